@@ -1,0 +1,41 @@
+#include "decode_escapes.h"
+
+#include "read_number.h"
+
+namespace {
+
+// The byte that a backslash and `escaped` stand for. A numeric escape takes
+// its digits from `read` on and moves it past them.
+std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read) {
+    switch (escaped) {
+    case 'b': return ' ';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case '0': return static_cast<std::uint8_t>(read_number(read, 8, &read));
+    case 'x':
+    case 'X': return static_cast<std::uint8_t>(read_number(read, 16, &read));
+    default: return escaped;  // also a backslash or ";": the backslash is dropped
+    }
+}
+
+}  // namespace
+
+std::int16_t decode_escapes(std::uint8_t* text) {
+    // Every escape is at least as long as what it yields, so writing over the
+    // text never overtakes reading it.
+    const std::uint8_t* read = text;
+    std::uint8_t* write = text;
+    for (;;) {
+        std::uint8_t byte = *read++;
+        if (byte == 0 || byte == '\n' || byte == ';') break;
+        if (byte != '\\') {
+            *write++ = byte;
+            continue;
+        }
+        std::uint8_t escaped = *read++;
+        if (escaped == 0 || escaped == '\n') break;
+        *write++ = unescape(escaped, read);
+    }
+    *write = 0;
+    return static_cast<std::int16_t>(write - text);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+
+// Decodes the backslash escapes of a message or ANSI translation text in
+// place. The text ends at its zero byte, its line feed or an unescaped ";".
+// Returns the decoded length, zero bytes written by numeric escapes
+// included; a zero byte closes the decoded text.
+std::int16_t decode_escapes(std::uint8_t* text);

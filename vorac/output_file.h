@@ -1,0 +1,25 @@
+// Where the compiled language file goes. A regular file (or a path that
+// names nothing yet) is written to a fresh temporary file beside it and
+// renamed over it only once everything is on disk, so a failed compile leaves
+// the previous file exactly as it was. Anything else, such as a device or a
+// FIFO, is written straight through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    // Writes `count` items of `size` bytes; true when every item was taken.
+    virtual bool write_items(const std::uint8_t* data, std::size_t size, std::size_t count) = 0;
+    // Puts the written file in place; false when that fails.
+    virtual bool commit() = 0;
+    // Gives up after a failed write, leaving the output path as it was.
+    virtual void abandon() = 0;
+};
+
+// Null when the path cannot be written: a directory, a missing directory, a
+// file the caller may not write.
+std::unique_ptr<OutputFile> open_output_file(const char* path);

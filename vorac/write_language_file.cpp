@@ -1,0 +1,135 @@
+// The compiled language file: twelve blocks in a fixed order, each written
+// straight from the table that holds it. Layout:
+//
+//   message count, message text bytes      2 + 2
+//   message fixup array                    4 per message
+//   message text block                     message text bytes
+//   terminal remap count, entries          2 + 4 per entry
+//   unattended remap count, entries        2 + 4 per entry
+//   product count (256), product text bytes 2 + 2
+//   product fixup array                    4 x 256
+//   product text block                     product text bytes
+//   ANSI entry count, ANSI byte count      2 + 2
+//   ANSI map data                          ANSI byte count
+#include "write_language_file.h"
+
+#include <cstdio>
+
+#include "little_endian.h"
+
+namespace {
+
+struct BlockWriter {
+    OutputFile& file;
+    long bytes_written = 0;
+    std::int16_t result = 0;
+
+    // Writes one block unless an earlier one failed; a failure is reported
+    // here and sets the result.
+    bool write(const std::uint8_t* data, std::size_t size, std::size_t count,
+               const char* failure, std::int16_t code) {
+        if (result != 0) return false;
+        if (file.write_items(data, size, count)) {
+            bytes_written += static_cast<long>(size * count);
+            return true;
+        }
+        std::printf("%s\n", failure);
+        result = code;
+        return false;
+    }
+
+    bool write_word_pair(std::int16_t first, std::int16_t second, const char* failure) {
+        std::uint8_t header[4];
+        write16le(header, static_cast<std::uint16_t>(first));
+        write16le(header + 2, static_cast<std::uint16_t>(second));
+        return write(header, sizeof header, 1, failure, -2);
+    }
+
+    bool write_remap_table(std::int16_t count, const std::uint8_t* entries,
+                           const char* count_failure, const char* entries_failure) {
+        std::uint8_t word[2];
+        write16le(word, static_cast<std::uint16_t>(count));
+        return write(word, sizeof word, 1, count_failure, -2) &&
+               write(entries, remap_entry_size, static_cast<std::size_t>(count), entries_failure,
+                     -2);
+    }
+};
+
+constexpr const char* text_failure = "Unable to write characters to output file";
+
+bool write_message_table(BlockWriter& out, LanguageTables& tables) {
+    tables.message_count = tables.message_capacity;
+    tables.message_text_bytes = tables.message_text_capacity;
+    if (!out.write_word_pair(tables.message_count, tables.message_text_bytes,
+                             "Unable to language file header") ||
+        !out.write(tables.message_pointers.get(), text_address_size,
+                   static_cast<std::size_t>(tables.message_count),
+                   "Unable to write fixup array to output file", -2))
+        return false;
+    std::printf("Pointer Table Elements: %d\n", tables.message_count);
+    return out.write(tables.message_text.get(), 1,
+                     static_cast<std::size_t>(tables.message_text_bytes), text_failure, -3);
+}
+
+bool write_remap_tables(BlockWriter& out, const LanguageTables& tables) {
+    if (!out.write_remap_table(tables.terminal_remap_count, tables.terminal_remaps.get(),
+                               "Unable to write Terminal Accel Count",
+                               "Unable to write terminal accel array to output file"))
+        return false;
+    std::printf("Terminal Mode Remap Table Size: %d\n", tables.terminal_remap_count);
+    if (!out.write_remap_table(tables.unattended_remap_count, tables.unattended_remaps.get(),
+                               "Unable to Write Unattended Accel Count",
+                               "Unable to write unattended accel array to output file"))
+        return false;
+    std::printf("Unattended Mode Remap Table Size: %d\n", tables.unattended_remap_count);
+    return true;
+}
+
+bool write_product_table(BlockWriter& out, const LanguageTables& tables) {
+    if (!out.write_word_pair(tables.product_count, tables.product_text_bytes,
+                             "Unable to write product code header") ||
+        !out.write(tables.product_pointers.get(), text_address_size,
+                   static_cast<std::size_t>(tables.product_count),
+                   "Unable to write prdct fixup array to output file", -2) ||
+        !out.write(tables.product_text.get(), 1,
+                   static_cast<std::size_t>(tables.product_text_bytes), text_failure, -3))
+        return false;
+    std::printf("Product Code Table Size: %d\n", tables.product_count);
+    return true;
+}
+
+bool write_ansi_table(BlockWriter& out, const LanguageTables& tables) {
+    if (!out.write_word_pair(tables.ansi_entry_count, tables.ansi_byte_count,
+                             "Unable to write ANSI map header") ||
+        !out.write(tables.ansi_translations.get(), 1,
+                   static_cast<std::size_t>(tables.ansi_byte_count), text_failure, -3))
+        return false;
+    std::printf("ANSI Translate Table Size: %d\n", tables.ansi_entry_count);
+    return true;
+}
+
+}  // namespace
+
+std::int16_t write_language_tables(OutputFile& file, LanguageTables& tables, const char* path) {
+    BlockWriter out{file};
+    if (!write_message_table(out, tables) || !write_remap_tables(out, tables) ||
+        !write_product_table(out, tables) || !write_ansi_table(out, tables)) {
+        file.abandon();
+        return out.result;
+    }
+    std::printf("Size of complete table: %ld\n", out.bytes_written);
+    if (!file.commit()) {
+        std::printf("Unable to properly close output file %s\n", path);
+        return -4;
+    }
+    return 0;
+}
+
+std::int16_t write_language_file(const char* path, LanguageTables& tables) {
+    std::unique_ptr<OutputFile> file = open_output_file(path);
+    if (!file) {
+        std::printf("Can not open output file %s\n", path);
+        return -1;
+    }
+    return write_language_tables(*file, tables, path);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "language_tables.h"
+#include "output_file.h"
+
+// Writes the compiled language file from the tables as the reader left
+// them, printing each table's size and the file's size on standard output.
+// Returns 0, or -1 when the output cannot be opened, -2 when a header, count
+// or array fails to write, -3 when a text block fails, -4 when the file
+// cannot be closed and put in place.
+std::int16_t write_language_file(const char* path, LanguageTables& tables);
+
+// The same, through an output file that is already open; abandons it on a
+// failed write.
+std::int16_t write_language_tables(OutputFile& file, LanguageTables& tables, const char* path);
