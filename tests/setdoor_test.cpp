@@ -87,7 +87,7 @@ testing::AssertionResult same_bytes(const std::string& actual, const std::string
     if (actual.size() != expected.size())
         return testing::AssertionFailure()
                << actual.size() << " bytes, expected " << expected.size();
-    auto [differing, unused] = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    auto differing = std::mismatch(actual.begin(), actual.end(), expected.begin()).first;
     if (differing == actual.end()) return testing::AssertionSuccess();
     return testing::AssertionFailure()
            << "bytes differ from offset " << (differing - actual.begin());
@@ -301,16 +301,18 @@ TEST(Setdoor, ReadOnlyConfigIsReportedAndLeftAlone) {
 TEST(Setdoor, FailedRewriteKeepsEveryByteOutsideTheText) {
     TempDir dir;
     const std::string before = config_with("Door");
+    const std::string new_text = "New Door";
     write_file(dir.file("bbscfg.dat"), before);
 
-    ProcessResult result = run_setdoor(dir, {"New Door"}, 20000);
+    ProcessResult result = run_setdoor(dir, {new_text}, 20000);
 
     EXPECT_EQ(result.out,
-              output(old_line("Door") + new_line("New Door") + "Unable to rewrite bbscfg.dat\n"));
+              output(old_line("Door") + new_line(new_text) + "Unable to rewrite bbscfg.dat\n"));
     EXPECT_EQ(result.status, 255);
     std::string after = read_file(dir.file("bbscfg.dat"));
     ASSERT_EQ(after.size(), config_size);
-    after.replace(front_door_offset, 9, before, front_door_offset, 9);
+    after.replace(front_door_offset, new_text.size() + 1, before, front_door_offset,
+                  new_text.size() + 1);
     EXPECT_TRUE(same_bytes(after, before));
 }
 

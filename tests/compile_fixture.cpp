@@ -1,0 +1,75 @@
+#include "compile_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "little_endian.h"
+#include "process.h"
+#include "read_language_source.h"
+
+std::uint8_t* zeroed_block(std::size_t size) { return new (std::nothrow) std::uint8_t[size](); }
+
+ReadOutcome read_source_at(const std::string& path) {
+    ReadOutcome outcome;
+    if (create_language_tables(outcome.tables, zeroed_block) != 0) ADD_FAILURE() << "no tables";
+    testing::internal::CaptureStdout();
+    outcome.result = read_language_source(path.c_str(), outcome.tables);
+    outcome.out = testing::internal::GetCapturedStdout();
+    return outcome;
+}
+
+ReadOutcome read_source(const std::string& source) {
+    TempDir dir;
+    write_file(dir.file("language.src"), source);
+    return read_source_at(dir.file("language.src"));
+}
+
+std::uint32_t message_address(const LanguageTables& tables, std::size_t index) {
+    return read32le(&tables.message_pointers[index * text_address_size]);
+}
+
+std::string message_text(const LanguageTables& tables, std::size_t index) {
+    return reinterpret_cast<const char*>(&tables.message_text[message_address(tables, index) & 0xFFFF]);
+}
+
+std::uint32_t product_address(const LanguageTables& tables, std::size_t code) {
+    return read32le(&tables.product_pointers[code * text_address_size]);
+}
+
+std::string product_text(const LanguageTables& tables, std::size_t code) {
+    return reinterpret_cast<const char*>(&tables.product_text[product_address(tables, code) & 0xFFFF]);
+}
+
+std::string product_block(const LanguageTables& tables) {
+    return {reinterpret_cast<const char*>(tables.product_text.get()),
+            static_cast<std::size_t>(tables.product_text_bytes)};
+}
+
+namespace {
+
+RemapEntry remap_at(const std::uint8_t* table, std::size_t index) {
+    return {read16le(table + index * remap_entry_size), read16le(table + index * remap_entry_size + 2)};
+}
+
+}  // namespace
+
+RemapEntry terminal_remap(const LanguageTables& tables, std::size_t index) {
+    return remap_at(tables.terminal_remaps.get(), index);
+}
+
+RemapEntry unattended_remap(const LanguageTables& tables, std::size_t index) {
+    return remap_at(tables.unattended_remaps.get(), index);
+}
+
+std::string ansi_data(const LanguageTables& tables) {
+    return {reinterpret_cast<const char*>(tables.ansi_translations.get()),
+            static_cast<std::size_t>(tables.ansi_byte_count)};
+}
+
+std::string repeat_lines(const std::string& line, std::size_t count) {
+    std::string lines;
+    lines.reserve(line.size() * count);
+    for (std::size_t i = 0; i < count; ++i) lines += line;
+    return lines;
+}

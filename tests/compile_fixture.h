@@ -1,0 +1,39 @@
+// Runs the compiler's reader in process on a language source given as
+// bytes, with fresh tables, and gives access to what it stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "language_tables.h"
+
+std::uint8_t* zeroed_block(std::size_t size);
+
+struct ReadOutcome {
+    std::int16_t result = 0;
+    std::string out;  // what the reader printed on standard output
+    LanguageTables tables;
+};
+
+ReadOutcome read_source(const std::string& source);
+
+// Reads the reader's result from a file that already exists, such as a
+// device or a directory.
+ReadOutcome read_source_at(const std::string& path);
+
+std::uint32_t message_address(const LanguageTables& tables, std::size_t index);
+std::string message_text(const LanguageTables& tables, std::size_t index);
+std::uint32_t product_address(const LanguageTables& tables, std::size_t code);
+std::string product_text(const LanguageTables& tables, std::size_t code);
+std::string product_block(const LanguageTables& tables);  // the first product text bytes
+
+struct RemapEntry {
+    std::uint16_t first_word;
+    std::uint16_t second_word;
+    bool operator==(const RemapEntry&) const = default;
+};
+RemapEntry terminal_remap(const LanguageTables& tables, std::size_t index);
+RemapEntry unattended_remap(const LanguageTables& tables, std::size_t index);
+std::string ansi_data(const LanguageTables& tables);  // the ANSI bytes in use
+
+std::string repeat_lines(const std::string& line, std::size_t count);

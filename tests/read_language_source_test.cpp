@@ -1,0 +1,391 @@
+#include "read_language_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compile_fixture.h"
+#include "process.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::uint32_t product_base = product_text_base;
+
+TEST(ReadLanguageSource, SourceOfSkippedLinesLeavesEveryTableEmpty) {
+    ReadOutcome r = read_source("; remark\nC comment\n\nlower case\n?WINL1\n9\n\xff\n L1\n");
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.tables.message_capacity, 0);
+    EXPECT_EQ(r.tables.message_text_capacity, 0);
+    EXPECT_EQ(message_address(r.tables, 0), 0u);
+    EXPECT_EQ(r.tables.terminal_remap_count + r.tables.unattended_remap_count, 0);
+    EXPECT_EQ(r.tables.product_text_bytes, 0);
+    EXPECT_EQ(r.tables.ansi_entry_count + r.tables.ansi_byte_count, 0);
+    for (std::size_t code = 0; code < product_codes; ++code)
+        EXPECT_EQ(product_address(r.tables, code), product_base);
+}
+
+TEST(ReadLanguageSource, MessagesAreStoredEndToEndAfterTheHeader) {
+    ReadOutcome r = read_source("L3\nLfirst\nL second ; remark\nLthird\\n\n");
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.tables.message_capacity, 3);
+    EXPECT_EQ(r.tables.message_text_capacity, 6 + 9 + 7);
+    EXPECT_EQ(message_address(r.tables, 0), 0x00010000u);
+    EXPECT_EQ(message_address(r.tables, 1), 0x00010006u);
+    EXPECT_EQ(message_address(r.tables, 2), 0x0001000Fu);
+    EXPECT_EQ(message_address(r.tables, 3), 0u);
+    EXPECT_EQ(message_text(r.tables, 1), " second ");
+    EXPECT_EQ(message_text(r.tables, 2), "third\n");
+}
+
+TEST(ReadLanguageSource, EmptyMessageLinesAreNeitherHeaderNorMessage) {
+    ReadOutcome r = read_source("L\nL;2\nL\\0abc\nL2 extra 9\nL\nLa\\0bc\nL;x\nLd\n");
+    ASSERT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(r.tables.message_capacity, 2);
+    EXPECT_EQ(message_text(r.tables, 0), "a");
+    EXPECT_EQ(message_text(r.tables, 1), "d");
+    EXPECT_EQ(r.tables.message_text_capacity, 4);  // "a" and "d" with their zero bytes
+}
+
+TEST(ReadLanguageSource, HeaderWithoutCountLeavesTheNextMessageAsHeader) {
+    ReadOutcome r = read_source("Lzero\nL0\nL65536\nL 1\nLonly\n");
+    ASSERT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(r.tables.message_capacity, 1);
+    EXPECT_EQ(message_text(r.tables, 0), "only");
+}
+
+struct CheckCase {
+    const char* name;
+    std::string source;
+    std::string out;
+    std::int16_t result;
+};
+
+std::string messages(std::size_t count, const std::string& text = "m") {
+    return repeat_lines("L" + text + "\n", count);
+}
+
+class ChecksAfterInput : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(ChecksAfterInput, PrintEachFailedCheckAndReturnTheLast) {
+    ReadOutcome r = read_source(GetParam().source);
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.result, GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChecksAfterInput,
+    testing::Values(
+        CheckCase{"thousand_messages_fit", "L1000\n" + messages(1000), "", 0},
+        CheckCase{"declared_above_capacity", "L1001\n" + messages(1001),
+                  "Messages in file = 1001, Pointer array size = 1000\n"
+                  "1001 messages read exceeds pointer array size of 1000\n",
+                  -3},
+        CheckCase{"fewer_than_declared", "L5\n" + messages(4),
+                  "Count of 5 lines does not match 4 lines actually read\n", -5},
+        CheckCase{"negative_declared", "L-3\n" + messages(3),
+                  "Count of -3 lines does not match 3 lines actually read\n", -5},
+        CheckCase{"no_header_number_yet", messages(2),
+                  "", 0},
+        CheckCase{"too_many_and_mismatch", "L1000\n" + messages(1001),
+                  "1001 messages read exceeds pointer array size of 1000\n"
+                  "Count of 1000 lines does not match 1001 lines actually read\n",
+                  -5},
+        CheckCase{"text_above_capacity", "L200\n" + messages(200, std::string(160, 'x')),
+                  "Required memory of 32200 bytes exceeds 32000 bytes available\n", -4},
+        CheckCase{"counts_do_not_wrap", "L1\n" + messages(70000, std::string(9, 'x')),
+                  "70000 messages read exceeds pointer array size of 1000\n"
+                  "Required memory of 700000 bytes exceeds 32000 bytes available\n"
+                  "Count of 1 lines does not match 70000 lines actually read\n",
+                  -5},
+        CheckCase{"declared_count_is_sixteen_bit", "L65539\n" + messages(3), "", 0}),
+    [](const testing::TestParamInfo<CheckCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+TEST(ReadLanguageSource, MessagesSummingToCapacityAreAllStored) {
+    // 159 messages of 200 bytes and one of 199: 31800 + 200 = 32000 with zero bytes.
+    std::string source = "L160\n" + messages(159, std::string(199, 'c')) + messages(1, std::string(199, 'd'));
+    ReadOutcome r = read_source(source);
+    ASSERT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(r.tables.message_text_capacity, 32000);
+    EXPECT_EQ(message_text(r.tables, 159), std::string(199, 'd'));
+    EXPECT_EQ(message_address(r.tables, 160), 0u);
+}
+
+TEST(ReadLanguageSource, ThousandthMessageTakesTheLastSlotAndTheNullEntryTheSlotAfter) {
+    ReadOutcome r = read_source("L1000\n" + messages(999) + "Llast\n");
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(message_text(r.tables, 999), "last");
+    EXPECT_EQ(message_address(r.tables, 1000), 0u);
+}
+
+TEST(ReadLanguageSource, MessagePastTheTextCapacityIsCountedNotStored) {
+    // The 127th message would end past byte 32000; it stays out, and so does
+    // the short one after it, which would still have fitted.
+    std::string source = "L128\n" + messages(127, std::string(252, 'a')) + "Lb\n";
+    ReadOutcome r = read_source(source);
+    EXPECT_EQ(r.result, -4);
+    EXPECT_EQ(r.out, "Required memory of 32133 bytes exceeds 32000 bytes available\n");
+    EXPECT_EQ(message_address(r.tables, 125), 0x00010000u + 125 * 253);
+    EXPECT_EQ(message_address(r.tables, 126), 0u);
+    EXPECT_EQ(message_address(r.tables, 127), 0u);
+}
+
+struct LineCase {
+    const char* name;
+    std::string source;
+    std::string first_message;
+};
+
+class MessageLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(MessageLines, StoreTheFirstMessageAsExpected) {
+    ReadOutcome r = read_source("L1\n" + GetParam().source);
+    ASSERT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(message_text(r.tables, 0), GetParam().first_message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageLines,
+    testing::Values(
+        LineCase{"blank_after_letter_kept", "L  two blanks\n", "  two blanks"},
+        LineCase{"crlf_is_line_feed", "Ltext\r\n", "text"},
+        LineCase{"lone_return_kept", "Ltext\rmore\n", "text\rmore"},
+        LineCase{"return_before_return_line_feed", "Ltext\r\r\n", "text\r"},
+        LineCase{"ctrl_z_ends_mid_line", "Lbefore\x1a" "after\nLsecond\n", "before"},
+        LineCase{"no_final_line_feed", "Llast", "last"},
+        LineCase{"zero_byte_ends_line", "Lab\0cd\n"s, "ab"},
+        LineCase{"dos_prefix", "?DOSLdos\n", "dos"},
+        LineCase{"dos_prefix_twice", "?DOS?DOSLtwice\n", "twice"},
+        LineCase{"other_prefix_skipped", "?dosLno\n?WINLno\n?DOLno\nLyes\n", "yes"},
+        LineCase{"dos_alone_skipped", "?DOS\n?DOS\nLyes\n", "yes"},
+        LineCase{"long_line_cut_at_253", "L" + std::string(300, 'a') + "\n",
+                 "" + std::string(252, 'a')},
+        LineCase{"high_bytes", "L\x80\xfe\xff\n", "\x80\xfe\xff"}),
+    [](const testing::TestParamInfo<LineCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+TEST(ReadLanguageSource, RestOfALongLineIsALineOfItsOwn) {
+    // 253 bytes make the first piece; the rest, "Lrest", is a message of its own.
+    ReadOutcome r = read_source("L2\nL" + std::string(252, 'a') + "Lrest\n");
+    ASSERT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(message_text(r.tables, 0), std::string(252, 'a'));
+    EXPECT_EQ(message_text(r.tables, 1), "rest");
+}
+
+TEST(ReadLanguageSource, LineOf253BytesLeavesItsLineFeedAsAnEmptyLine) {
+    ReadOutcome r = read_source("L1\nL" + std::string(252, 'a') + "\nLx\n");
+    EXPECT_EQ(r.out, "Count of 1 lines does not match 2 lines actually read\n");
+}
+
+TEST(ReadLanguageSource, LineOf252BytesEndedByCarriageReturnLineFeedIsOneLine) {
+    ReadOutcome r = read_source("L1\r\nL" + std::string(251, 'a') + "\r\n");
+    ASSERT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(message_text(r.tables, 0), std::string(251, 'a'));
+}
+
+TEST(ReadLanguageSource, CarriageReturnAtTheEndOfAReadChunkIsJudgedWithTheNextByte) {
+    // Comment lines put a message's CR LF astride every possible chunk edge.
+    std::string filler = "; " + std::string(97, '-') + "\n";  // 100 bytes
+    std::string source = "L3\n" + repeat_lines(filler, 2621) + std::string(35, ';') + "\n";
+    source += "Labc\r\nLdef\r\nLghi\r\n";
+    ASSERT_EQ(source.find("Labc\r") + 4, 262144u - 1) << "fixture drifted";
+    ReadOutcome r = read_source(source);
+    ASSERT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(message_text(r.tables, 0), "abc");
+    EXPECT_EQ(message_text(r.tables, 1), "def");
+}
+
+TEST(ReadLanguageSource, RemapLinesFillTheirOwnTables) {
+    ReadOutcome r = read_source(
+        "T12 34\nT5\nT\nTzz 1\nT0x1f,2\nT-1 +0X10\nT1234567 0xg\nT0xg 7\nT\t3\t4\nT12\0 34\nU4800 4900\n"s);
+    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.tables.terminal_remap_count, 10);
+    ASSERT_EQ(r.tables.unattended_remap_count, 1);
+    const RemapEntry expected[] = {{0x34, 0x12}, {0, 5},       {0, 0},      {0, 0},    {0, 0x1f},
+                                   {0x10, 0xffff}, {0, 0x4567}, {0, 0}, {4, 3}, {0, 0x12}};
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(terminal_remap(r.tables, i), expected[i]) << i;
+    EXPECT_EQ(unattended_remap(r.tables, 0), (RemapEntry{0x4900, 0x4800}));
+}
+
+TEST(ReadLanguageSource, DefaultProductTextFirstIsAddressedByEveryCodeWithoutText) {
+    ReadOutcome r = read_source(
+        "P-1 Default  \nP1 One\nP2\t tab\nP3 \nP65535x\nP256 big\nP-2 small\nP7 \\x41;\nP5 a \n\n"
+        "P6 six\0 hidden\n"s);
+    ASSERT_EQ(r.result, 0);
+    // The line for 65535 is a second default line; "x" then replaces "Default".
+    EXPECT_EQ(product_block(r.tables), "x\0One\0\t tab\0\\x41;\0a\0six\0"s);
+    EXPECT_EQ(product_text(r.tables, 0), "x");
+    EXPECT_EQ(product_text(r.tables, 1), "One");
+    EXPECT_EQ(product_text(r.tables, 2), "\t tab");
+    EXPECT_EQ(product_address(r.tables, 3), product_base);
+    EXPECT_EQ(product_text(r.tables, 7), "\\x41;");
+    EXPECT_EQ(product_text(r.tables, 5), "a");
+    EXPECT_EQ(product_address(r.tables, 255), product_base);
+}
+
+TEST(ReadLanguageSource, WithoutDefaultTheFirstNumberedTextIsAtOffsetZero) {
+    ReadOutcome r = read_source("P4 Four\nPno digits\nP4 Again\n");
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(product_block(r.tables), "Four\0no digits\0Again\0"s);
+    EXPECT_EQ(product_address(r.tables, 4), product_base + 15);
+    EXPECT_EQ(product_address(r.tables, 0), product_base + 5);
+    EXPECT_EQ(product_address(r.tables, 9), product_base);
+}
+
+TEST(ReadLanguageSource, LateDefaultLineGivesTheBlockOfAnEarlyOne) {
+    std::string numbered = "P1 One\nP2 Two\nP1 Uno\nP3\n";
+    ReadOutcome late = read_source(numbered + "P-1 Short\nP-1 Longer default\n");
+    ReadOutcome early = read_source("P-1 Longer default\n" + numbered);
+    ASSERT_EQ(late.result, 0);
+    ASSERT_EQ(early.result, 0);
+    EXPECT_EQ(product_block(late.tables), "Longer default\0One\0Two\0Uno\0"s);
+    EXPECT_EQ(product_block(late.tables), product_block(early.tables));
+    for (std::size_t code = 0; code < product_codes; ++code)
+        EXPECT_EQ(product_address(late.tables, code), product_address(early.tables, code)) << code;
+}
+
+TEST(ReadLanguageSource, ShorterLateDefaultMovesTheNumberedTextsBack) {
+    ReadOutcome r = read_source("P-1 A long default text\nP9 Nine\nP-1 D\nP8 Eight\n");
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(product_block(r.tables), "D\0Nine\0Eight\0"s);
+    EXPECT_EQ(product_text(r.tables, 9), "Nine");
+    EXPECT_EQ(product_text(r.tables, 8), "Eight");
+    EXPECT_EQ(product_text(r.tables, 0), "D");
+}
+
+TEST(ReadLanguageSource, EmptyTextTakesBackACodesOwnText) {
+    ReadOutcome r = read_source("P1 One\nP1\nP-1 Default\n");
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(product_block(r.tables), "Default\0One\0"s);
+    EXPECT_EQ(product_text(r.tables, 1), "Default");
+}
+
+TEST(ReadLanguageSource, HugeProductCodeIsClampedBeforeItsLowWordIsTaken) {
+    // 2^31 - 1 has the low word 0xFFFF, the default; -(2^31 - 1) has 0x0001.
+    ReadOutcome r = read_source("P99999999999 Default\nP-99999999999 One\n");
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(product_text(r.tables, 0), "Default");
+    EXPECT_EQ(product_text(r.tables, 1), "One");
+}
+
+struct AnsiCase {
+    const char* name;
+    std::string line;
+    std::string entry;  // the bytes of the one entry, or empty when skipped
+};
+
+class AnsiLines : public testing::TestWithParam<AnsiCase> {};
+
+TEST_P(AnsiLines, AppendOneEntryOrNone) {
+    ReadOutcome r = read_source(GetParam().line);
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(ansi_data(r.tables), GetParam().entry);
+    EXPECT_EQ(r.tables.ansi_entry_count, GetParam().entry.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnsiLines,
+    testing::Values(
+        AnsiCase{"basic", "A4800 \\x1b[A\n", "\x00\x48\x03\x1b[A"s},
+        AnsiCase{"remark_after_blank", "A4B00 \\x1b[D  cursor left\n", "\x00\x4b\x03\x1b[D"s},
+        AnsiCase{"leading_blanks_in_key", "A  41 x\n", "\x41\x00\x01x"s},
+        AnsiCase{"trailing_blanks_in_key", "A41   x\n", "\x41\x00\x01x"s},
+        AnsiCase{"key_with_prefix", "A0x1b x\n", "\x1b\x00\x01x"s},
+        AnsiCase{"key_prefix_without_digit", "A0xg! x\n", "\x00\x00\x01x"s},
+        AnsiCase{"key_unreadable", "Azzzz x\n", "\x00\x00\x01x"s},
+        AnsiCase{"key_negative", "A-001 x\n", "\xff\xff\x01x"s},
+        AnsiCase{"only_line_feed", "A0041 \n", "\x41\x00\x00"s},
+        AnsiCase{"ends_at_column_six", "A0041 ", "\x41\x00\x00"s},
+        AnsiCase{"ends_before_column_six", "A0041\n", ""},
+        AnsiCase{"two_blanks", "A0041  x\n", ""},
+        AnsiCase{"no_blank_in_column_six", "A0041xy\n", ""},
+        AnsiCase{"zero_byte_pads", "A0041 a\\0b\n", "\x41\x00\x03" "a\0\0"s},
+        AnsiCase{"escaped_blank", "A0041 a\\bb\n", "\x41\x00\x03" "a b"s},
+        AnsiCase{"semicolon_ends", "A0041 ab;c\n", "\x41\x00\x02" "ab"s},
+        AnsiCase{"dos_prefix", "?DOSA0041 q\n", "\x41\x00\x01q"s}),
+    [](const testing::TestParamInfo<AnsiCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+TEST(ReadLanguageSource, LongestAnsiTextIs247Bytes) {
+    ReadOutcome r = read_source("A0041 " + std::string(300, 'z') + "\n");
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(r.tables.ansi_byte_count, 3 + 247);
+}
+
+TEST_P(ChecksAfterInput, LeaveTheMessageCapacitiesAsLimitsOnFailure) {
+    ReadOutcome r = read_source(GetParam().source);
+    if (r.result == 0) return;
+    EXPECT_EQ(r.tables.message_capacity, 1000);
+    EXPECT_EQ(r.tables.message_text_capacity, 32000);
+}
+
+struct CapacityCase {
+    const char* name;
+    std::string source;
+    std::string out;
+    std::int16_t result;
+};
+
+class TableCapacities : public testing::TestWithParam<CapacityCase> {};
+
+TEST_P(TableCapacities, AreReportedAfterTheMessageChecks) {
+    ReadOutcome r = read_source(GetParam().source);
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.result, GetParam().result);
+}
+
+std::string ansi_lines(std::size_t count) { return repeat_lines("A0041 " + std::string(97, 'a') + "\n", count); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableCapacities,
+    testing::Values(
+        CapacityCase{"remap_tables_full", repeat_lines("T1 2\n", 1024) + repeat_lines("U1 2\n", 1024), "", 0},
+        CapacityCase{"terminal_over", repeat_lines("T1 2\n", 1025),
+                     "1025 terminal remap lines exceed table size of 1024\n", -6},
+        CapacityCase{"unattended_over", repeat_lines("U\n", 70000),
+                     "70000 unattended remap lines exceed table size of 1024\n", -7},
+        CapacityCase{"product_text_full", repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " + std::string(91, 'q') + "\n", "", 0},
+        CapacityCase{"product_text_over", repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " + std::string(92, 'q') + "\n",
+                     "Product text of 8193 bytes exceeds 8192 bytes available\n", -8},
+        CapacityCase{"product_text_over_is_sticky",
+                     "P-1 " + std::string(200, 'd') + "\n" + repeat_lines("P1 " + std::string(99, 'p') + "\n", 80) + "P-1 d\n",
+                     "Product text of 8201 bytes exceeds 8192 bytes available\n", -8},
+        CapacityCase{"ansi_full", ansi_lines(25) + "A0041 " + std::string(57, 'a') + "\n", "", 0},
+        CapacityCase{"ansi_over", ansi_lines(25) + "A0041 " + std::string(58, 'a') + "\n",
+                     "ANSI translate data of 2561 bytes exceeds 2560 bytes available\n", -9},
+        CapacityCase{"all_in_order",
+                     "L1\n" + repeat_lines("T\n", 1025) + repeat_lines("U\n", 1025) + ansi_lines(26) +
+                         repeat_lines("P1 " + std::string(200, 'p') + "\n", 41),
+                     "Count of 1 lines does not match 0 lines actually read\n"
+                     "1025 terminal remap lines exceed table size of 1024\n"
+                     "1025 unattended remap lines exceed table size of 1024\n"
+                     "Product text of 8241 bytes exceeds 8192 bytes available\n"
+                     "ANSI translate data of 2600 bytes exceeds 2560 bytes available\n",
+                     -9}),
+    [](const testing::TestParamInfo<CapacityCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+TEST(ReadLanguageSource, SourceThatCannotBeOpenedGivesMinusOne) {
+    TempDir dir;
+    for (const std::string& path : {dir.file("missing.src"), dir.path()}) {
+        ReadOutcome r = read_source_at(path);
+        EXPECT_EQ(r.result, -1);
+        EXPECT_EQ(r.out, "Can not open input file " + path + "\n");
+    }
+}
+
+TEST(ReadLanguageSource, FailedReadIsNotTakenForTheEndOfTheSource) {
+    ReadOutcome r = read_source_at("/proc/self/mem");
+    EXPECT_EQ(r.result, -10);
+    EXPECT_EQ(r.out, "Error reading input file /proc/self/mem\n");
+}
+
+}  // namespace
