@@ -7,7 +7,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -100,10 +99,11 @@ void read_product_line(ReadState& state, std::uint8_t* rest) {
 
 // Columns 2 to 5 hold the key, column 6 a blank, and the text runs from
 // column 7 to the first blank.
-void read_ansi_line(ReadState& state, std::uint8_t* line, std::size_t line_size) {
+void read_ansi_line(ReadState& state, std::uint8_t* line) {
     const std::uint8_t* key_start = line + 1;
     std::uint16_t key = 0;
     if (!scan_hexadecimal(key_start, 4, key)) key = 0;
+    std::size_t line_size = std::strlen(reinterpret_cast<const char*>(line));
     if (line_size < 6 || line[5] != ' ' || line[6] == ' ') return;
 
     std::uint8_t* text = line + 6;
@@ -124,12 +124,15 @@ void read_ansi_line(ReadState& state, std::uint8_t* line, std::size_t line_size)
     tables.ansi_byte_count = static_cast<std::int16_t>(tables.ansi_byte_count + 3 + decoded);
 }
 
-// `line` is zero-terminated at its first zero byte; line_size counts up to it.
-void read_line(ReadState& state, std::uint8_t* line, std::size_t line_size) {
+bool starts_with_dos(const std::uint8_t* rest) {
+    return rest[0] == 'D' && rest[1] == 'O' && rest[2] == 'S';
+}
+
+// `line` ends at its first zero byte, which stands for the end of the line.
+void read_line(ReadState& state, std::uint8_t* line) {
     while (line[0] == '?') {
-        if (std::memcmp(line + 1, "DOS", 3) != 0) return;
+        if (!starts_with_dos(line + 1)) return;
         line += 4;
-        line_size -= 4;
     }
     LanguageTables& tables = state.tables;
     switch (line[0]) {
@@ -143,7 +146,7 @@ void read_line(ReadState& state, std::uint8_t* line, std::size_t line_size) {
                         tables.unattended_remap_count);
         break;
     case 'P': read_product_line(state, line + 1); break;
-    case 'A': read_ansi_line(state, line, line_size); break;
+    case 'A': read_ansi_line(state, line); break;
     default: break;
     }
 }
@@ -156,15 +159,11 @@ bool is_kind_byte(std::uint8_t byte) {
 bool read_lines(ReadState& state, std::FILE* source) {
     SourceLines lines;
     start_source_lines(lines, source);
-    SourceLine piece;
-    std::uint8_t buffer[max_line_bytes + 4] = {};  // "?DOS" is compared past a short line's end
+    SourceLine line;
     for (;;) {
-        LineStatus status = next_source_line(lines, piece);
+        LineStatus status = next_source_line(lines, line);
         if (status != LineStatus::line) return status == LineStatus::end_of_input;
-        if (!is_kind_byte(piece.bytes[0])) continue;  // most comment lines end here
-        std::memcpy(buffer, piece.bytes, piece.size);
-        buffer[piece.size] = 0;
-        read_line(state, buffer, strnlen(reinterpret_cast<const char*>(buffer), piece.size));
+        if (is_kind_byte(line.bytes[0])) read_line(state, line.bytes);
     }
 }
 
