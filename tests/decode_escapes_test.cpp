@@ -23,6 +23,8 @@ std::string decode(const std::string& raw, std::int16_t& length) {
     return buffer.substr(0, static_cast<std::size_t>(length));
 }
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class DecodeEscapes : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeEscapes, DecodesInPlace) {
@@ -76,6 +78,8 @@ struct NumberCase {
     std::int32_t value;
     std::size_t taken;  // bytes from the start to the next position
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class ReadNumber : public testing::TestWithParam<NumberCase> {};
 

@@ -68,6 +68,8 @@ std::string messages(std::size_t count, const std::string& text = "m") {
     return repeat_lines("L" + text + "\n", count);
 }
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 class ChecksAfterInput : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(ChecksAfterInput, PrintEachFailedCheckAndReturnTheLast) {
@@ -140,6 +142,8 @@ struct LineCase {
     std::string source;
     std::string first_message;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class MessageLines : public testing::TestWithParam<LineCase> {};
 
@@ -280,6 +284,8 @@ struct AnsiCase {
     std::string entry;  // the bytes of the one entry, or empty when skipped
 };
 
+void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
+
 class AnsiLines : public testing::TestWithParam<AnsiCase> {};
 
 TEST_P(AnsiLines, AppendOneEntryOrNone) {
@@ -332,6 +338,8 @@ struct CapacityCase {
     std::string out;
     std::int16_t result;
 };
+
+void PrintTo(const CapacityCase& c, std::ostream* os) { *os << c.name; }
 
 class TableCapacities : public testing::TestWithParam<CapacityCase> {};
 

@@ -106,6 +106,10 @@ struct FailureCase {
     std::int16_t result;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << "write " << c.failing_write;
+}
+
 class WriteFailures : public testing::TestWithParam<FailureCase> {};
 
 const std::string messages_line = "Pointer Table Elements: 2\n";
