@@ -1,11 +1,11 @@
 // Searches of the reader's hot paths: the line feed that ends a line and the
 // bytes that stop a plain run of text. Lines are short, so a library call per
-// search costs more than the search; these look at 16 bytes a step where the
-// host has SSE2 and one byte a step elsewhere. They never read outside
-// [from, to).
+// search costs more than the search; these look at 16 bytes at a time where
+// the host has SSE2 and one byte at a time elsewhere.
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -35,13 +35,18 @@ const std::uint8_t* find_in_blocks(const std::uint8_t* from, const std::uint8_t*
 }
 #endif
 
-inline const std::uint8_t* find_line_feed(const std::uint8_t* from, const std::uint8_t* to) {
+// Bit i is set where block[i] is a line feed, for the 64 bytes at block.
+inline std::uint64_t line_feed_mask(const std::uint8_t* block) {
+    std::uint64_t mask = 0;
 #if defined(__SSE2__)
-    if (to - from >= 16)
-        return find_in_blocks(from, to, [](__m128i block) { return equal_mask(block, '\n'); });
+    for (int part = 0; part < 4; ++part) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        mask |= static_cast<std::uint64_t>(equal_mask(bytes, '\n')) << (16 * part);
+    }
+#else
+    for (int i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(block[i] == '\n') << i;
 #endif
-    while (from < to && *from != '\n') ++from;
-    return from;
+    return mask;
 }
 
 // The first line feed, ";" or backslash in [from, to); to when none.

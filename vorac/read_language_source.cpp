@@ -160,10 +160,15 @@ bool read_lines(ReadState& state, std::FILE* source) {
     SourceLines lines;
     start_source_lines(lines, source);
     SourceLine line;
+    // Room for "?DOS" to be compared past the end of the shortest line.
+    std::uint8_t buffer[max_line_bytes + 4] = {};
     for (;;) {
         LineStatus status = next_source_line(lines, line);
         if (status != LineStatus::line) return status == LineStatus::end_of_input;
-        if (is_kind_byte(line.bytes[0])) read_line(state, line.bytes);
+        if (!is_kind_byte(line.bytes[0])) continue;  // most comment lines end here
+        std::memcpy(buffer, line.bytes, line.size);
+        buffer[line.size] = 0;
+        read_line(state, buffer);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "source_lines.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "byte_search.h"
@@ -7,7 +9,28 @@
 namespace {
 
 constexpr std::size_t chunk_size = 256 * 1024;
+constexpr std::size_t feed_words = chunk_size / 64 + 2;  // + a zero word after the last
 constexpr std::uint8_t ctrl_z = 26;
+
+// Line feeds are marked a little ahead of the line being cut rather than a
+// chunk at a time, so that the bytes of a line are still in the processor's
+// nearest cache when the line is handed out.
+constexpr std::size_t marking_step = 4096;
+
+void mark_line_feeds(SourceLines& lines) {
+    std::size_t whole_words = lines.end / 64;
+    std::size_t stop = std::min(whole_words, (lines.marked + marking_step) / 64);
+    for (std::size_t w = lines.marked / 64; w < stop; ++w)
+        lines.feeds[w] = byte_search::line_feed_mask(&lines.chunk[64 * w]);
+    lines.marked = 64 * stop;
+    if (stop < whole_words) return;
+    std::uint64_t last = 0;
+    for (std::size_t at = lines.marked; at < lines.end; ++at)
+        last |= static_cast<std::uint64_t>(lines.chunk[at] == '\n') << (at % 64);
+    lines.feeds[whole_words] = last;
+    lines.feeds[whole_words + 1] = 0;
+    lines.marked = lines.end;
+}
 
 // Reads more of the stream behind the bytes still to be handed out.
 // Returns false when the read fails.
@@ -25,7 +48,32 @@ bool refill(SourceLines& lines) {
     } else if (got == 0) {
         lines.input_ended = true;
     }
+    lines.marked = 0;
     return true;
+}
+
+// Offset from `begin` of the next line feed, or `window` when none lies
+// within it. The line feed nearly always lies in this word or the next;
+// choosing between the two without a branch keeps the varying length of
+// lines from misleading the processor's branch prediction.
+std::size_t next_line_feed(const SourceLines& lines, std::size_t window) {
+    std::size_t word = lines.begin / 64;
+    std::size_t shift = lines.begin % 64;
+    std::uint64_t here = lines.feeds[word] >> shift;
+    // A word without a line feed counts as one far off, so the nearer of the
+    // two is the smaller.
+    auto in_here = static_cast<std::size_t>(std::countr_zero(here)) +
+                   (static_cast<std::size_t>(here == 0) << 8);
+    auto in_next = 64 - shift + static_cast<std::size_t>(std::countr_zero(lines.feeds[word + 1]));
+    std::size_t offset = std::min(in_here, in_next);
+    if (offset < 128 - shift) return offset < window ? offset : window;
+    for (word += 2; 64 * word < lines.begin + window; ++word) {
+        if (std::uint64_t bits = lines.feeds[word]) {
+            offset = 64 * word + static_cast<std::size_t>(std::countr_zero(bits)) - lines.begin;
+            return offset < window ? offset : window;
+        }
+    }
+    return window;
 }
 
 // The size of the next line and how many bytes of the chunk it uses up, or
@@ -35,11 +83,12 @@ std::size_t cut_line(SourceLines& lines, std::size_t& used) {
     std::uint8_t* start = lines.chunk.get() + lines.begin;
     std::size_t available = lines.end - lines.begin;
     std::size_t window = available < max_line_bytes + 1 ? available : max_line_bytes + 1;
-    auto* feed = const_cast<std::uint8_t*>(byte_search::find_line_feed(start, start + window));
-    if (feed != start + window) {
-        auto before = static_cast<std::size_t>(feed - start);
-        if (before > 0 && feed[-1] == '\r') {
-            feed[-1] = '\n';
+    while (lines.marked < lines.end && lines.marked < lines.begin + window)
+        mark_line_feeds(lines);
+    std::size_t before = next_line_feed(lines, window);
+    if (before < window) {
+        if (before > 0 && start[before - 1] == '\r') {
+            start[before - 1] = '\n';  // the line now ends with its line feed
             used = before + 1;
             return before;
         }
@@ -55,21 +104,19 @@ std::size_t cut_line(SourceLines& lines, std::size_t& used) {
 void start_source_lines(SourceLines& lines, std::FILE* stream) {
     lines = SourceLines{};
     lines.stream = stream;
-    lines.chunk = std::make_unique<std::uint8_t[]>(chunk_size + 1);  // + the last line's zero
+    // The chunk is the only buffer; reads go straight into it.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    lines.chunk = std::make_unique<std::uint8_t[]>(chunk_size);
+    lines.feeds = std::make_unique<std::uint64_t[]>(feed_words);
 }
 
 LineStatus next_source_line(SourceLines& lines, SourceLine& line) {
-    if (lines.terminator != nullptr) *lines.terminator = lines.covered_byte;
-    lines.terminator = nullptr;
     for (;;) {
         std::size_t used = 0;
         std::size_t size = cut_line(lines, used);
         if (size > 0) {
             line = {lines.chunk.get() + lines.begin, size};
             lines.begin += used;
-            lines.terminator = line.bytes + size;
-            lines.covered_byte = *lines.terminator;
-            *lines.terminator = 0;
             return LineStatus::line;
         }
         if (lines.input_ended) return LineStatus::end_of_input;

@@ -1,9 +1,9 @@
 // The language source as DOS text: a carriage return directly before a line
 // feed is dropped, a Ctrl-Z byte ends the input, and the input is cut into
 // lines of at most 253 bytes, each ending after its line feed where it has
-// one. The bytes are read in large chunks and every line is handed out where
-// it lies in the chunk, so a line costs little more than the search for its
-// line feed.
+// one. The bytes are read in large chunks, and the line feeds of a chunk are
+// found in one pass when it is read, as a bit per byte; a line that is
+// skipped then costs a few bit operations.
 #pragma once
 
 #include <cstddef>
@@ -16,18 +16,18 @@ inline constexpr std::size_t max_line_bytes = 253;
 struct SourceLines {
     std::FILE* stream = nullptr;
     std::unique_ptr<std::uint8_t[]> chunk;
-    std::size_t begin = 0;            // first byte not yet handed out
-    std::size_t end = 0;              // end of the bytes read so far
-    bool input_ended = false;         // end of file or Ctrl-Z seen
-    std::uint8_t* terminator = nullptr;  // the zero put after the last line handed out
-    std::uint8_t covered_byte = 0;       // the byte that zero stands on
+    std::unique_ptr<std::uint64_t[]> feeds;  // bit i of word w: chunk[64 w + i] is a line feed
+    std::size_t begin = 0;                   // first byte not yet handed out
+    std::size_t end = 0;                     // end of the bytes read so far
+    std::size_t marked = 0;                  // end of the bytes whose line feeds are marked
+    bool input_ended = false;                // end of file or Ctrl-Z seen
 };
 
 enum class LineStatus { line, end_of_input, read_failed };
 
-// A line with a zero byte after it, writable in place until the next call.
+// Valid until the next call.
 struct SourceLine {
-    std::uint8_t* bytes = nullptr;
+    const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
 };
 

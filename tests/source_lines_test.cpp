@@ -1,0 +1,83 @@
+#include "source_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// The rule read one byte at a time: CR LF is LF, Ctrl-Z ends the input, and
+// a line takes bytes up to and including its line feed, 253 at most.
+std::vector<std::string> model_lines(const std::string& raw) {
+    std::string text;
+    for (std::size_t i = 0; i < raw.size() && raw[i] != '\x1a'; ++i) {
+        bool dropped = raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n';
+        if (!dropped) text.push_back(raw[i]);
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    for (char byte : text) {
+        line.push_back(byte);
+        if (byte == '\n' || line.size() == max_line_bytes) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> cut_lines(const std::string& raw) {
+    TempDir dir;
+    write_file(dir.file("source"), raw);
+    std::FILE* stream = std::fopen(dir.file("source").c_str(), "rb");
+    SourceLines lines;
+    start_source_lines(lines, stream);
+    std::vector<std::string> cut;
+    SourceLine line;
+    while (next_source_line(lines, line) == LineStatus::line)
+        cut.emplace_back(reinterpret_cast<const char*>(line.bytes), line.size);
+    std::fclose(stream);
+    return cut;
+}
+
+TEST(SourceLines, CutsAsTheRuleReadsByteByByte) {
+    const std::string cases[] = {
+        "",
+        "no line feed",
+        "\n\n\r\n\r\r\n\r",
+        std::string(252, 'a') + "\r\n" + std::string(253, 'b') + "\r\n" + std::string(254, 'c') + "\n",
+        std::string(506, 'd') + "\n" + std::string(507, 'e'),
+        "before\x1a" "after\n",
+        "a\0b\n\0\n"s,
+        std::string(253, 'f') + "\r",
+    };
+    for (const std::string& raw : cases) EXPECT_EQ(cut_lines(raw), model_lines(raw)) << raw;
+}
+
+TEST(SourceLines, CutsRandomSourcesAcrossChunkEdgesAsTheRuleDoes) {
+    std::mt19937 random(20261222);
+    const char alphabet[] = {'x', 'y', ' ', ';', '\r', '\n', '\0'};
+    for (int round = 0; round < 6; ++round) {
+        std::string raw;
+        while (raw.size() < 700 * 1024) {
+            // Lines of every length around the limits, with stray CRs and NULs.
+            std::size_t length = random() % (round % 2 == 0 ? 80 : 600);
+            for (std::size_t i = 0; i < length; ++i)
+                raw.push_back(random() % 8 == 0 ? alphabet[random() % 7] : 'x');
+            raw += random() % 3 == 0 ? "\r\n" : "\n";
+        }
+        std::vector<std::string> expected = model_lines(raw);
+        std::vector<std::string> cut = cut_lines(raw);
+        ASSERT_EQ(cut.size(), expected.size()) << "round " << round;
+        for (std::size_t i = 0; i < cut.size(); ++i) ASSERT_EQ(cut[i], expected[i]) << "line " << i;
+    }
+}
+
+}  // namespace
