@@ -155,6 +155,16 @@ TEST(VoracProgram, DeviceIsWrittenStraightThrough) {
     EXPECT_EQ(r.out, small_report);
 }
 
+TEST(VoracProgram, StandardOutputAsThePathIsWrittenThrough) {
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    ProcessResult to_pipe = run_process({vorac, "in.src", "/dev/stdout"}, {dir.path()});
+    ASSERT_EQ(to_pipe.status, 0) << to_pipe.out;
+    run_process({vorac, "in.src", "out.lng"}, {dir.path()});
+    // The file's stream is closed before the report lines leave their buffer.
+    EXPECT_EQ(to_pipe.out, read_file(dir.file("out.lng")) + small_report);
+}
+
 TEST(VoracProgram, ReplacedFileKeepsItsLinkAndPermissions) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);

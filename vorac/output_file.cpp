@@ -127,10 +127,10 @@ std::unique_ptr<OutputFile> open_temporary_beside(const std::string& target, mod
 
 std::unique_ptr<OutputFile> open_output_file(const char* path) {
     std::string target = path;
-    if (target.empty() || target.back() == '/' || !follow_links(target)) return nullptr;
+    if (target.empty() || target.back() == '/') return nullptr;
     struct stat status {};
-    if (stat(target.c_str(), &status) != 0) {
-        if (errno != ENOENT) return nullptr;
+    if (stat(path, &status) != 0) {
+        if (errno != ENOENT || !follow_links(target)) return nullptr;
         return open_temporary_beside(target, creation_mode());
     }
     if (S_ISDIR(status.st_mode)) return nullptr;
@@ -139,6 +139,6 @@ std::unique_ptr<OutputFile> open_output_file(const char* path) {
         if (stream == nullptr) return nullptr;
         return std::make_unique<StreamFile>(stream);
     }
-    if (!may_write(target)) return nullptr;
+    if (!follow_links(target) || !may_write(target)) return nullptr;
     return open_temporary_beside(target, status.st_mode & 07777);
 }
