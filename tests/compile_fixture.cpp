@@ -30,7 +30,8 @@ std::uint32_t message_address(const LanguageTables& tables, std::size_t index) {
 }
 
 std::string message_text(const LanguageTables& tables, std::size_t index) {
-    return reinterpret_cast<const char*>(&tables.message_text[message_address(tables, index) & 0xFFFF]);
+    return reinterpret_cast<const char*>(
+        &tables.message_text[message_address(tables, index) & 0xFFFF]);
 }
 
 std::uint32_t product_address(const LanguageTables& tables, std::size_t code) {
@@ -38,7 +39,8 @@ std::uint32_t product_address(const LanguageTables& tables, std::size_t code) {
 }
 
 std::string product_text(const LanguageTables& tables, std::size_t code) {
-    return reinterpret_cast<const char*>(&tables.product_text[product_address(tables, code) & 0xFFFF]);
+    return reinterpret_cast<const char*>(
+        &tables.product_text[product_address(tables, code) & 0xFFFF]);
 }
 
 std::string product_block(const LanguageTables& tables) {
@@ -49,7 +51,8 @@ std::string product_block(const LanguageTables& tables) {
 namespace {
 
 RemapEntry remap_at(const std::uint8_t* table, std::size_t index) {
-    return {read16le(table + index * remap_entry_size), read16le(table + index * remap_entry_size + 2)};
+    return {read16le(table + index * remap_entry_size),
+            read16le(table + index * remap_entry_size + 2)};
 }
 
 }  // namespace

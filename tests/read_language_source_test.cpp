@@ -80,37 +80,37 @@ TEST_P(ChecksAfterInput, PrintEachFailedCheckAndReturnTheLast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChecksAfterInput,
-    testing::Values(
-        CheckCase{"thousand_messages_fit", "L1000\n" + messages(1000), "", 0},
-        CheckCase{"declared_above_capacity", "L1001\n" + messages(1001),
-                  "Messages in file = 1001, Pointer array size = 1000\n"
-                  "1001 messages read exceeds pointer array size of 1000\n",
-                  -3},
-        CheckCase{"fewer_than_declared", "L5\n" + messages(4),
-                  "Count of 5 lines does not match 4 lines actually read\n", -5},
-        CheckCase{"negative_declared", "L-3\n" + messages(3),
-                  "Count of -3 lines does not match 3 lines actually read\n", -5},
-        CheckCase{"no_header_number_yet", messages(2),
-                  "", 0},
-        CheckCase{"too_many_and_mismatch", "L1000\n" + messages(1001),
-                  "1001 messages read exceeds pointer array size of 1000\n"
-                  "Count of 1000 lines does not match 1001 lines actually read\n",
-                  -5},
-        CheckCase{"text_above_capacity", "L200\n" + messages(200, std::string(160, 'x')),
-                  "Required memory of 32200 bytes exceeds 32000 bytes available\n", -4},
-        CheckCase{"counts_do_not_wrap", "L1\n" + messages(70000, std::string(9, 'x')),
-                  "70000 messages read exceeds pointer array size of 1000\n"
-                  "Required memory of 700000 bytes exceeds 32000 bytes available\n"
-                  "Count of 1 lines does not match 70000 lines actually read\n",
-                  -5},
-        CheckCase{"declared_count_is_sixteen_bit", "L65539\n" + messages(3), "", 0}),
+    testing::Values(CheckCase{"thousand_messages_fit", "L1000\n" + messages(1000), "", 0},
+                    CheckCase{"declared_above_capacity", "L1001\n" + messages(1001),
+                              "Messages in file = 1001, Pointer array size = 1000\n"
+                              "1001 messages read exceeds pointer array size of 1000\n",
+                              -3},
+                    CheckCase{"fewer_than_declared", "L5\n" + messages(4),
+                              "Count of 5 lines does not match 4 lines actually read\n", -5},
+                    CheckCase{"negative_declared", "L-3\n" + messages(3),
+                              "Count of -3 lines does not match 3 lines actually read\n", -5},
+                    CheckCase{"no_header_number_yet", messages(2), "", 0},
+                    CheckCase{"too_many_and_mismatch", "L1000\n" + messages(1001),
+                              "1001 messages read exceeds pointer array size of 1000\n"
+                              "Count of 1000 lines does not match 1001 lines actually read\n",
+                              -5},
+                    CheckCase{"text_above_capacity",
+                              "L200\n" + messages(200, std::string(160, 'x')),
+                              "Required memory of 32200 bytes exceeds 32000 bytes available\n", -4},
+                    CheckCase{"counts_do_not_wrap", "L1\n" + messages(70000, std::string(9, 'x')),
+                              "70000 messages read exceeds pointer array size of 1000\n"
+                              "Required memory of 700000 bytes exceeds 32000 bytes available\n"
+                              "Count of 1 lines does not match 70000 lines actually read\n",
+                              -5},
+                    CheckCase{"declared_count_is_sixteen_bit", "L65539\n" + messages(3), "", 0}),
     [](const testing::TestParamInfo<CheckCase>& param_info) {
         return std::string(param_info.param.name);
     });
 
 TEST(ReadLanguageSource, MessagesSummingToCapacityAreAllStored) {
     // 159 messages of 200 bytes and one of 199: 31800 + 200 = 32000 with zero bytes.
-    std::string source = "L160\n" + messages(159, std::string(199, 'c')) + messages(1, std::string(199, 'd'));
+    std::string source =
+        "L160\n" + messages(159, std::string(199, 'c')) + messages(1, std::string(199, 'd'));
     ReadOutcome r = read_source(source);
     ASSERT_EQ(r.result, 0) << r.out;
     EXPECT_EQ(r.tables.message_text_capacity, 32000);
@@ -155,21 +155,23 @@ TEST_P(MessageLines, StoreTheFirstMessageAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageLines,
-    testing::Values(
-        LineCase{"blank_after_letter_kept", "L  two blanks\n", "  two blanks"},
-        LineCase{"crlf_is_line_feed", "Ltext\r\n", "text"},
-        LineCase{"lone_return_kept", "Ltext\rmore\n", "text\rmore"},
-        LineCase{"return_before_return_line_feed", "Ltext\r\r\n", "text\r"},
-        LineCase{"ctrl_z_ends_mid_line", "Lbefore\x1a" "after\nLsecond\n", "before"},
-        LineCase{"no_final_line_feed", "Llast", "last"},
-        LineCase{"zero_byte_ends_line", "Lab\0cd\n"s, "ab"},
-        LineCase{"dos_prefix", "?DOSLdos\n", "dos"},
-        LineCase{"dos_prefix_twice", "?DOS?DOSLtwice\n", "twice"},
-        LineCase{"other_prefix_skipped", "?dosLno\n?WINLno\n?DOLno\nLyes\n", "yes"},
-        LineCase{"dos_alone_skipped", "?DOS\n?DOS\nLyes\n", "yes"},
-        LineCase{"long_line_cut_at_253", "L" + std::string(300, 'a') + "\n",
-                 "" + std::string(252, 'a')},
-        LineCase{"high_bytes", "L\x80\xfe\xff\n", "\x80\xfe\xff"}),
+    testing::Values(LineCase{"blank_after_letter_kept", "L  two blanks\n", "  two blanks"},
+                    LineCase{"crlf_is_line_feed", "Ltext\r\n", "text"},
+                    LineCase{"lone_return_kept", "Ltext\rmore\n", "text\rmore"},
+                    LineCase{"return_before_return_line_feed", "Ltext\r\r\n", "text\r"},
+                    LineCase{"ctrl_z_ends_mid_line",
+                             "Lbefore\x1a"
+                             "after\nLsecond\n",
+                             "before"},
+                    LineCase{"no_final_line_feed", "Llast", "last"},
+                    LineCase{"zero_byte_ends_line", "Lab\0cd\n"s, "ab"},
+                    LineCase{"dos_prefix", "?DOSLdos\n", "dos"},
+                    LineCase{"dos_prefix_twice", "?DOS?DOSLtwice\n", "twice"},
+                    LineCase{"other_prefix_skipped", "?dosLno\n?WINLno\n?DOLno\nLyes\n", "yes"},
+                    LineCase{"dos_alone_skipped", "?DOS\n?DOS\nLyes\n", "yes"},
+                    LineCase{"long_line_cut_at_253", "L" + std::string(300, 'a') + "\n",
+                             "" + std::string(252, 'a')},
+                    LineCase{"high_bytes", "L\x80\xfe\xff\n", "\x80\xfe\xff"}),
     [](const testing::TestParamInfo<LineCase>& param_info) {
         return std::string(param_info.param.name);
     });
@@ -211,7 +213,7 @@ TEST(ReadLanguageSource, RemapLinesFillTheirOwnTables) {
     ASSERT_EQ(r.result, 0);
     ASSERT_EQ(r.tables.terminal_remap_count, 10);
     ASSERT_EQ(r.tables.unattended_remap_count, 1);
-    const RemapEntry expected[] = {{0x34, 0x12}, {0, 5},       {0, 0},      {0, 0},    {0, 0x1f},
+    const RemapEntry expected[] = {{0x34, 0x12},   {0, 5},      {0, 0}, {0, 0}, {0, 0x1f},
                                    {0x10, 0xffff}, {0, 0x4567}, {0, 0}, {4, 3}, {0, 0x12}};
     for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(terminal_remap(r.tables, i), expected[i]) << i;
     EXPECT_EQ(unattended_remap(r.tables, 0), (RemapEntry{0x4900, 0x4800}));
@@ -297,24 +299,30 @@ TEST_P(AnsiLines, AppendOneEntryOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnsiLines,
-    testing::Values(
-        AnsiCase{"basic", "A4800 \\x1b[A\n", "\x00\x48\x03\x1b[A"s},
-        AnsiCase{"remark_after_blank", "A4B00 \\x1b[D  cursor left\n", "\x00\x4b\x03\x1b[D"s},
-        AnsiCase{"leading_blanks_in_key", "A  41 x\n", "\x41\x00\x01x"s},
-        AnsiCase{"trailing_blanks_in_key", "A41   x\n", "\x41\x00\x01x"s},
-        AnsiCase{"key_with_prefix", "A0x1b x\n", "\x1b\x00\x01x"s},
-        AnsiCase{"key_prefix_without_digit", "A0xg! x\n", "\x00\x00\x01x"s},
-        AnsiCase{"key_unreadable", "Azzzz x\n", "\x00\x00\x01x"s},
-        AnsiCase{"key_negative", "A-001 x\n", "\xff\xff\x01x"s},
-        AnsiCase{"only_line_feed", "A0041 \n", "\x41\x00\x00"s},
-        AnsiCase{"ends_at_column_six", "A0041 ", "\x41\x00\x00"s},
-        AnsiCase{"ends_before_column_six", "A0041\n", ""},
-        AnsiCase{"two_blanks", "A0041  x\n", ""},
-        AnsiCase{"no_blank_in_column_six", "A0041xy\n", ""},
-        AnsiCase{"zero_byte_pads", "A0041 a\\0b\n", "\x41\x00\x03" "a\0\0"s},
-        AnsiCase{"escaped_blank", "A0041 a\\bb\n", "\x41\x00\x03" "a b"s},
-        AnsiCase{"semicolon_ends", "A0041 ab;c\n", "\x41\x00\x02" "ab"s},
-        AnsiCase{"dos_prefix", "?DOSA0041 q\n", "\x41\x00\x01q"s}),
+    testing::Values(AnsiCase{"basic", "A4800 \\x1b[A\n", "\x00\x48\x03\x1b[A"s},
+                    AnsiCase{"remark_after_blank", "A4B00 \\x1b[D  cursor left\n",
+                             "\x00\x4b\x03\x1b[D"s},
+                    AnsiCase{"leading_blanks_in_key", "A  41 x\n", "\x41\x00\x01x"s},
+                    AnsiCase{"trailing_blanks_in_key", "A41   x\n", "\x41\x00\x01x"s},
+                    AnsiCase{"key_with_prefix", "A0x1b x\n", "\x1b\x00\x01x"s},
+                    AnsiCase{"key_prefix_without_digit", "A0xg! x\n", "\x00\x00\x01x"s},
+                    AnsiCase{"key_unreadable", "Azzzz x\n", "\x00\x00\x01x"s},
+                    AnsiCase{"key_negative", "A-001 x\n", "\xff\xff\x01x"s},
+                    AnsiCase{"only_line_feed", "A0041 \n", "\x41\x00\x00"s},
+                    AnsiCase{"ends_at_column_six", "A0041 ", "\x41\x00\x00"s},
+                    AnsiCase{"ends_before_column_six", "A0041\n", ""},
+                    AnsiCase{"two_blanks", "A0041  x\n", ""},
+                    AnsiCase{"no_blank_in_column_six", "A0041xy\n", ""},
+                    AnsiCase{"zero_byte_pads", "A0041 a\\0b\n",
+                             "\x41\x00\x03"
+                             "a\0\0"s},
+                    AnsiCase{"escaped_blank", "A0041 a\\bb\n",
+                             "\x41\x00\x03"
+                             "a b"s},
+                    AnsiCase{"semicolon_ends", "A0041 ab;c\n",
+                             "\x41\x00\x02"
+                             "ab"s},
+                    AnsiCase{"dos_prefix", "?DOSA0041 q\n", "\x41\x00\x01q"s}),
     [](const testing::TestParamInfo<AnsiCase>& param_info) {
         return std::string(param_info.param.name);
     });
@@ -349,28 +357,37 @@ TEST_P(TableCapacities, AreReportedAfterTheMessageChecks) {
     EXPECT_EQ(r.result, GetParam().result);
 }
 
-std::string ansi_lines(std::size_t count) { return repeat_lines("A0041 " + std::string(97, 'a') + "\n", count); }
+std::string ansi_lines(std::size_t count) {
+    return repeat_lines("A0041 " + std::string(97, 'a') + "\n", count);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TableCapacities,
     testing::Values(
-        CapacityCase{"remap_tables_full", repeat_lines("T1 2\n", 1024) + repeat_lines("U1 2\n", 1024), "", 0},
+        CapacityCase{"remap_tables_full",
+                     repeat_lines("T1 2\n", 1024) + repeat_lines("U1 2\n", 1024), "", 0},
         CapacityCase{"terminal_over", repeat_lines("T1 2\n", 1025),
                      "1025 terminal remap lines exceed table size of 1024\n", -6},
         CapacityCase{"unattended_over", repeat_lines("U\n", 70000),
                      "70000 unattended remap lines exceed table size of 1024\n", -7},
-        CapacityCase{"product_text_full", repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " + std::string(91, 'q') + "\n", "", 0},
-        CapacityCase{"product_text_over", repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " + std::string(92, 'q') + "\n",
+        CapacityCase{"product_text_full",
+                     repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
+                         std::string(91, 'q') + "\n",
+                     "", 0},
+        CapacityCase{"product_text_over",
+                     repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
+                         std::string(92, 'q') + "\n",
                      "Product text of 8193 bytes exceeds 8192 bytes available\n", -8},
         CapacityCase{"product_text_over_is_sticky",
-                     "P-1 " + std::string(200, 'd') + "\n" + repeat_lines("P1 " + std::string(99, 'p') + "\n", 80) + "P-1 d\n",
+                     "P-1 " + std::string(200, 'd') + "\n" +
+                         repeat_lines("P1 " + std::string(99, 'p') + "\n", 80) + "P-1 d\n",
                      "Product text of 8201 bytes exceeds 8192 bytes available\n", -8},
         CapacityCase{"ansi_full", ansi_lines(25) + "A0041 " + std::string(57, 'a') + "\n", "", 0},
         CapacityCase{"ansi_over", ansi_lines(25) + "A0041 " + std::string(58, 'a') + "\n",
                      "ANSI translate data of 2561 bytes exceeds 2560 bytes available\n", -9},
         CapacityCase{"all_in_order",
-                     "L1\n" + repeat_lines("T\n", 1025) + repeat_lines("U\n", 1025) + ansi_lines(26) +
-                         repeat_lines("P1 " + std::string(200, 'p') + "\n", 41),
+                     "L1\n" + repeat_lines("T\n", 1025) + repeat_lines("U\n", 1025) +
+                         ansi_lines(26) + repeat_lines("P1 " + std::string(200, 'p') + "\n", 41),
                      "Count of 1 lines does not match 0 lines actually read\n"
                      "1025 terminal remap lines exceed table size of 1024\n"
                      "1025 unattended remap lines exceed table size of 1024\n"

@@ -52,9 +52,11 @@ TEST(SourceLines, CutsAsTheRuleReadsByteByByte) {
         "",
         "no line feed",
         "\n\n\r\n\r\r\n\r",
-        std::string(252, 'a') + "\r\n" + std::string(253, 'b') + "\r\n" + std::string(254, 'c') + "\n",
+        std::string(252, 'a') + "\r\n" + std::string(253, 'b') + "\r\n" + std::string(254, 'c') +
+            "\n",
         std::string(506, 'd') + "\n" + std::string(507, 'e'),
-        "before\x1a" "after\n",
+        "before\x1a"
+        "after\n",
         "a\0b\n\0\n"s,
         std::string(253, 'f') + "\r",
     };

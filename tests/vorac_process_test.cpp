@@ -62,7 +62,8 @@ TEST(VoracProgram, SuccessfulRunPrintsOnlyTheBannerOnStandardError) {
     EXPECT_EQ(r.err, banner);
     EXPECT_EQ(r.out, small_report);
     EXPECT_EQ(read_file(dir.file("out.lng")).size(), 1066u);
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"})) << "a temporary file was left";
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}))
+        << "a temporary file was left";
 }
 
 TEST(VoracProgram, ShippedExampleCompiles) {
@@ -170,8 +171,8 @@ TEST(VoracProgram, ReplacedFileKeepsItsLinkAndPermissions) {
     write_file(dir.file("in.src"), small_source);
     fs::create_directory(dir.file("real"));
     write_file(dir.file("real/out.lng"), previous_output);
-    fs::permissions(dir.file("real/out.lng"), fs::perms::owner_read | fs::perms::owner_write |
-                                                  fs::perms::group_read);
+    fs::permissions(dir.file("real/out.lng"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("real/out.lng", dir.file("link.lng"));
     ProcessResult r = run_process({vorac, "in.src", "link.lng"}, {dir.path()});
     ASSERT_EQ(r.status, 0) << r.out;

@@ -106,9 +106,7 @@ struct FailureCase {
     std::int16_t result;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << "write " << c.failing_write;
-}
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << "write " << c.failing_write; }
 
 class WriteFailures : public testing::TestWithParam<FailureCase> {};
 
@@ -126,7 +124,8 @@ TEST_P(WriteFailures, AreReportedAfterTheLinesBeforeThem) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().out);
     EXPECT_EQ(result, GetParam().result);
     bool commit_failed = GetParam().failing_write == 0;
-    EXPECT_EQ(file.writes_, commit_failed ? 12 : GetParam().failing_write) << "a write after the failure";
+    EXPECT_EQ(file.writes_, commit_failed ? 12 : GetParam().failing_write)
+        << "a write after the failure";
     EXPECT_EQ(file.abandoned_, !commit_failed);
     EXPECT_EQ(file.committed_, commit_failed);
 }
@@ -139,18 +138,31 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{3, messages_line + "Unable to write characters to output file\n", -3},
         FailureCase{4, messages_line + "Unable to write Terminal Accel Count\n", -2},
         FailureCase{5, messages_line + "Unable to write terminal accel array to output file\n", -2},
-        FailureCase{6, messages_line + "Terminal Mode Remap Table Size: 1\n"
-                                       "Unable to Write Unattended Accel Count\n", -2},
-        FailureCase{7, messages_line + "Terminal Mode Remap Table Size: 1\n"
-                                       "Unable to write unattended accel array to output file\n", -2},
+        FailureCase{6,
+                    messages_line + "Terminal Mode Remap Table Size: 1\n"
+                                    "Unable to Write Unattended Accel Count\n",
+                    -2},
+        FailureCase{7,
+                    messages_line + "Terminal Mode Remap Table Size: 1\n"
+                                    "Unable to write unattended accel array to output file\n",
+                    -2},
         FailureCase{8, messages_line + remap_lines + "Unable to write product code header\n", -2},
-        FailureCase{9, messages_line + remap_lines + "Unable to write prdct fixup array to output file\n", -2},
-        FailureCase{10, messages_line + remap_lines + "Unable to write characters to output file\n", -3},
-        FailureCase{11, messages_line + remap_lines + product_line + "Unable to write ANSI map header\n", -2},
-        FailureCase{12, messages_line + remap_lines + product_line + "Unable to write characters to output file\n", -3},
-        FailureCase{0, messages_line + remap_lines + product_line +
-                           "ANSI Translate Table Size: 1\nSize of complete table: 1071\n"
-                           "Unable to properly close output file out.lng\n",
+        FailureCase{
+            9, messages_line + remap_lines + "Unable to write prdct fixup array to output file\n",
+            -2},
+        FailureCase{10, messages_line + remap_lines + "Unable to write characters to output file\n",
+                    -3},
+        FailureCase{
+            11, messages_line + remap_lines + product_line + "Unable to write ANSI map header\n",
+            -2},
+        FailureCase{12,
+                    messages_line + remap_lines + product_line +
+                        "Unable to write characters to output file\n",
+                    -3},
+        FailureCase{0,
+                    messages_line + remap_lines + product_line +
+                        "ANSI Translate Table Size: 1\nSize of complete table: 1071\n"
+                        "Unable to properly close output file out.lng\n",
                     -4}));
 
 TEST(WriteLanguageFile, OutputThatCannotBeOpenedPrintsNoReportLine) {
@@ -159,7 +171,8 @@ TEST(WriteLanguageFile, OutputThatCannotBeOpenedPrintsNoReportLine) {
     for (const std::string& path : {dir.path(), dir.file("missing/out.lng"), dir.path() + "/"}) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(write_language_file(path.c_str(), read.tables), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can not open output file " + path + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Can not open output file " + path + "\n");
     }
 }
 

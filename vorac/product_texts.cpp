@@ -50,7 +50,8 @@ void set_default_product_text(ProductTexts& products, LanguageTables& tables,
     if (fits(products, default_bytes, products.numbered_bytes)) {
         move_numbered_texts(products, tables, default_bytes);
         copy_text(tables, 0, text, length);
-        tables.product_text_bytes = static_cast<std::int16_t>(default_bytes + products.numbered_bytes);
+        tables.product_text_bytes =
+            static_cast<std::int16_t>(default_bytes + products.numbered_bytes);
     }
     products.default_bytes = default_bytes;
 }

@@ -107,14 +107,14 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
     if (line_size < 6 || line[5] != ' ' || line[6] == ' ') return;
 
     std::uint8_t* text = line + 6;
-    if (auto* blank = static_cast<std::uint8_t*>(std::memchr(text, ' ', line_size - 6)))
-        *blank = 0;
+    if (auto* blank = static_cast<std::uint8_t*>(std::memchr(text, ' ', line_size - 6))) *blank = 0;
     auto decoded = static_cast<std::size_t>(decode_escapes(text));
     state.ansi_bytes_needed += 3 + static_cast<std::int64_t>(decoded);
     if (state.ansi_bytes_needed > static_cast<std::int64_t>(ansi_table_size)) return;
 
     LanguageTables& tables = state.tables;
-    std::uint8_t* entry = &tables.ansi_translations[static_cast<std::size_t>(tables.ansi_byte_count)];
+    std::uint8_t* entry =
+        &tables.ansi_translations[static_cast<std::size_t>(tables.ansi_byte_count)];
     write16le(entry, key);
     entry[2] = static_cast<std::uint8_t>(decoded);
     std::size_t kept = strnlen(reinterpret_cast<const char*>(text), decoded);

@@ -32,8 +32,8 @@ bool scan_digits(const std::uint8_t*& at, int width, int base, std::uint16_t& va
     const std::uint8_t* first_digit = q;
     unsigned magnitude = 0;  // kept to its low 16 bits, which is all that is stored
     for (; room(q, 1) && digit(*q) >= 0; ++q)
-        magnitude = (magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit(*q))) &
-                    0xFFFFu;
+        magnitude =
+            (magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit(*q))) & 0xFFFFu;
     if (q == first_digit) return false;
     value = static_cast<std::uint16_t>(negative ? 0u - magnitude : magnitude);
     at = q;

@@ -83,8 +83,7 @@ std::size_t cut_line(SourceLines& lines, std::size_t& used) {
     std::uint8_t* start = lines.chunk.get() + lines.begin;
     std::size_t available = lines.end - lines.begin;
     std::size_t window = available < max_line_bytes + 1 ? available : max_line_bytes + 1;
-    while (lines.marked < lines.end && lines.marked < lines.begin + window)
-        mark_line_feeds(lines);
+    while (lines.marked < lines.end && lines.marked < lines.begin + window) mark_line_feeds(lines);
     std::size_t before = next_line_feed(lines, window);
     if (before < window) {
         if (before > 0 && start[before - 1] == '\r') {

@@ -15,7 +15,9 @@
 
 namespace {
 
-std::uint8_t* obtain_zeroed_block(std::size_t size) { return new (std::nothrow) std::uint8_t[size](); }
+std::uint8_t* obtain_zeroed_block(std::size_t size) {
+    return new (std::nothrow) std::uint8_t[size]();
+}
 
 }  // namespace
 

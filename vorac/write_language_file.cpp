@@ -26,8 +26,8 @@ struct BlockWriter {
 
     // Writes one block unless an earlier one failed; a failure is reported
     // here and sets the result.
-    bool write(const std::uint8_t* data, std::size_t size, std::size_t count,
-               const char* failure, std::int16_t code) {
+    bool write(const std::uint8_t* data, std::size_t size, std::size_t count, const char* failure,
+               std::int16_t code) {
         if (result != 0) return false;
         if (file.write_items(data, size, count)) {
             bytes_written += static_cast<long>(size * count);
