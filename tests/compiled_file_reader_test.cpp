@@ -7,6 +7,9 @@
 
 namespace {
 
+// Where the fixup of a product code starts in the product fixup array.
+constexpr std::size_t fixup_of(std::size_t code) { return 4 * code; }
+
 using namespace std::string_literals;
 
 std::string word(std::uint16_t value) {
@@ -142,10 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "the messages fill 7 of the 9"},
         SpoiledCase{"product_outside_block",
-                    [](Image& i) { i.product_fixups.replace(4 * 9, 4, address(2, 13)); },
+                    [](Image& i) { i.product_fixups.replace(fixup_of(9), 4, address(2, 13)); },
                     "product code 9: offset 13 lies outside"},
         SpoiledCase{"product_wrong_segment",
-                    [](Image& i) { i.product_fixups.replace(4 * 255, 4, address(1, 0)); },
+                    [](Image& i) { i.product_fixups.replace(fixup_of(255), 4, address(1, 0)); },
                     "product code 255: segment word 0x0001"},
         SpoiledCase{"product_without_zero_byte", [](Image& i) { i.product_text.back() = 't'; },
                     "product code 0: the text at offset 9 has no zero byte"},
@@ -160,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiledCase{"product_count_not_256",
                     [](Image& i) {
                         i.product_header = word(255) + word(13);
-                        i.product_fixups.resize(4 * 255);
+                        i.product_fixups.resize(fixup_of(255));
                     },
                     "product count 255 is not 256"},
         SpoiledCase{"ansi_lengths_short_of_byte_count",

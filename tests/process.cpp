@@ -29,6 +29,7 @@ namespace {
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());

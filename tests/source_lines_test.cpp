@@ -55,8 +55,7 @@ TEST(SourceLines, CutsAsTheRuleReadsByteByByte) {
         std::string(252, 'a') + "\r\n" + std::string(253, 'b') + "\r\n" + std::string(254, 'c') +
             "\n",
         std::string(506, 'd') + "\n" + std::string(507, 'e'),
-        "before\x1a"
-        "after\n",
+        std::string("before\x1a") + "after\n",
         "a\0b\n\0\n"s,
         std::string(253, 'f') + "\r",
     };
@@ -68,7 +67,7 @@ TEST(SourceLines, CutsRandomSourcesAcrossChunkEdgesAsTheRuleDoes) {
     const char alphabet[] = {'x', 'y', ' ', ';', '\r', '\n', '\0'};
     for (int round = 0; round < 6; ++round) {
         std::string raw;
-        while (raw.size() < 700 * 1024) {
+        while (raw.size() < std::size_t{700} * 1024) {
             // Lines of every length around the limits, with stray CRs and NULs.
             std::size_t length = random() % (round % 2 == 0 ? 80 : 600);
             for (std::size_t i = 0; i < length; ++i)

@@ -39,7 +39,7 @@ const std::uint8_t* find_in_blocks(const std::uint8_t* from, const std::uint8_t*
 inline std::uint64_t line_feed_mask(const std::uint8_t* block) {
     std::uint64_t mask = 0;
 #if defined(__SSE2__)
-    for (int part = 0; part < 4; ++part) {
+    for (std::size_t part = 0; part < 4; ++part) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
         mask |= static_cast<std::uint64_t>(equal_mask(bytes, '\n')) << (16 * part);
     }

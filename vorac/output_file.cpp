@@ -12,7 +12,7 @@
 
 namespace {
 
-class StreamFile : public OutputFile {
+class StreamFile final : public OutputFile {
 public:
     explicit StreamFile(std::FILE* stream) : stream_(stream) {}
     ~StreamFile() override { abandon(); }
@@ -47,7 +47,7 @@ bool sync_directory(const std::string& directory) {
     return close(fd) == 0 && synced;
 }
 
-class ReplacingFile : public OutputFile {
+class ReplacingFile final : public OutputFile {
 public:
     ReplacingFile(std::FILE* stream, std::string temporary, std::string target)
         : stream_(stream), temporary_(std::move(temporary)), target_(std::move(target)) {}
@@ -90,7 +90,7 @@ bool follow_links(std::string& path) {
         ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
         if (length < 0) return false;
         std::string next(target, static_cast<std::size_t>(length));
-        path = next[0] == '/' ? next : directory_of(path) + "/" + next;
+        path = next[0] == '/' ? next : directory_of(path).append("/").append(next);
     }
     return false;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t chunk_size = 256 * 1024;
+constexpr std::size_t chunk_size = std::size_t{256} * 1024;
 constexpr std::size_t feed_words = chunk_size / 64 + 2;  // + a zero word after the last
 constexpr std::uint8_t ctrl_z = 26;
 
