@@ -41,8 +41,11 @@ std::vector<std::string> cut_lines(const std::string& raw) {
     start_source_lines(lines, stream);
     std::vector<std::string> cut;
     SourceLine line;
-    while (next_source_line(lines, line) == LineStatus::line)
-        cut.emplace_back(reinterpret_cast<const char*>(line.bytes), line.size);
+    FirstBytes every_byte;
+    every_byte.fill(true);
+    while (next_source_line(lines, every_byte, line) == LineStatus::line)
+        cut.push_back(std::string(reinterpret_cast<const char*>(line.bytes), line.size - 1) +
+                      static_cast<char>(line.last));
     std::fclose(stream);
     return cut;
 }

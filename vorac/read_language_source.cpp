@@ -151,9 +151,11 @@ void read_line(ReadState& state, std::uint8_t* line) {
     }
 }
 
-bool is_kind_byte(std::uint8_t byte) {
-    return byte == 'L' || byte == 'T' || byte == 'U' || byte == 'P' || byte == 'A' || byte == '?';
-}
+constexpr FirstBytes kind_bytes = [] {
+    FirstBytes kinds{};
+    for (char kind : {'L', 'T', 'U', 'P', 'A', '?'}) kinds[static_cast<std::uint8_t>(kind)] = true;
+    return kinds;
+}();
 
 // Returns false when the source could not be read to its end.
 bool read_lines(ReadState& state, std::FILE* source) {
@@ -163,10 +165,10 @@ bool read_lines(ReadState& state, std::FILE* source) {
     // Room for "?DOS" to be compared past the end of the shortest line.
     std::uint8_t buffer[max_line_bytes + 4] = {};
     for (;;) {
-        LineStatus status = next_source_line(lines, line);
+        LineStatus status = next_source_line(lines, kind_bytes, line);
         if (status != LineStatus::line) return status == LineStatus::end_of_input;
-        if (!is_kind_byte(line.bytes[0])) continue;  // most comment lines end here
-        std::memcpy(buffer, line.bytes, line.size);
+        std::memcpy(buffer, line.bytes, line.size - 1);
+        buffer[line.size - 1] = line.last;
         buffer[line.size] = 0;
         read_line(state, buffer);
     }

@@ -79,23 +79,24 @@ std::size_t next_line_feed(const SourceLines& lines, std::size_t window) {
 // The size of the next line and how many bytes of the chunk it uses up, or
 // a size of 0 when more input is needed to tell. A dropped carriage return
 // does not count towards the 253 bytes, so one more byte is looked at.
-std::size_t cut_line(SourceLines& lines, std::size_t& used) {
-    std::uint8_t* start = lines.chunk.get() + lines.begin;
+std::size_t cut_line(SourceLines& lines, std::size_t& used, std::uint8_t& last) {
+    const std::uint8_t* start = lines.chunk.get() + lines.begin;
     std::size_t available = lines.end - lines.begin;
     std::size_t window = available < max_line_bytes + 1 ? available : max_line_bytes + 1;
     while (lines.marked < lines.end && lines.marked < lines.begin + window) mark_line_feeds(lines);
     std::size_t before = next_line_feed(lines, window);
+    last = '\n';
     if (before < window) {
         if (before > 0 && start[before - 1] == '\r') {
-            start[before - 1] = '\n';  // the line now ends with its line feed
             used = before + 1;
             return before;
         }
         if (before < max_line_bytes) return used = before + 1;
     }
-    if (window > max_line_bytes) return used = max_line_bytes;
-    if (lines.input_ended) return used = window;  // the last line, without a line feed
-    return used = 0;
+    std::size_t size = window > max_line_bytes ? max_line_bytes : window;
+    if (size < max_line_bytes && !lines.input_ended) return used = 0;
+    if (size > 0) last = start[size - 1];
+    return used = size;  // cut at 253 bytes, or the last line, without a line feed
 }
 
 }  // namespace
@@ -109,13 +110,17 @@ void start_source_lines(SourceLines& lines, std::FILE* stream) {
     lines.feeds = std::make_unique<std::uint64_t[]>(feed_words);
 }
 
-LineStatus next_source_line(SourceLines& lines, SourceLine& line) {
+LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, SourceLine& line) {
     for (;;) {
         std::size_t used = 0;
-        std::size_t size = cut_line(lines, used);
+        std::uint8_t last = 0;
+        std::size_t size = cut_line(lines, used, last);
         if (size > 0) {
-            line = {lines.chunk.get() + lines.begin, size};
+            const std::uint8_t* start = lines.chunk.get() + lines.begin;
             lines.begin += used;
+            std::uint8_t first = size > 1 ? start[0] : last;
+            if (!wanted[first]) continue;
+            line = {start, size, last};
             return LineStatus::line;
         }
         if (lines.input_ended) return LineStatus::end_of_input;

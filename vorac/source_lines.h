@@ -6,6 +6,7 @@
 // skipped then costs a few bit operations.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,13 +26,22 @@ struct SourceLines {
 
 enum class LineStatus { line, end_of_input, read_failed };
 
-// Valid until the next call.
+// A line is its first size - 1 bytes, where they lie in the chunk, and then
+// its last byte: for a line that ends with CR LF, the line feed that stands
+// for the two. The chunk itself is never written to, which keeps reading
+// it fast. Valid until the next call.
 struct SourceLine {
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
+    std::uint8_t last = 0;
 };
+
+// The first bytes of the lines a caller wants to see, by byte value.
+using FirstBytes = std::array<bool, 256>;
 
 // Takes over an open stream; the caller closes it.
 void start_source_lines(SourceLines& lines, std::FILE* stream);
 
-LineStatus next_source_line(SourceLines& lines, SourceLine& line);
+// Hands out the next line whose first byte is wanted; the lines before it
+// are cut and passed over, which keeps a source of comments quick to read.
+LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, SourceLine& line);
