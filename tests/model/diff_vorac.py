@@ -744,6 +744,8 @@ def main() -> int:
     parser.add_argument("--save-dir", default="vorac_mismatches", help="where mismatching sources go")
     parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
     args = parser.parse_args()
+    # Each run happens in a directory of its own.
+    args.vorac = os.path.abspath(args.vorac)
 
     if not os.access(args.vorac, os.X_OK):
         print(f"no VORAC binary at {args.vorac}; build it with "
