@@ -111,6 +111,8 @@ struct SpoiledCase {
     const char* error;  // a part of the expected error text
 };
 
+void PrintTo(const SpoiledCase& c, std::ostream* os) { *os << c.name; }
+
 class CompiledFileReaderRejects : public testing::TestWithParam<SpoiledCase> {};
 
 TEST_P(CompiledFileReaderRejects, SaysWhatIsWrong) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "byte_search.h"
 #include "read_number.h"
 
 namespace {
@@ -26,15 +25,14 @@ std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read) {
 std::int16_t decode_escapes(std::uint8_t* text) {
     // Every escape is at least as long as what it yields, so writing over the
     // text never overtakes reading it.
-    const std::uint8_t* end = text + std::strlen(reinterpret_cast<const char*>(text));
     const std::uint8_t* read = text;
     std::uint8_t* write = text;
     for (;;) {
-        const std::uint8_t* stop = byte_search::find_text_stop(read, end);
-        if (write != read) std::memmove(write, read, static_cast<std::size_t>(stop - read));
-        write += stop - read;
-        read = stop;
-        if (read == end || *read != '\\') break;  // the zero byte, a line feed or ";"
+        std::size_t run = std::strcspn(reinterpret_cast<const char*>(read), "\n;\\");
+        if (write != read) std::memmove(write, read, run);
+        write += run;
+        read += run;
+        if (*read != '\\') break;  // the zero byte, a line feed or ";" ends the text
         std::uint8_t escaped = *++read;
         if (escaped == 0 || escaped == '\n') break;
         ++read;

@@ -101,8 +101,8 @@ void read_product_line(ReadState& state, std::uint8_t* rest) {
 // column 7 to the first blank.
 void read_ansi_line(ReadState& state, std::uint8_t* line) {
     const std::uint8_t* key_start = line + 1;
-    std::uint16_t key = 0;
-    if (!scan_hexadecimal(key_start, 4, key)) key = 0;
+    std::uint16_t key = 0;  // stays 0 when no hexadecimal number is there
+    scan_hexadecimal(key_start, 4, key);
     std::size_t line_size = std::strlen(reinterpret_cast<const char*>(line));
     if (line_size < 6 || line[5] != ' ' || line[6] == ' ') return;
 
@@ -162,8 +162,8 @@ bool read_lines(ReadState& state, std::FILE* source) {
     SourceLines lines;
     start_source_lines(lines, source);
     SourceLine line;
-    // Room for "?DOS" to be compared past the end of the shortest line.
-    std::uint8_t buffer[max_line_bytes + 4] = {};
+    // Room for the zero byte that ends the longest line.
+    std::uint8_t buffer[max_line_bytes + 1] = {};
     for (;;) {
         LineStatus status = next_source_line(lines, kind_bytes, line);
         if (status != LineStatus::line) return status == LineStatus::end_of_input;

@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#include "byte_search.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -17,11 +19,28 @@ constexpr std::uint8_t ctrl_z = 26;
 // nearest cache when the line is handed out.
 constexpr std::size_t marking_step = 4096;
 
+// Bit i is set where block[i] is a line feed, for the 64 bytes at block.
+// Lines are short, so a library search per line costs more than the search;
+// this looks at 16 bytes at a time where the host has SSE2.
+std::uint64_t line_feed_mask(const std::uint8_t* block) {
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    for (std::size_t part = 0; part < 4; ++part) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        auto feeds = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(feeds)) << (16 * part);
+    }
+#else
+    for (int i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(block[i] == '\n') << i;
+#endif
+    return mask;
+}
+
 void mark_line_feeds(SourceLines& lines) {
     std::size_t whole_words = lines.end / 64;
     std::size_t stop = std::min(whole_words, (lines.marked + marking_step) / 64);
     for (std::size_t w = lines.marked / 64; w < stop; ++w)
-        lines.feeds[w] = byte_search::line_feed_mask(&lines.chunk[64 * w]);
+        lines.feeds[w] = line_feed_mask(&lines.chunk[64 * w]);
     lines.marked = 64 * stop;
     if (stop < whole_words) return;
     std::uint64_t last = 0;

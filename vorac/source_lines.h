@@ -2,8 +2,8 @@
 // feed is dropped, a Ctrl-Z byte ends the input, and the input is cut into
 // lines of at most 253 bytes, each ending after its line feed where it has
 // one. The bytes are read in large chunks, and the line feeds of a chunk are
-// found in one pass when it is read, as a bit per byte; a line that is
-// skipped then costs a few bit operations.
+// marked as a bit per byte a little ahead of the line being cut; a line that
+// is skipped then costs a few bit operations.
 #pragma once
 
 #include <array>
