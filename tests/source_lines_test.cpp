@@ -33,7 +33,21 @@ std::vector<std::string> model_lines(const std::string& raw) {
     return lines;
 }
 
-std::vector<std::string> cut_lines(const std::string& raw) {
+FirstBytes first_bytes(const std::string& bytes) {
+    FirstBytes wanted{};
+    for (char byte : bytes) wanted[static_cast<std::uint8_t>(byte)] = true;
+    return wanted;
+}
+
+std::vector<std::string> wanted_lines(const std::vector<std::string>& lines,
+                                      const FirstBytes& wanted) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        if (wanted[static_cast<std::uint8_t>(line[0])]) kept.push_back(line);
+    return kept;
+}
+
+std::vector<std::string> cut_lines(const std::string& raw, const FirstBytes& wanted) {
     TempDir dir;
     write_file(dir.file("source"), raw);
     std::FILE* stream = std::fopen(dir.file("source").c_str(), "rb");
@@ -41,9 +55,7 @@ std::vector<std::string> cut_lines(const std::string& raw) {
     start_source_lines(lines, stream);
     std::vector<std::string> cut;
     SourceLine line;
-    FirstBytes every_byte;
-    every_byte.fill(true);
-    while (next_source_line(lines, every_byte, line) == LineStatus::line)
+    while (next_source_line(lines, wanted, line) == LineStatus::line)
         cut.push_back(std::string(reinterpret_cast<const char*>(line.bytes), line.size - 1) +
                       static_cast<char>(line.last));
     std::fclose(stream);
@@ -62,13 +74,25 @@ TEST(SourceLines, CutsAsTheRuleReadsByteByByte) {
         "a\0b\n\0\n"s,
         std::string(253, 'f') + "\r",
     };
-    for (const std::string& raw : cases) EXPECT_EQ(cut_lines(raw), model_lines(raw)) << raw;
+    FirstBytes every_byte;
+    every_byte.fill(true);
+    for (const std::string& raw : cases)
+        EXPECT_EQ(cut_lines(raw, every_byte), model_lines(raw)) << raw;
 }
 
+// Lines that are passed over take another way through the cutter than the
+// lines handed out, so each round wants other first bytes: every byte, a
+// rare one, the ones that end a line, and a carriage return, which starts
+// a line of its own only where no line feed follows it.
 TEST(SourceLines, CutsRandomSourcesAcrossChunkEdgesAsTheRuleDoes) {
     std::mt19937 random(20261222);
     const char alphabet[] = {'x', 'y', ' ', ';', '\r', '\n', '\0'};
-    for (int round = 0; round < 6; ++round) {
+    FirstBytes every_byte;
+    every_byte.fill(true);
+    const FirstBytes wanted_sets[] = {every_byte, first_bytes("y"), first_bytes("\n;"s + '\0'),
+                                      first_bytes("\r")};
+    for (int round = 0; round < 8; ++round) {
+        const FirstBytes& wanted = wanted_sets[round % 4];
         std::string raw;
         while (raw.size() < std::size_t{700} * 1024) {
             // Lines of every length around the limits, with stray CRs and NULs.
@@ -77,8 +101,8 @@ TEST(SourceLines, CutsRandomSourcesAcrossChunkEdgesAsTheRuleDoes) {
                 raw.push_back(random() % 8 == 0 ? alphabet[random() % 7] : 'x');
             raw += random() % 3 == 0 ? "\r\n" : "\n";
         }
-        std::vector<std::string> expected = model_lines(raw);
-        std::vector<std::string> cut = cut_lines(raw);
+        std::vector<std::string> expected = wanted_lines(model_lines(raw), wanted);
+        std::vector<std::string> cut = cut_lines(raw, wanted);
         ASSERT_EQ(cut.size(), expected.size()) << "round " << round;
         for (std::size_t i = 0; i < cut.size(); ++i) ASSERT_EQ(cut[i], expected[i]) << "line " << i;
     }

@@ -129,8 +129,39 @@ void start_source_lines(SourceLines& lines, std::FILE* stream) {
     lines.feeds = std::make_unique<std::uint64_t[]>(feed_words);
 }
 
+// Whether the line at `at` is passed over without a closer look. A line
+// that starts with a carriage return may stand for a line feed alone, so the
+// full cutting rules decide it.
+bool passed_over(const SourceLines& lines, std::size_t at, const FirstBytes& wanted) {
+    if (at + max_line_bytes >= lines.marked) return false;
+    std::uint8_t first = lines.chunk[at];
+    return !wanted[first] && first != '\r';
+}
+
+// Passes over the unwanted lines ahead that end with a line feed within 253
+// bytes; for them the cutting rules change nothing. Most skipped lines are
+// of this kind. Going from one marked line feed to the next, rather than
+// cutting each line, keeps the work per line to a few bit operations.
+void pass_over_short_lines(SourceLines& lines, const FirstBytes& wanted) {
+    std::size_t begin = lines.begin;
+    if (!passed_over(lines, begin, wanted)) return;
+    std::size_t word = begin / 64;
+    std::uint64_t feeds = lines.feeds[word] & (~std::uint64_t{0} << (begin % 64));
+    for (;;) {
+        while (feeds == 0 && 64 * (word + 1) < begin + max_line_bytes) feeds = lines.feeds[++word];
+        if (feeds == 0) break;
+        std::size_t feed = 64 * word + static_cast<std::size_t>(std::countr_zero(feeds));
+        if (feed - begin >= max_line_bytes) break;
+        feeds &= feeds - 1;
+        begin = feed + 1;
+        if (!passed_over(lines, begin, wanted)) break;
+    }
+    lines.begin = begin;
+}
+
 LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, SourceLine& line) {
     for (;;) {
+        pass_over_short_lines(lines, wanted);
         std::size_t used = 0;
         std::uint8_t last = 0;
         std::size_t size = cut_line(lines, used, last);
