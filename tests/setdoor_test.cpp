@@ -166,7 +166,8 @@ TEST(Setdoor, OldTextIsShownAsStored) {
     };
     const Case cases[] = {
         {"empty", std::string(1, '\0'), ""},
-        {"bytes 128 to 255", bytes_from(191, 255) + '\0', bytes_from(191, 255)},
+        {"bytes 128 to 190", bytes_from(128, 190) + '\0', bytes_from(128, 190)},
+        {"bytes 191 to 255", bytes_from(191, 255) + '\0', bytes_from(191, 255)},
         {"no zero byte in the header record", std::string(front_door_room, 'D'),
          std::string(front_door_room, 'D')},
     };
@@ -193,7 +194,8 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         {"longer than the old text", "ab", "The Longer Door"},
         {"equal to the old text", "Same Door", "Same Door"},
         {"31 characters", "Door", "abcdefghijklmnopqrstuvwxyz01234"},
-        {"bytes 128 to 255", "Door", bytes_from(128, 158)},
+        {"bytes 128 to 158", "Door", bytes_from(128, 158)},
+        {"bytes 225 to 255", "Door", bytes_from(225, 255)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,16 +215,27 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
     }
 }
 
-TEST(Setdoor, NewTextOf32CharactersIsRefusedBeforeTheFileIsRead) {
-    TempDir dir;
-    const std::string before = config_with("Door");
-    write_file(dir.file("bbscfg.dat"), before);
+// The refusal comes before bbscfg.dat is opened, so it is the same whether
+// the file is there or not.
+TEST(Setdoor, NewTextOver31CharactersIsRefusedBeforeTheFileIsRead) {
+    const std::string texts[] = {std::string(32, 'x'), bytes_from(200, 231), std::string(300, 'y')};
+    for (const std::string& text : texts) {
+        for (bool present : {true, false}) {
+            SCOPED_TRACE(std::to_string(text.size()) + " characters" +
+                         (present ? ", file present" : ", file missing"));
+            TempDir dir;
+            const std::string before = config_with("Door");
+            if (present) write_file(dir.file("bbscfg.dat"), before);
+            const auto contents = directory_contents(dir);
 
-    ProcessResult result = run_setdoor(dir, {std::string(32, 'x')});
+            ProcessResult result = run_setdoor(dir, {text});
 
-    EXPECT_EQ(result.out, output("New front_door is longer than 31 characters\n"));
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
+            EXPECT_EQ(result.out, output("New front_door is longer than 31 characters\n"));
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(directory_contents(dir), contents);
+        }
+    }
 }
 
 TEST(Setdoor, ConfigOfAnotherLengthIsShownButNotRewritten) {
@@ -323,10 +336,13 @@ TEST(Setdoor, ReadErrorIsNotTakenForAnEmptyText) {
     TempDir dir;
     fs::create_symlink("/proc/self/mem", dir.file("bbscfg.dat"));
 
-    ProcessResult result = run_setdoor(dir, {"New Door"});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"New Door"}}) {
+        SCOPED_TRACE(args.empty() ? "shown" : "new text");
+        ProcessResult result = run_setdoor(dir, args);
 
-    EXPECT_EQ(result.out, output("Cannot read bbscfg.dat\n"));
-    EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, output("Cannot read bbscfg.dat\n"));
+        EXPECT_EQ(result.status, 2);
+    }
 }
 
 }  // namespace
