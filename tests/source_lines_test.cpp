@@ -80,6 +80,19 @@ TEST(SourceLines, CutsAsTheRuleReadsByteByByte) {
         EXPECT_EQ(cut_lines(raw, every_byte), model_lines(raw)) << raw;
 }
 
+// A line that may end with CR LF is not cut until its 254th byte has been
+// read, whatever the place of the chunk edge: a 252-byte line ended by CR LF
+// is one line, not 252 bytes and a CR followed by an empty line.
+TEST(SourceLines, JoinsCarriageReturnAndLineFeedOnEitherSideOfAChunkEdge) {
+    FirstBytes every_byte;
+    every_byte.fill(true);
+    const std::string tail = std::string(252, 'a') + "\r\n" + std::string(253, 'b') + "\r\n";
+    for (std::size_t before_edge = 240; before_edge <= 256; ++before_edge) {
+        std::string raw = std::string(source_chunk_size - before_edge - 1, 'C') + "\n" + tail;
+        EXPECT_EQ(cut_lines(raw, every_byte), model_lines(raw)) << before_edge << " bytes before";
+    }
+}
+
 // Lines that are passed over take another way through the cutter than the
 // lines handed out, so each round wants other first bytes: every byte, a
 // rare one, the ones that end a line, and a carriage return, which starts

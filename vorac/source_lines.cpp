@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr std::size_t chunk_size = std::size_t{256} * 1024;
-constexpr std::size_t feed_words = chunk_size / 64 + 2;  // + a zero word after the last
+constexpr std::size_t feed_words = source_chunk_size / 64 + 2;  // + a zero word after the last
 constexpr std::uint8_t ctrl_z = 26;
 
 // Line feeds are marked a little ahead of the line being cut rather than a
@@ -58,7 +57,7 @@ bool refill(SourceLines& lines) {
     std::size_t kept = lines.end - lines.begin;
     std::memmove(chunk, chunk + lines.begin, kept);
     lines.begin = 0;
-    std::size_t got = std::fread(chunk + kept, 1, chunk_size - kept, lines.stream);
+    std::size_t got = std::fread(chunk + kept, 1, source_chunk_size - kept, lines.stream);
     if (got == 0 && std::ferror(lines.stream)) return false;
     lines.end = kept + got;
     if (auto* z = static_cast<std::uint8_t*>(std::memchr(chunk + kept, ctrl_z, got))) {
@@ -112,8 +111,10 @@ std::size_t cut_line(SourceLines& lines, std::size_t& used, std::uint8_t& last) 
         }
         if (before < max_line_bytes) return used = before + 1;
     }
+    // Until the byte after the 253rd is read, a carriage return as the 253rd
+    // may still turn out to stand before a line feed.
+    if (window <= max_line_bytes && !lines.input_ended) return used = 0;
     std::size_t size = window > max_line_bytes ? max_line_bytes : window;
-    if (size < max_line_bytes && !lines.input_ended) return used = 0;
     if (size > 0) last = start[size - 1];
     return used = size;  // cut at 253 bytes, or the last line, without a line feed
 }
@@ -125,7 +126,7 @@ void start_source_lines(SourceLines& lines, std::FILE* stream) {
     lines.stream = stream;
     // The chunk is the only buffer; reads go straight into it.
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    lines.chunk = std::make_unique<std::uint8_t[]>(chunk_size);
+    lines.chunk = std::make_unique<std::uint8_t[]>(source_chunk_size);
     lines.feeds = std::make_unique<std::uint64_t[]>(feed_words);
 }
 

@@ -13,6 +13,8 @@
 #include <memory>
 
 inline constexpr std::size_t max_line_bytes = 253;
+// The source is read this many bytes at a time.
+inline constexpr std::size_t source_chunk_size = std::size_t{256} * 1024;
 
 struct SourceLines {
     std::FILE* stream = nullptr;

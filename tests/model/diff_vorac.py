@@ -641,6 +641,12 @@ def directed_sources() -> list[bytes]:
         b"T0x 5\nU0xg 5\nT5 0x\n",
         b"A     12345 x\nA    -0x1b\\x1b\nA -0x1 x\n",
     ]
+    # VORAC reads its source 256 KiB at a time: lines that may end with CR LF
+    # placed on every side of the first chunk edge.
+    for before_edge in range(248, 258):
+        filler = b"C" * (256 * 1024 - before_edge - 4) + b"\n"
+        sources.append(b"L1\n" + filler + b"L" + b"a" * 251 + b"\r\n")
+        sources.append(filler + b"A0041 " + b"b" * 246 + b"\r\nA0042 x\r\n")
     # Every table filled exactly to its capacity, then one byte or line past.
     rng = random.Random(253)
     for over in (0, 1):
