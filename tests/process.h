@@ -6,8 +6,9 @@
 #include <vector>
 
 struct ProcessOptions {
-    std::string working_directory;  // empty: the test's own
-    long file_size_limit = -1;      // RLIMIT_FSIZE in bytes; -1: unlimited
+    std::string working_directory;              // empty: the test's own
+    long file_size_limit = -1;                  // RLIMIT_FSIZE in bytes; -1: unlimited
+    std::vector<std::string> environment = {};  // "NAME=value" entries added to the test's own
 };
 
 struct ProcessResult {

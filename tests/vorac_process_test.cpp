@@ -99,6 +99,22 @@ TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"bad.src", "old.lng"}));
 }
 
+// The temporary file beside the output must fit where the output's own
+// name fits, up to the longest name the file system takes.
+TEST(VoracProgram, OutputNamedAsLongAsTheFileSystemAllowsIsWritten) {
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    auto longest = static_cast<std::size_t>(pathconf(dir.path().c_str(), _PC_NAME_MAX));
+    const std::string output(longest, 'o');
+    for (const char* state : {"new", "replaced"}) {
+        ProcessResult r = run_process({vorac, "in.src", output}, {dir.path()});
+        EXPECT_EQ(r.status, 0) << state;
+        EXPECT_EQ(r.out, small_report);
+        EXPECT_EQ(read_file(dir.file(output)).size(), 1066u);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", output}));
+    }
+}
+
 TEST(VoracProgram, OutputThatCannotBeOpenedGivesStatus230) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
@@ -137,6 +153,50 @@ TEST(VoracProgram, WriteFailureKeepsThePreviousFileByteForByte) {
         EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
         EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "old.lng"}));
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+constexpr bool address_sanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// Memory running out at any one place ends the run with a report and a
+// status of its own, never a crash, and leaves the previous file and no
+// temporary file behind. The runs go on until the call to fail lies past
+// the last one the compile makes.
+TEST(VoracProgram, EveryFailedAllocationEndsTheRunCleanly) {
+    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own malloc cannot be replaced";
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    const std::string output = "compiled-language-file.lng";  // too long to be kept in place
+    const std::string preload = "LD_PRELOAD=" FAILING_MALLOC_PATH;
+    std::vector<std::string> reports;
+    int successes_in_a_row = 0;
+    for (int call = 1; successes_in_a_row < 20; ++call) {
+        ASSERT_LT(call, 1000) << "the compile never succeeded";
+        write_file(dir.file(output), previous_output);
+        ProcessOptions options{dir.path()};
+        options.environment = {preload, "FAILING_MALLOC_CALL=" + std::to_string(call)};
+        ProcessResult r = run_process({vorac, "in.src", output}, options);
+        SCOPED_TRACE("malloc call " + std::to_string(call) + " fails: " + r.out + r.err);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{output, "in.src"}));
+        successes_in_a_row = r.status == 0 ? successes_in_a_row + 1 : 0;
+        if (r.status == 0) {
+            EXPECT_EQ(r.out, small_report);
+            EXPECT_EQ(read_file(dir.file(output)).size(), 1066u);
+            continue;
+        }
+        EXPECT_TRUE(r.status == 230 || r.status == 240 || r.status == 250) << r.status;
+        EXPECT_EQ(read_file(dir.file(output)), previous_output);
+        if (r.status == 250) reports.push_back(r.err.substr(banner.size()));
+    }
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "Unable to allocate memory\n"),
+              reports.end());
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "Unable to allocate string memory\n"),
+              reports.end());
 }
 
 TEST(VoracProgram, FullDeviceFailsAtTheCloseAfterEveryReportLine) {

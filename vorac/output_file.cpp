@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -40,18 +41,25 @@ std::string directory_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool sync_directory(const std::string& directory) {
-    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool synced = fsync(fd) == 0;
-    return close(fd) == 0 && synced;
+std::string name_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Works through a descriptor of the target's directory, so the temporary
+// file's path is never longer than the target's, and the rename and the
+// directory sync act on the same directory whatever happens to its path.
 class ReplacingFile final : public OutputFile {
 public:
-    ReplacingFile(std::FILE* stream, std::string temporary, std::string target)
-        : stream_(stream), temporary_(std::move(temporary)), target_(std::move(target)) {}
-    ~ReplacingFile() override { abandon(); }
+    ReplacingFile(int directory, std::string target)
+        : directory_(directory), target_(std::move(target)) {}
+    ~ReplacingFile() override {
+        abandon();
+        close(directory_);
+    }
+
+    // Creates the temporary file with the permission bits `mode`.
+    bool create(mode_t mode);
 
     bool write_items(const std::uint8_t* data, std::size_t size, std::size_t count) override {
         return std::fwrite(data, size, count, stream_) == count;
@@ -60,25 +68,56 @@ public:
         bool synced = std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
         bool closed = std::fclose(stream_) == 0;
         stream_ = nullptr;
-        if (!synced || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            std::remove(temporary_.c_str());
+        if (!synced || !closed ||
+            renameat(directory_, temporary_.c_str(), directory_, target_.c_str()) != 0) {
+            abandon();
             return false;
         }
         temporary_.clear();
-        return sync_directory(directory_of(target_));
+        return fsync(directory_) == 0;
     }
     void abandon() override {
         if (stream_ != nullptr) std::fclose(stream_);
         stream_ = nullptr;
-        if (!temporary_.empty()) std::remove(temporary_.c_str());
+        if (!temporary_.empty()) unlinkat(directory_, temporary_.c_str(), 0);
         temporary_.clear();
     }
 
 private:
-    std::FILE* stream_;
-    std::string temporary_;
+    int directory_;
     std::string target_;
+    std::string temporary_;
+    std::FILE* stream_ = nullptr;
 };
+
+// The name is the target's, cut short where the file system needs it,
+// with the process number and a try count behind it; O_EXCL makes it ours
+// alone.
+bool ReplacingFile::create(mode_t mode) {
+    long name_max = fpathconf(directory_, _PC_NAME_MAX);
+    if (name_max < 0) name_max = NAME_MAX;
+    constexpr long suffix_room = 16;  // ".<pid>.<try>" and the leading "."
+    auto stem = static_cast<std::size_t>(std::max(name_max - suffix_room, 0L));
+    std::string prefix(".");
+    prefix.append(target_, 0, stem).append(".").append(std::to_string(getpid())).append(".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix + std::to_string(attempt);
+        int fd = openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        temporary_ = std::move(name);
+        // fchmod rather than the open's mode, which the umask would cut.
+        if (fchmod(fd, mode) != 0 || (stream_ = fdopen(fd, "wb")) == nullptr) {
+            close(fd);
+            abandon();
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
 
 // The file a path finally names, through any chain of symbolic links, so
 // that replacing it keeps the links.
@@ -109,18 +148,14 @@ bool may_write(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> open_temporary_beside(const std::string& target, mode_t mode) {
-    std::size_t slash = target.rfind('/');
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = directory_of(target) + "/." + name + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return nullptr;
-    std::FILE* stream = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
-    if (stream == nullptr) {
-        close(fd);
-        std::remove(temporary.c_str());
-        return nullptr;
-    }
-    return std::make_unique<ReplacingFile>(stream, temporary, target);
+    // Everything that may fail for want of memory comes before the
+    // temporary file exists, so that nothing can be left behind.
+    std::string name = name_of(target);
+    int directory = open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return nullptr;
+    auto file = std::make_unique<ReplacingFile>(directory, std::move(name));
+    if (!file->create(mode)) return nullptr;
+    return file;
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void mark_line_feeds(SourceLines& lines) {
 // Reads more of the stream behind the bytes still to be handed out.
 // Returns false when the read fails.
 bool refill(SourceLines& lines) {
-    std::uint8_t* chunk = lines.chunk.get();
+    std::uint8_t* chunk = lines.chunk;
     std::size_t kept = lines.end - lines.begin;
     std::memmove(chunk, chunk + lines.begin, kept);
     lines.begin = 0;
@@ -98,7 +98,7 @@ std::size_t next_line_feed(const SourceLines& lines, std::size_t window) {
 // a size of 0 when more input is needed to tell. A dropped carriage return
 // does not count towards the 253 bytes, so one more byte is looked at.
 std::size_t cut_line(SourceLines& lines, std::size_t& used, std::uint8_t& last) {
-    const std::uint8_t* start = lines.chunk.get() + lines.begin;
+    const std::uint8_t* start = lines.chunk + lines.begin;
     std::size_t available = lines.end - lines.begin;
     std::size_t window = available < max_line_bytes + 1 ? available : max_line_bytes + 1;
     while (lines.marked < lines.end && lines.marked < lines.begin + window) mark_line_feeds(lines);
@@ -124,10 +124,13 @@ std::size_t cut_line(SourceLines& lines, std::size_t& used, std::uint8_t& last) 
 void start_source_lines(SourceLines& lines, std::FILE* stream) {
     lines = SourceLines{};
     lines.stream = stream;
-    // The chunk is the only buffer; reads go straight into it.
+    // The chunk is the only buffer; reads go straight into it. It is static
+    // so that reading a source never fails for want of memory.
+    static std::uint8_t chunk[source_chunk_size];
+    static std::uint64_t feeds[feed_words];
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    lines.chunk = std::make_unique<std::uint8_t[]>(source_chunk_size);
-    lines.feeds = std::make_unique<std::uint64_t[]>(feed_words);
+    lines.chunk = chunk;
+    lines.feeds = feeds;
 }
 
 // Whether the line at `at` is passed over without a closer look. A line
@@ -167,7 +170,7 @@ LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, Source
         std::uint8_t last = 0;
         std::size_t size = cut_line(lines, used, last);
         if (size > 0) {
-            const std::uint8_t* start = lines.chunk.get() + lines.begin;
+            const std::uint8_t* start = lines.chunk + lines.begin;
             lines.begin += used;
             std::uint8_t first = size > 1 ? start[0] : last;
             if (!wanted[first]) continue;

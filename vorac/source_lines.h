@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 
 inline constexpr std::size_t max_line_bytes = 253;
 // The source is read this many bytes at a time.
@@ -18,12 +17,12 @@ inline constexpr std::size_t source_chunk_size = std::size_t{256} * 1024;
 
 struct SourceLines {
     std::FILE* stream = nullptr;
-    std::unique_ptr<std::uint8_t[]> chunk;
-    std::unique_ptr<std::uint64_t[]> feeds;  // bit i of word w: chunk[64 w + i] is a line feed
-    std::size_t begin = 0;                   // first byte not yet handed out
-    std::size_t end = 0;                     // end of the bytes read so far
-    std::size_t marked = 0;                  // end of the bytes whose line feeds are marked
-    bool input_ended = false;                // end of file or Ctrl-Z seen
+    std::uint8_t* chunk = nullptr;
+    std::uint64_t* feeds = nullptr;  // bit i of word w: chunk[64 w + i] is a line feed
+    std::size_t begin = 0;           // first byte not yet handed out
+    std::size_t end = 0;             // end of the bytes read so far
+    std::size_t marked = 0;          // end of the bytes whose line feeds are marked
+    bool input_ended = false;        // end of file or Ctrl-Z seen
 };
 
 enum class LineStatus { line, end_of_input, read_failed };
@@ -41,7 +40,8 @@ struct SourceLine {
 // The first bytes of the lines a caller wants to see, by byte value.
 using FirstBytes = std::array<bool, 256>;
 
-// Takes over an open stream; the caller closes it.
+// Takes over an open stream; the caller closes it. One source is read at a
+// time: the chunk and its line feed marks are the same for every source.
 void start_source_lines(SourceLines& lines, std::FILE* stream);
 
 // Hands out the next line whose first byte is wanted; the lines before it

@@ -29,7 +29,14 @@ int main(int argc, char** argv) {
     }
     LanguageTables tables;
     if (create_language_tables(tables, obtain_zeroed_block) != 0) return 250;
-    if (read_language_source(argv[1], tables) != 0) return 240;
-    if (write_language_file(argv[2], tables) != 0) return 230;
+    try {
+        if (read_language_source(argv[1], tables) != 0) return 240;
+        if (write_language_file(argv[2], tables) != 0) return 230;
+    } catch (const std::bad_alloc&) {
+        // Only the few bytes of the output's path names are obtained after
+        // the tables; without them nothing has been written yet.
+        std::fputs("Unable to allocate memory\n", stderr);
+        return 250;
+    }
     return 0;
 }

@@ -1,0 +1,16 @@
+// Loaded into a tool with LD_PRELOAD, makes the Nth call of malloc in the
+// process fail, N taken from FAILING_MALLOC_CALL. A run for every N shows
+// what the tool does when memory runs out at each place it obtains some.
+#include <cstddef>
+#include <cstdlib>
+
+// glibc's own allocator, which every other call is handed on to.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" void* __libc_malloc(std::size_t size);
+
+extern "C" void* malloc(std::size_t size) {
+    static long calls = 0;
+    static const char* failing = std::getenv("FAILING_MALLOC_CALL");
+    if (failing != nullptr && ++calls == std::strtol(failing, nullptr, 10)) return nullptr;
+    return __libc_malloc(size);
+}
