@@ -340,61 +340,46 @@ TEST_P(ChecksAfterInput, LeaveTheMessageCapacitiesAsLimitsOnFailure) {
     EXPECT_EQ(r.tables.message_text_capacity, 32000);
 }
 
-struct CapacityCase {
-    const char* name;
-    std::string source;
-    std::string out;
-    std::int16_t result;
-};
-
-void PrintTo(const CapacityCase& c, std::ostream* os) { *os << c.name; }
-
-class TableCapacities : public testing::TestWithParam<CapacityCase> {};
-
-TEST_P(TableCapacities, AreReportedAfterTheMessageChecks) {
-    ReadOutcome r = read_source(GetParam().source);
-    EXPECT_EQ(r.out, GetParam().out);
-    EXPECT_EQ(r.result, GetParam().result);
-}
-
 std::string ansi_lines(std::size_t count) {
     return repeat_lines("A0041 " + std::string(97, 'a') + "\n", count);
 }
 
+// The tables past their capacities are reported after the message checks,
+// one line each, in the order of the tables.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TableCapacities,
+    TableCapacities, ChecksAfterInput,
     testing::Values(
-        CapacityCase{"remap_tables_full",
-                     repeat_lines("T1 2\n", 1024) + repeat_lines("U1 2\n", 1024), "", 0},
-        CapacityCase{"terminal_over", repeat_lines("T1 2\n", 1025),
-                     "1025 terminal remap lines exceed table size of 1024\n", -6},
-        CapacityCase{"unattended_over", repeat_lines("U\n", 70000),
-                     "70000 unattended remap lines exceed table size of 1024\n", -7},
-        CapacityCase{"product_text_full",
-                     repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
-                         std::string(91, 'q') + "\n",
-                     "", 0},
-        CapacityCase{"product_text_over",
-                     repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
-                         std::string(92, 'q') + "\n",
-                     "Product text of 8193 bytes exceeds 8192 bytes available\n", -8},
-        CapacityCase{"product_text_over_is_sticky",
-                     "P-1 " + std::string(200, 'd') + "\n" +
-                         repeat_lines("P1 " + std::string(99, 'p') + "\n", 80) + "P-1 d\n",
-                     "Product text of 8201 bytes exceeds 8192 bytes available\n", -8},
-        CapacityCase{"ansi_full", ansi_lines(25) + "A0041 " + std::string(57, 'a') + "\n", "", 0},
-        CapacityCase{"ansi_over", ansi_lines(25) + "A0041 " + std::string(58, 'a') + "\n",
-                     "ANSI translate data of 2561 bytes exceeds 2560 bytes available\n", -9},
-        CapacityCase{"all_in_order",
-                     "L1\n" + repeat_lines("T\n", 1025) + repeat_lines("U\n", 1025) +
-                         ansi_lines(26) + repeat_lines("P1 " + std::string(200, 'p') + "\n", 41),
-                     "Count of 1 lines does not match 0 lines actually read\n"
-                     "1025 terminal remap lines exceed table size of 1024\n"
-                     "1025 unattended remap lines exceed table size of 1024\n"
-                     "Product text of 8241 bytes exceeds 8192 bytes available\n"
-                     "ANSI translate data of 2600 bytes exceeds 2560 bytes available\n",
-                     -9}),
-    [](const testing::TestParamInfo<CapacityCase>& param_info) {
+        CheckCase{"remap_tables_full", repeat_lines("T1 2\n", 1024) + repeat_lines("U1 2\n", 1024),
+                  "", 0},
+        CheckCase{"terminal_over", repeat_lines("T1 2\n", 1025),
+                  "1025 terminal remap lines exceed table size of 1024\n", -6},
+        CheckCase{"unattended_over", repeat_lines("U\n", 70000),
+                  "70000 unattended remap lines exceed table size of 1024\n", -7},
+        CheckCase{"product_text_full",
+                  repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
+                      std::string(91, 'q') + "\n",
+                  "", 0},
+        CheckCase{"product_text_over",
+                  repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
+                      std::string(92, 'q') + "\n",
+                  "Product text of 8193 bytes exceeds 8192 bytes available\n", -8},
+        CheckCase{"product_text_over_is_sticky",
+                  "P-1 " + std::string(200, 'd') + "\n" +
+                      repeat_lines("P1 " + std::string(99, 'p') + "\n", 80) + "P-1 d\n",
+                  "Product text of 8201 bytes exceeds 8192 bytes available\n", -8},
+        CheckCase{"ansi_full", ansi_lines(25) + "A0041 " + std::string(57, 'a') + "\n", "", 0},
+        CheckCase{"ansi_over", ansi_lines(25) + "A0041 " + std::string(58, 'a') + "\n",
+                  "ANSI translate data of 2561 bytes exceeds 2560 bytes available\n", -9},
+        CheckCase{"all_in_order",
+                  "L1\n" + repeat_lines("T\n", 1025) + repeat_lines("U\n", 1025) + ansi_lines(26) +
+                      repeat_lines("P1 " + std::string(200, 'p') + "\n", 41),
+                  "Count of 1 lines does not match 0 lines actually read\n"
+                  "1025 terminal remap lines exceed table size of 1024\n"
+                  "1025 unattended remap lines exceed table size of 1024\n"
+                  "Product text of 8241 bytes exceeds 8192 bytes available\n"
+                  "ANSI translate data of 2600 bytes exceeds 2560 bytes available\n",
+                  -9}),
+    [](const testing::TestParamInfo<CheckCase>& param_info) {
         return std::string(param_info.param.name);
     });
 

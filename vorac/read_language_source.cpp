@@ -124,6 +124,8 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
     tables.ansi_byte_count = static_cast<std::int16_t>(tables.ansi_byte_count + 3 + decoded);
 }
 
+// Byte by byte, so that the zero byte ending a short line stops the
+// comparison before it reads past the line.
 bool starts_with_dos(const std::uint8_t* rest) {
     return rest[0] == 'D' && rest[1] == 'O' && rest[2] == 'S';
 }
