@@ -8,7 +8,13 @@
 // Everything is printed on standard output; the outcome is in the exit status.
 
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#define fsync _commit
+#else
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -87,6 +93,13 @@ ReadOutcome read_image(std::FILE* file, Image& image) {
 // file nor change a byte outside the text. The file also keeps its
 // permissions, owner and links. fsync makes success mean the bytes are on disk.
 bool rewrite_config(const Image& image) {
+#if defined(_WIN32)
+    // The read-only attribute binds every user, also where the system lets
+    // a privileged one open the file for writing all the same.
+    DWORD attributes = GetFileAttributesW(L"bbscfg.dat");
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return false;
+#endif
     std::FILE* file = std::fopen(config_name, "r+b");
     if (file == nullptr) return false;
     bool written = true;

@@ -102,6 +102,16 @@ std::string read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool write_protection_binds() { return geteuid() != 0; }
+
+std::size_t longest_file_name(const std::string& directory) {
+    return static_cast<std::size_t>(pathconf(directory.c_str(), _PC_NAME_MAX));
+}
+
+void make_program_alias(const std::string& program, const std::string& alias) {
+    std::filesystem::create_symlink(program, alias);
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

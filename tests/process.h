@@ -38,3 +38,21 @@ private:
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// For the few tests that hold on one kind of system only.
+#if defined(_WIN32)
+inline constexpr bool on_windows = true;
+#else
+inline constexpr bool on_windows = false;
+#endif
+
+// False where the tests' user may write a file whatever its protection
+// says, as root may on POSIX systems.
+bool write_protection_binds();
+
+// The longest name the file system takes for a file in the directory.
+std::size_t longest_file_name(const std::string& directory);
+
+// Makes `alias` start `program`, as a symbolic link does (on Windows a
+// copy named alias.exe).
+void make_program_alias(const std::string& program, const std::string& alias);

@@ -2,12 +2,10 @@
 // made by the test, and checks the lines it prints, its exit status and the
 // bytes it leaves behind.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -22,7 +20,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t config_size = 86400;
 constexpr std::size_t front_door_offset = 7938;
 constexpr std::size_t front_door_room = 66;
-constexpr timespec long_ago{1000000000, 0};
 
 const std::string banner = "Front Door Configuration for Veskara 7.0\n";
 
@@ -71,15 +68,12 @@ ProcessResult run_setdoor(const TempDir& dir, std::vector<std::string> args,
     return run_process(args, options);
 }
 
-void set_modification_time(const std::string& path, timespec time) {
-    const timespec times[2] = {time, time};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-timespec modification_time(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(stat(path.c_str(), &status), 0);
-    return status.st_mtim;
+// Sets the file's modification time years back, so that a rewrite shows,
+// and gives that time.
+fs::file_time_type age(const std::string& path) {
+    const fs::file_time_type long_ago = fs::last_write_time(path) - std::chrono::hours(24 * 3650);
+    fs::last_write_time(path, long_ago);
+    return long_ago;
 }
 
 // Names the first differing byte instead of printing two whole files.
@@ -93,14 +87,12 @@ testing::AssertionResult same_bytes(const std::string& actual, const std::string
            << "bytes differ from offset " << (differing - actual.begin());
 }
 
-bool same_time(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 // Everything in the directory by name, to show that a run created or changed nothing.
 std::map<std::string, std::string> directory_contents(const TempDir& dir) {
     std::map<std::string, std::string> contents;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
         contents[entry.path().filename().string()] =
-            entry.is_directory() ? "<directory>" : read_file(entry.path());
+            entry.is_directory() ? "<directory>" : read_file(entry.path().string());
     return contents;
 }
 
@@ -120,7 +112,7 @@ TEST(Setdoor, ShowOnlyRunsLeaveTheFileUntouched) {
         TempDir dir;
         const std::string before = config_with("Main Board");
         write_file(dir.file("bbscfg.dat"), before);
-        set_modification_time(dir.file("bbscfg.dat"), long_ago);
+        const fs::file_time_type long_ago = age(dir.file("bbscfg.dat"));
 
         ProcessResult result = run_setdoor(dir, c.args);
 
@@ -128,7 +120,7 @@ TEST(Setdoor, ShowOnlyRunsLeaveTheFileUntouched) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
-        EXPECT_TRUE(same_time(modification_time(dir.file("bbscfg.dat")), long_ago));
+        EXPECT_EQ(fs::last_write_time(dir.file("bbscfg.dat")), long_ago);
     }
 }
 
@@ -143,6 +135,8 @@ TEST(Setdoor, ConfigThatCannotBeOpenedIsReportedAndNothingIsCreated) {
         {"a directory", [](const TempDir& dir) { fs::create_directory(dir.file("bbscfg.dat")); }},
     };
     for (const Case& c : cases) {
+        // Windows file names ignore letter case: BBSCFG.DAT is bbscfg.dat.
+        if (on_windows && std::string(c.name) == "only in capitals") continue;
         for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"New Door"}}) {
             SCOPED_TRACE(std::string(c.name) + (args.empty() ? ", shown" : ", new text"));
             TempDir dir;
@@ -188,21 +182,28 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         const char* name;
         std::string old_text;
         std::string new_text;
+        bool characters = true;  // false: bytes that are no UTF-8 text
     };
     const Case cases[] = {
         {"shorter than the old text", "ABCDEFGH", "xy"},
         {"longer than the old text", "ab", "The Longer Door"},
         {"equal to the old text", "Same Door", "Same Door"},
         {"31 characters", "Door", "abcdefghijklmnopqrstuvwxyz01234"},
-        {"bytes 128 to 158", "Door", bytes_from(128, 158)},
-        {"bytes 225 to 255", "Door", bytes_from(225, 255)},
+        {"UTF-8", "Door",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e T\xc3\xbcr \xe2\x98\x8e"},
+        {"bytes 128 to 158", "Door", bytes_from(128, 158), false},
+        {"bytes 225 to 255", "Door", bytes_from(225, 255), false},
     };
     for (const Case& c : cases) {
+        // A Windows command line carries characters, which arrive as UTF-8;
+        // other bytes cannot be given there.
+        if (on_windows && !c.characters) continue;
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string before = config_with(c.old_text);
         write_file(dir.file("bbscfg.dat"), before);
-        set_modification_time(dir.file("bbscfg.dat"), long_ago);
+        const fs::file_time_type long_ago = age(dir.file("bbscfg.dat"));
 
         ProcessResult result = run_setdoor(dir, {c.new_text});
 
@@ -210,7 +211,7 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(
             same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, c.new_text)));
-        EXPECT_FALSE(same_time(modification_time(dir.file("bbscfg.dat")), long_ago));
+        EXPECT_NE(fs::last_write_time(dir.file("bbscfg.dat")), long_ago);
         EXPECT_EQ(run_setdoor(dir, {}).out, output(old_line(c.new_text)));
     }
 }
@@ -271,7 +272,7 @@ TEST(Setdoor, ConfigOfAnotherLengthIsShownButNotRewritten) {
 
 TEST(Setdoor, UsageLineNamesThePathTheProgramWasStartedBy) {
     TempDir dir;
-    fs::create_symlink(SETDOOR_PATH, dir.file("door-tool"));
+    make_program_alias(SETDOOR_PATH, dir.file("door-tool"));
     ProcessOptions options;
     options.working_directory = dir.path();
 
@@ -286,16 +287,18 @@ TEST(Setdoor, RewriteKeepsPermissionsAndLinks) {
     write_file(dir.file("bbscfg.dat"), before);
     fs::permissions(dir.file("bbscfg.dat"), fs::perms(0604));
     fs::create_hard_link(dir.file("bbscfg.dat"), dir.file("linked.dat"));
+    // Windows keeps fewer permissions than it is given.
+    const fs::perms permissions = fs::status(dir.file("bbscfg.dat")).permissions();
 
     ProcessResult result = run_setdoor(dir, {"New Door"});
 
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(same_bytes(read_file(dir.file("linked.dat")), with_front_door(before, "New Door")));
-    EXPECT_EQ(fs::status(dir.file("bbscfg.dat")).permissions(), fs::perms(0604));
+    EXPECT_EQ(fs::status(dir.file("bbscfg.dat")).permissions(), permissions);
 }
 
 TEST(Setdoor, ReadOnlyConfigIsReportedAndLeftAlone) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write to a read-only file";
+    if (!write_protection_binds()) GTEST_SKIP() << "root may write to a read-only file";
     TempDir dir;
     const std::string before = config_with("Door");
     write_file(dir.file("bbscfg.dat"), before);
@@ -312,6 +315,7 @@ TEST(Setdoor, ReadOnlyConfigIsReportedAndLeftAlone) {
 // A file size limit inside the second block makes the rewrite fail part-way,
 // as a full disk would.
 TEST(Setdoor, FailedRewriteKeepsEveryByteOutsideTheText) {
+    if (on_windows) GTEST_SKIP() << "Windows cannot limit the size of the files a process writes";
     TempDir dir;
     const std::string before = config_with("Door");
     const std::string new_text = "New Door";
@@ -332,7 +336,8 @@ TEST(Setdoor, FailedRewriteKeepsEveryByteOutsideTheText) {
 // Reading /proc/self/mem from offset 0 fails with an I/O error in whichever
 // process opens it, since nothing is mapped at address 0.
 TEST(Setdoor, ReadErrorIsNotTakenForAnEmptyText) {
-    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem to fail a read";
+    if (on_windows || !fs::exists("/proc/self/mem"))
+        GTEST_SKIP() << "no /proc/self/mem to fail a read";
     TempDir dir;
     fs::create_symlink("/proc/self/mem", dir.file("bbscfg.dat"));
 

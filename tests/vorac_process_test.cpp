@@ -2,9 +2,9 @@
 // leaves, run as a child process in a temporary directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -24,10 +24,19 @@ const std::string small_report =
     "ANSI Translate Table Size: 1\nSize of complete table: 1066\n";
 const std::string previous_output = "the previous compiled file\n";
 
+#if defined(FAILING_MALLOC_PATH)
+const char* const failing_malloc = FAILING_MALLOC_PATH;
+#else
+const char* const failing_malloc = nullptr;
+#endif
+
+// Names in UTF-8, which is how the tools take them on every system.
 std::vector<std::string> entries(const TempDir& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -48,7 +57,7 @@ TEST(VoracProgram, WrongArgumentCountPrintsUsageOnStandardError) {
 
 TEST(VoracProgram, UsageNamesVoracWhateverTheProgramIsCalled) {
     TempDir dir;
-    fs::create_symlink(vorac, dir.file("langc"));
+    make_program_alias(vorac, dir.file("langc"));
     ProcessResult r = run_process({dir.file("langc")});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, banner + usage);
@@ -88,6 +97,8 @@ TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
         {"bad.src", "Count of 5 lines does not match 1 lines actually read\n"},
     };
     for (const Case& c : cases) {
+        // Windows has no file whose reading fails.
+        if (on_windows && c.source == "/proc/self/mem") continue;
         for (const char* output : {"old.lng", "new.lng"}) {
             ProcessResult r = run_process({vorac, c.source, output}, {dir.path()});
             EXPECT_EQ(r.status, 240) << c.source;
@@ -104,8 +115,7 @@ TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
 TEST(VoracProgram, OutputNamedAsLongAsTheFileSystemAllowsIsWritten) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
-    auto longest = static_cast<std::size_t>(pathconf(dir.path().c_str(), _PC_NAME_MAX));
-    const std::string output(longest, 'o');
+    const std::string output(longest_file_name(dir.path()), 'o');
     for (const char* state : {"new", "replaced"}) {
         ProcessResult r = run_process({vorac, "in.src", output}, {dir.path()});
         EXPECT_EQ(r.status, 0) << state;
@@ -128,7 +138,7 @@ TEST(VoracProgram, OutputThatCannotBeOpenedGivesStatus230) {
 }
 
 TEST(VoracProgram, WriteProtectedOutputIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    if (!write_protection_binds()) GTEST_SKIP() << "permissions do not bind root";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     write_file(dir.file("old.lng"), previous_output);
@@ -140,6 +150,7 @@ TEST(VoracProgram, WriteProtectedOutputIsNotReplaced) {
 }
 
 TEST(VoracProgram, WriteFailureKeepsThePreviousFileByteForByte) {
+    if (on_windows) GTEST_SKIP() << "Windows cannot limit the size of the files a process writes";
     TempDir dir;
     // Big enough to fill the stream's buffer, so the failure shows at a write.
     std::string source = "L900\n";
@@ -169,10 +180,11 @@ constexpr bool address_sanitizer = false;
 // the last one the compile makes.
 TEST(VoracProgram, EveryFailedAllocationEndsTheRunCleanly) {
     if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own malloc cannot be replaced";
+    if (failing_malloc == nullptr) GTEST_SKIP() << "malloc is made to fail with LD_PRELOAD";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     const std::string output = "compiled-language-file.lng";  // too long to be kept in place
-    const std::string preload = "LD_PRELOAD=" FAILING_MALLOC_PATH;
+    const std::string preload = "LD_PRELOAD=" + std::string(failing_malloc);
     std::vector<std::string> reports;
     int successes_in_a_row = 0;
     for (int call = 1; successes_in_a_row < 20; ++call) {
@@ -199,8 +211,60 @@ TEST(VoracProgram, EveryFailedAllocationEndsTheRunCleanly) {
               reports.end());
 }
 
+// The names are given, printed and made as UTF-8 on every system; on
+// Windows they reach the system in UTF-16.
+TEST(VoracProgram, NamesWithCharactersBeyondAsciiAreReadAndWritten) {
+    TempDir dir;
+    const std::string source = "Sprache-\xc3\x9c\xe6\x97\xa5\xe6\x9c\xac.src";
+    const std::string output =
+        "Gr\xc3\xb6\xc3\x9f"
+        "e-\xe2\x98\x8e.lng";
+    write_file(dir.file(source), small_source);
+    for (const char* state : {"new", "replaced"}) {
+        ProcessResult r = run_process({vorac, source, output}, {dir.path()});
+        EXPECT_EQ(r.status, 0) << state;
+        EXPECT_EQ(r.out, small_report);
+        EXPECT_EQ(read_file(dir.file(output)).size(), 1066u);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{output, source}));
+    }
+    const std::string missing = "fehlt-\xc3\x9c.src";
+    ProcessResult r = run_process({vorac, missing, output}, {dir.path()});
+    EXPECT_EQ(r.status, 240);
+    EXPECT_EQ(r.out, "Can not open input file " + missing + "\n");
+}
+
+TEST(VoracProgram, NulDeviceIsWrittenStraightThrough) {
+    if (!on_windows) GTEST_SKIP() << "NUL is the null device of Windows";
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    for (const char* device : {"NUL", "nul"}) {
+        ProcessResult r = run_process({vorac, "in.src", device}, {dir.path()});
+        EXPECT_EQ(r.status, 0) << device;
+        EXPECT_EQ(r.out, small_report);
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"in.src"});
+    }
+}
+
+// Windows does not move a file over one that another program holds open
+// without letting it be deleted, as the C runtime's streams hold theirs.
+// The compile fails at the end, and both files are as they were.
+TEST(VoracProgram, OutputHeldOpenElsewhereIsNotReplaced) {
+    if (!on_windows) GTEST_SKIP() << "POSIX systems replace a file that is held open";
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    write_file(dir.file("old.lng"), previous_output);
+    std::FILE* held = std::fopen(dir.file("old.lng").c_str(), "rb");
+    ASSERT_NE(held, nullptr);
+    ProcessResult r = run_process({vorac, "in.src", "old.lng"}, {dir.path()});
+    std::fclose(held);
+    EXPECT_EQ(r.status, 230);
+    EXPECT_EQ(r.out, small_report + "Unable to properly close output file old.lng\n");
+    EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "old.lng"}));
+}
+
 TEST(VoracProgram, FullDeviceFailsAtTheCloseAfterEveryReportLine) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    if (on_windows || !fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     ProcessResult r = run_process({vorac, "in.src", "/dev/full"}, {dir.path()});
@@ -209,6 +273,7 @@ TEST(VoracProgram, FullDeviceFailsAtTheCloseAfterEveryReportLine) {
 }
 
 TEST(VoracProgram, DeviceIsWrittenStraightThrough) {
+    if (on_windows) GTEST_SKIP() << "Windows has no /dev/null; its NUL is tested on its own";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     ProcessResult r = run_process({vorac, "in.src", "/dev/null"}, {dir.path()});
@@ -217,6 +282,7 @@ TEST(VoracProgram, DeviceIsWrittenStraightThrough) {
 }
 
 TEST(VoracProgram, StandardOutputAsThePathIsWrittenThrough) {
+    if (on_windows) GTEST_SKIP() << "Windows has no path that names the standard output";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     ProcessResult to_pipe = run_process({vorac, "in.src", "/dev/stdout"}, {dir.path()});
@@ -227,6 +293,7 @@ TEST(VoracProgram, StandardOutputAsThePathIsWrittenThrough) {
 }
 
 TEST(VoracProgram, ReplacedFileKeepsItsLinkAndPermissions) {
+    if (on_windows) GTEST_SKIP() << "symbolic links and permission bits are POSIX's";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     fs::create_directory(dir.file("real"));
@@ -244,6 +311,7 @@ TEST(VoracProgram, ReplacedFileKeepsItsLinkAndPermissions) {
 }
 
 TEST(VoracProgram, NewFileGetsTheUsualModeLessTheUmask) {
+    if (on_windows) GTEST_SKIP() << "Windows files have no permission bits and no umask";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     mode_t previous = umask(027);

@@ -5,8 +5,6 @@
 // fit is still counted, so the checks after the input can say by how much.
 #include "read_language_source.h"
 
-#include <sys/stat.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "product_texts.h"
 #include "read_number.h"
 #include "scan_numbers.h"
+#include "source_file.h"
 #include "source_lines.h"
 
 namespace {
@@ -226,21 +225,10 @@ void finish_message_table(ReadState& state) {
     write32le(&tables.message_pointers[state.messages_read * text_address_size], 0);
 }
 
-std::FILE* open_source(const char* path) {
-    std::FILE* source = std::fopen(path, "rb");
-    if (source == nullptr) return nullptr;
-    struct stat status {};
-    if (fstat(fileno(source), &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::fclose(source);
-        return nullptr;
-    }
-    return source;
-}
-
 }  // namespace
 
 std::int16_t read_language_source(const char* path, LanguageTables& tables) {
-    std::FILE* source = open_source(path);
+    std::FILE* source = open_source_file(path);
     if (source == nullptr) {
         std::printf("Can not open input file %s\n", path);
         return -1;
