@@ -5,8 +5,6 @@
 // fit is still counted, so the checks after the input can say by how much.
 #include "read_language_source.h"
 
-#include <sys/stat.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +13,9 @@
 #include "little_endian.h"
 #include "product_texts.h"
 #include "read_number.h"
+#include "report_reason.h"
 #include "scan_numbers.h"
+#include "source_file.h"
 #include "source_lines.h"
 
 namespace {
@@ -226,30 +226,23 @@ void finish_message_table(ReadState& state) {
     write32le(&tables.message_pointers[state.messages_read * text_address_size], 0);
 }
 
-std::FILE* open_source(const char* path) {
-    std::FILE* source = std::fopen(path, "rb");
-    if (source == nullptr) return nullptr;
-    struct stat status {};
-    if (fstat(fileno(source), &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::fclose(source);
-        return nullptr;
-    }
-    return source;
-}
-
 }  // namespace
 
 std::int16_t read_language_source(const char* path, LanguageTables& tables) {
-    std::FILE* source = open_source(path);
+    std::FILE* source = open_source_file(path);
     if (source == nullptr) {
+        const char* reason = source_failure_reason();
         std::printf("Can not open input file %s\n", path);
+        report_reason(path, reason);
         return -1;
     }
     ReadState state(tables);
     bool read_whole = read_lines(state, source);
+    const char* reason = read_whole ? nullptr : source_failure_reason();
     std::fclose(source);
     if (!read_whole) {
         std::printf("Error reading input file %s\n", path);
+        report_reason(path, reason);
         return -10;
     }
     check_after_input(state);
