@@ -253,12 +253,15 @@ TEST(VoracProgram, OutputThatIsTheSourceIsRefusedAndTheSourceKeepsEveryByte) {
 }
 
 TEST(VoracProgram, WriteProtectedOutputIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    if (!permissions_can_bind_a_child()) GTEST_SKIP() << "root, and no user nobody";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     write_file(dir.file("old.lng"), previous_output);
     fs::permissions(dir.file("old.lng"), fs::perms::owner_read);
-    ProcessResult r = run_process({vorac, "in.src", "old.lng"}, {dir.path()});
+    dir.give_to_bound_child();
+    ProcessOptions bound{dir.path()};
+    bound.bound_by_permissions = true;
+    ProcessResult r = run_process({vorac, "in.src", "old.lng"}, bound);
     EXPECT_EQ(r.status, 230);
     EXPECT_EQ(r.out, "Can not open output file old.lng\n");
     EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
