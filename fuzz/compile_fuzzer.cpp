@@ -132,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read_result != 0) return 0;
     check_counts_within_capacities(tables);
     check_closing_null_entry(tables);
-    require(write_language_file(output_path.c_str(), tables) == 0, "writing the file failed");
+    require(write_language_file(output_path.c_str(), tables, source_path.c_str()) == 0,
+            "writing the file failed");
     check_compiled_file(read_output(), tables);
     return 0;
 }

@@ -1,7 +1,7 @@
 // setdoor's entry point on Windows. The command line arrives in UTF-16 and
-// is handed on in UTF-8, the bytes a new text is stored as; standard output
-// is put in binary mode, so that every line ends in a line feed alone, byte
-// for byte as on other systems.
+// is handed on in UTF-8, the bytes a new text is stored as; the standard
+// streams are put in binary mode, so that every line ends in a line feed
+// alone, byte for byte as on other systems.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -27,6 +27,7 @@ std::string utf8_from_utf16(const wchar_t* text) {
 
 int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) arguments.push_back(utf8_from_utf16(argv[i]));
     std::vector<char*> pointers;

@@ -214,8 +214,26 @@ std::string read_file(const std::string& path) {
     return bytes;
 }
 
-// The read-only attribute binds every user.
-bool write_protection_binds() { return true; }
+// The read-only attribute binds every user, so a child is always bound by
+// it, and the directory needs no other owner.
+bool permissions_can_bind_a_child() { return true; }
+
+void TempDir::give_to_bound_child() const {}
+
+std::vector<std::string> preload_environment(const std::string& /*library*/) {
+    throw std::logic_error("Windows has no LD_PRELOAD");
+}
+
+std::string windows_error_text(unsigned long error) {
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words(text, length);
+    LocalFree(text);
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r')) words.pop_back();
+    return utf8(words);
+}
 
 std::size_t longest_file_name(const std::string& directory) {
     wchar_t volume[MAX_PATH + 1];

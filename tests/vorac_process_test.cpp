@@ -7,8 +7,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "process.h"
+
+// The tests of signals and of disturbed system calls are POSIX's.
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 namespace {
 
@@ -29,6 +40,13 @@ const char* const failing_malloc = FAILING_MALLOC_PATH;
 #else
 const char* const failing_malloc = nullptr;
 #endif
+
+// What VORAC says on standard error after a failure with `path`.
+std::string reason_line(const std::string& path, const std::string& reason) {
+    std::string line = "VORAC: ";
+    line.append(path).append(": ").append(reason).append("\n");
+    return line;
+}
 
 // Names in UTF-8, which is how the tools take them on every system.
 std::vector<std::string> entries(const TempDir& dir) {
@@ -63,6 +81,71 @@ TEST(VoracProgram, UsageNamesVoracWhateverTheProgramIsCalled) {
     EXPECT_EQ(r.err, banner + usage);
 }
 
+TEST(VoracProgram, HelpSaysWhatTheToolDoesItsCommandLineAndItsStatuses) {
+    ProcessResult r = run_process({vorac, "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("Quorvane Language File Compiler Version 2.50\n", 0), 0u) << r.out;
+    for (const char* part : {"language source", usage.c_str(), "--version", "-h, -? or /?", "  0 ",
+                             "230", "240", "250", "255", "man VORAC"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+// Only a single argument that is exactly a request is one; everything else
+// is a command line as before, whatever it looks like.
+TEST(VoracProgram, RequestsForHelpOrVersionAloneAreAnsweredWithoutTouchingFiles) {
+    TempDir dir;
+    write_file(dir.file("--help"), small_source);
+    const std::string help = run_process({vorac, "--help"}).out;
+    const std::string version = "VORAC (vorac_tools) 2.50\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, help, ""},
+        {{"-h"}, 0, help, ""},
+        {{"-?"}, 0, help, ""},
+        {{"/?"}, 0, help, ""},
+        {{"--version"}, 0, version, ""},
+        {{"--HELP"}, 255, "", banner + usage},
+        {{"-help"}, 255, "", banner + usage},
+        {{"--help "}, 255, "", banner + usage},
+        {{"-V"}, 255, "", banner + usage},
+        {{"--help", "--help"},
+         230,
+         "Can not open output file --help\n",
+         banner + "VORAC: --help: is the language source itself\n"},
+        {{"--version", "--help"},
+         240,
+         "Can not open input file --version\n",
+         banner + "VORAC: --version: No such file or directory\n"},
+        {{"-h", "-?", "/?"}, 255, "", banner + usage},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{vorac};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        ProcessResult r = run_process(argv, {dir.path()});
+        SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " ..." : ""));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"--help"});
+    EXPECT_EQ(read_file(dir.file("--help")), small_source);
+}
+
+TEST(VoracProgram, SourceNamedLikeAnOptionCompiles) {
+    TempDir dir;
+    write_file(dir.file("--help"), small_source);
+    ProcessResult r = run_process({vorac, "--help", "out.lng"}, {dir.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, banner);
+    EXPECT_EQ(r.out, small_report);
+}
+
 TEST(VoracProgram, SuccessfulRunPrintsOnlyTheBannerOnStandardError) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
@@ -89,12 +172,17 @@ TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
     struct Case {
         std::string source;
         std::string out;
+        std::string reason;  // empty: no reason line
     };
     const Case cases[] = {
-        {"missing.src", "Can not open input file missing.src\n"},
-        {".", "Can not open input file .\n"},
-        {"/proc/self/mem", "Error reading input file /proc/self/mem\n"},
-        {"bad.src", "Count of 5 lines does not match 1 lines actually read\n"},
+        {"missing.src", "Can not open input file missing.src\n", "No such file or directory"},
+        {"nodir/x.src", "Can not open input file nodir/x.src\n", "No such file or directory"},
+        // Windows finds no file there, as it finds no directory.
+        {"bad.src/x.src", "Can not open input file bad.src/x.src\n",
+         on_windows ? "No such file or directory" : "Not a directory"},
+        {".", "Can not open input file .\n", "Is a directory"},
+        {"/proc/self/mem", "Error reading input file /proc/self/mem\n", "Input/output error"},
+        {"bad.src", "Count of 5 lines does not match 1 lines actually read\n", ""},
     };
     for (const Case& c : cases) {
         // Windows has no file whose reading fails.
@@ -103,7 +191,7 @@ TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
             ProcessResult r = run_process({vorac, c.source, output}, {dir.path()});
             EXPECT_EQ(r.status, 240) << c.source;
             EXPECT_EQ(r.out, c.out);
-            EXPECT_EQ(r.err, banner);
+            EXPECT_EQ(r.err, banner + (c.reason.empty() ? "" : reason_line(c.source, c.reason)));
         }
     }
     EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
@@ -125,27 +213,88 @@ TEST(VoracProgram, OutputNamedAsLongAsTheFileSystemAllowsIsWritten) {
     }
 }
 
-TEST(VoracProgram, OutputThatCannotBeOpenedGivesStatus230) {
+TEST(VoracProgram, OutputThatCannotBeOpenedGivesStatus230AndTheReason) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     fs::create_directory(dir.file("sub"));
-    for (const std::string output : {"sub", "missing/out.lng", "sub/"}) {
+    if (!on_windows) fs::create_symlink("loop.lng", dir.file("loop.lng"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"sub", "Is a directory"},
+        {"sub/", "Is a directory"},
+        {"missing/out.lng", system_reason("No such file or directory", windows_path_not_found)},
+        {"missing/", system_reason("No such file or directory", windows_path_not_found)},
+        {"in.src/out.lng", system_reason("Not a directory", windows_path_not_found)},
+        {"", system_reason("No such file or directory", windows_path_not_found)},
+        {"loop.lng", "Too many levels of symbolic links"},
+    };
+    for (const auto& [output, reason] : cases) {
+        // Symbolic links are POSIX's.
+        if (on_windows && output == "loop.lng") continue;
         ProcessResult r = run_process({vorac, "in.src", output}, {dir.path()});
-        EXPECT_EQ(r.status, 230);
+        EXPECT_EQ(r.status, 230) << output;
         EXPECT_EQ(r.out, "Can not open output file " + output + "\n");
+        EXPECT_EQ(r.err, banner + reason_line(output, reason));
     }
     EXPECT_TRUE(fs::is_empty(dir.file("sub")));
+    EXPECT_EQ(read_file(dir.file("in.src")), small_source);
+}
+
+// Whatever way the output names the source, writing it would lose the
+// source; a file with the same bytes is another file all the same.
+TEST(VoracProgram, OutputThatIsTheSourceIsRefusedAndTheSourceKeepsEveryByte) {
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    fs::create_hard_link(dir.file("in.src"), dir.file("hard.src"));
+    fs::create_directory(dir.file("sub"));
+    // Symbolic links are POSIX's.
+    if (!on_windows) {
+        fs::create_symlink("in.src", dir.file("link.src"));
+        fs::create_symlink("../link.src", dir.file("sub/up.src"));
+    }
+    const std::vector<std::string> before = entries(dir);
+    const std::pair<std::string, std::string> cases[] = {
+        {"in.src", "in.src"},   {"in.src", "./in.src"},     {"in.src", dir.file("in.src")},
+        {"in.src", "link.src"}, {"link.src", "in.src"},     {"in.src", "hard.src"},
+        {"hard.src", "in.src"}, {"hard.src", "sub/up.src"}, {"sub/up.src", "link.src"},
+    };
+    for (const auto& [source, output] : cases) {
+        if (on_windows && (source + output).find("link") != std::string::npos) continue;
+        if (on_windows && (source + output).find("up.src") != std::string::npos) continue;
+        ProcessResult r = run_process({vorac, source, output}, {dir.path()});
+        SCOPED_TRACE(testing::Message() << source << " " << output);
+        EXPECT_EQ(r.status, 230);
+        EXPECT_EQ(r.out, "Can not open output file " + output + "\n");
+        EXPECT_EQ(r.err, banner + reason_line(output, "is the language source itself"));
+        EXPECT_EQ(read_file(dir.file("in.src")), small_source);
+        if (!on_windows) {
+            EXPECT_TRUE(fs::is_symlink(dir.file("link.src")));
+        }
+        // The C++ library counts no links on Windows.
+        if (!on_windows) {
+            EXPECT_EQ(fs::hard_link_count(dir.file("in.src")), 2u);
+        }
+        EXPECT_EQ(entries(dir), before);
+    }
+    write_file(dir.file("copy.src"), small_source);
+    ProcessResult r = run_process({vorac, "in.src", "copy.src"}, {dir.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir.file("copy.src")).size(), 1066u);
+    EXPECT_EQ(read_file(dir.file("in.src")), small_source);
 }
 
 TEST(VoracProgram, WriteProtectedOutputIsNotReplaced) {
-    if (!write_protection_binds()) GTEST_SKIP() << "permissions do not bind root";
+    if (!permissions_can_bind_a_child()) GTEST_SKIP() << "root, and no user nobody";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     write_file(dir.file("old.lng"), previous_output);
     fs::permissions(dir.file("old.lng"), fs::perms::owner_read);
-    ProcessResult r = run_process({vorac, "in.src", "old.lng"}, {dir.path()});
+    dir.give_to_bound_child();
+    ProcessOptions bound{dir.path()};
+    bound.bound_by_permissions = true;
+    ProcessResult r = run_process({vorac, "in.src", "old.lng"}, bound);
     EXPECT_EQ(r.status, 230);
     EXPECT_EQ(r.out, "Can not open output file old.lng\n");
+    EXPECT_NE(r.err.find("VORAC: old.lng: Permission denied\n"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
 }
 
@@ -161,6 +310,7 @@ TEST(VoracProgram, WriteFailureKeepsThePreviousFileByteForByte) {
         ProcessResult r = run_process({vorac, "in.src", "old.lng"}, {dir.path(), limit});
         EXPECT_EQ(r.status, 230) << limit;
         EXPECT_NE(r.out.find("Unable to"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, banner + "VORAC: old.lng: File too large\n");
         EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
         EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "old.lng"}));
     }
@@ -231,6 +381,7 @@ TEST(VoracProgram, NamesWithCharactersBeyondAsciiAreReadAndWritten) {
     ProcessResult r = run_process({vorac, missing, output}, {dir.path()});
     EXPECT_EQ(r.status, 240);
     EXPECT_EQ(r.out, "Can not open input file " + missing + "\n");
+    EXPECT_EQ(r.err, banner + reason_line(missing, "No such file or directory"));
 }
 
 TEST(VoracProgram, NulDeviceIsWrittenStraightThrough) {
@@ -241,13 +392,14 @@ TEST(VoracProgram, NulDeviceIsWrittenStraightThrough) {
         ProcessResult r = run_process({vorac, "in.src", device}, {dir.path()});
         EXPECT_EQ(r.status, 0) << device;
         EXPECT_EQ(r.out, small_report);
+        EXPECT_EQ(r.err, banner);
         EXPECT_EQ(entries(dir), std::vector<std::string>{"in.src"});
     }
 }
 
-// Windows does not move a file over one that another program holds open
-// without letting it be deleted, as the C runtime's streams hold theirs.
-// The compile fails at the end, and both files are as they were.
+// Windows moves no file over one that another program holds open without
+// letting it be deleted, as the C runtime's streams hold theirs. The compile
+// fails at the end, and both files are as they were.
 TEST(VoracProgram, OutputHeldOpenElsewhereIsNotReplaced) {
     if (!on_windows) GTEST_SKIP() << "POSIX systems replace a file that is held open";
     TempDir dir;
@@ -259,6 +411,7 @@ TEST(VoracProgram, OutputHeldOpenElsewhereIsNotReplaced) {
     std::fclose(held);
     EXPECT_EQ(r.status, 230);
     EXPECT_EQ(r.out, small_report + "Unable to properly close output file old.lng\n");
+    EXPECT_EQ(r.err, banner + reason_line("old.lng", windows_error_text(windows_access_denied)));
     EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "old.lng"}));
 }
@@ -270,6 +423,7 @@ TEST(VoracProgram, FullDeviceFailsAtTheCloseAfterEveryReportLine) {
     ProcessResult r = run_process({vorac, "in.src", "/dev/full"}, {dir.path()});
     EXPECT_EQ(r.status, 230);
     EXPECT_EQ(r.out, small_report + "Unable to properly close output file /dev/full\n");
+    EXPECT_EQ(r.err, banner + "VORAC: /dev/full: No space left on device\n");
 }
 
 TEST(VoracProgram, DeviceIsWrittenStraightThrough) {
@@ -322,5 +476,141 @@ TEST(VoracProgram, NewFileGetsTheUsualModeLessTheUmask) {
     ASSERT_EQ(stat(dir.file("new.lng").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
+
+#if !defined(_WIN32)
+// Runs VORAC with the shim that disturbs one of its calls; `settings` say
+// which call and how.
+ProcessOptions disturbed(const TempDir& dir, const std::vector<std::string>& settings) {
+    ProcessOptions options{dir.path()};
+    // The sanitizer wants to come first among the libraries; the shim only
+    // stands in for a few system calls.
+    options.environment = {"LD_PRELOAD=" DISTURB_CALLS_PATH,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    options.environment.insert(options.environment.end(), settings.begin(), settings.end());
+    return options;
+}
+
+TEST(VoracProgram, FailureAroundTheRenameGivesItsReason) {
+    struct Case {
+        std::vector<std::string> settings;
+        std::string out;
+        std::string reason;
+        bool new_file_in_place;
+    };
+    const std::string close_failure = "Unable to properly close output file out.lng\n";
+    const Case cases[] = {
+        {{"DISTURB_CALL=fchmod", "DISTURB_NUMBER=1", "DISTURB_ERROR=1"},
+         "Can not open output file out.lng\n",
+         "Operation not permitted",
+         false},
+        {{"DISTURB_CALL=fsync", "DISTURB_NUMBER=1", "DISTURB_ERROR=5"},
+         small_report + close_failure,
+         "Input/output error",
+         false},
+        {{"DISTURB_CALL=renameat", "DISTURB_NUMBER=1", "DISTURB_ERROR=28"},
+         small_report + close_failure,
+         "No space left on device",
+         false},
+        {{"DISTURB_CALL=fsync", "DISTURB_NUMBER=2", "DISTURB_ERROR=5"},
+         small_report + close_failure,
+         "new file in place, but its directory could not be synced: Input/output error",
+         true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.file("in.src"), small_source);
+        write_file(dir.file("out.lng"), previous_output);
+        ProcessResult r = run_process({vorac, "in.src", "out.lng"}, disturbed(dir, c.settings));
+        SCOPED_TRACE(testing::Message() << c.settings[0] << " " << c.settings[1]);
+        EXPECT_EQ(r.status, 230);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, banner + "VORAC: out.lng: " + c.reason + "\n");
+        EXPECT_EQ(read_file(dir.file("out.lng")).size(),
+                  c.new_file_in_place ? 1066u : previous_output.size());
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
+    }
+}
+
+// The wait status of VORAC run with its streams on /dev/null and with the
+// `ignored` signals ignored, as a caller such as nohup leaves them; the
+// other signals of the test have their default action.
+int wait_status(const std::vector<std::string>& argv, const ProcessOptions& options,
+                const std::vector<int>& ignored) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null < 0 || chdir(options.working_directory.c_str()) != 0) _exit(126);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+            bool ignore = std::find(ignored.begin(), ignored.end(), signal_number) != ignored.end();
+            std::signal(signal_number, ignore ? SIG_IGN : SIG_DFL);
+        }
+        for (const std::string& entry : options.environment)
+            putenv(const_cast<char*>(entry.c_str()));
+        std::vector<char*> args;
+        args.reserve(argv.size() + 1);
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// A signal that lands while the temporary file exists, just after it was
+// created or once it is written, removes it, leaves any previous file as it
+// was and ends VORAC by that signal.
+TEST(VoracProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
+    for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+        for (const char* call : {"fchmod", "fsync"}) {
+            for (bool previous : {true, false}) {
+                TempDir dir;
+                write_file(dir.file("in.src"), small_source);
+                if (previous) write_file(dir.file("out.lng"), previous_output);
+                ProcessOptions options =
+                    disturbed(dir, {std::string("DISTURB_CALL=") + call, "DISTURB_NUMBER=1",
+                                    "DISTURB_SIGNAL=" + std::to_string(signal_number)});
+                int status = wait_status({vorac, "in.src", "out.lng"}, options, {});
+                SCOPED_TRACE(std::string(strsignal(signal_number)) + " in " + call +
+                             (previous ? " over a previous file" : ""));
+                EXPECT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+                EXPECT_EQ(WTERMSIG(status), signal_number);
+                if (previous) {
+                    EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
+                    EXPECT_EQ(read_file(dir.file("out.lng")), previous_output);
+                } else {
+                    EXPECT_EQ(entries(dir), std::vector<std::string>{"in.src"});
+                }
+            }
+        }
+    }
+}
+
+TEST(VoracProgram, SignalThatTheCallerIgnoresStaysIgnoredDuringTheWrite) {
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    write_file(dir.file("out.lng"), previous_output);
+    ProcessOptions options =
+        disturbed(dir, {"DISTURB_CALL=fsync", "DISTURB_NUMBER=1", "DISTURB_SIGNAL=1"});
+    int status = wait_status({vorac, "in.src", "out.lng"}, options, {SIGHUP});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(dir.file("out.lng")).size(), 1066u);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
+}
+#else
+TEST(VoracProgram, FailureAroundTheRenameGivesItsReason) {
+    GTEST_SKIP() << "the calls are disturbed by a shim loaded with LD_PRELOAD";
+}
+
+// Windows deletes the temporary file itself when VORAC ends before it is in
+// place, whatever ends it.
+TEST(VoracProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
+    GTEST_SKIP() << "Windows has no POSIX signals";
+}
+#endif
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "little_endian.h"
 #include "product_texts.h"
 #include "read_number.h"
+#include "report_reason.h"
 #include "scan_numbers.h"
 #include "source_file.h"
 #include "source_lines.h"
@@ -230,14 +231,18 @@ void finish_message_table(ReadState& state) {
 std::int16_t read_language_source(const char* path, LanguageTables& tables) {
     std::FILE* source = open_source_file(path);
     if (source == nullptr) {
+        const char* reason = source_failure_reason();
         std::printf("Can not open input file %s\n", path);
+        report_reason(path, reason);
         return -1;
     }
     ReadState state(tables);
     bool read_whole = read_lines(state, source);
+    const char* reason = read_whole ? nullptr : source_failure_reason();
     std::fclose(source);
     if (!read_whole) {
         std::printf("Error reading input file %s\n", path);
+        report_reason(path, reason);
         return -10;
     }
     check_after_input(state);
