@@ -219,7 +219,7 @@ TEST(Setdoor, ConfigThatMayNotBeReadIsReportedWithItsReason) {
 // A lone request is answered before anything else; bbscfg.dat is not
 // looked for, so it is neither shown nor changed, nor created when missing.
 TEST(Setdoor, HelpAndVersionRequestsAreAnsweredWithoutTouchingTheFile) {
-    const std::string version = "setdoor " SETDOOR_VERSION "\n";
+    const std::string version = "setdoor (vorac_tools) " SETDOOR_VERSION "\n";
     for (const char* request : {"--help", "-h", "-?", "/?", "--version"}) {
         for (bool present : {true, false}) {
             SCOPED_TRACE(std::string(request) + (present ? ", file present" : ", file missing"));

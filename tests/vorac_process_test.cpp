@@ -264,6 +264,7 @@ TEST(VoracProgram, WriteProtectedOutputIsNotReplaced) {
     ProcessResult r = run_process({vorac, "in.src", "old.lng"}, bound);
     EXPECT_EQ(r.status, 230);
     EXPECT_EQ(r.out, "Can not open output file old.lng\n");
+    EXPECT_NE(r.err.find("VORAC: old.lng: Permission denied\n"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
 }
 
