@@ -39,7 +39,7 @@ constexpr const char* help =
     "\n"
     "More in the manual: man setdoor\n";
 
-constexpr const char* version = "setdoor " SETDOOR_VERSION "\n";
+constexpr const char* version = "setdoor (vorac_tools) " SETDOOR_VERSION "\n";
 
 struct Block {
     std::size_t record_size;
