@@ -1,7 +1,6 @@
 // VORAC as a program: its two streams, its exit status and the files it
 // leaves, run as a child process in a temporary directory.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,9 +11,11 @@
 
 #include "process.h"
 
-// The tests of signals and of disturbed system calls are POSIX's.
+// The tests of permission bits, signals and disturbed system calls are
+// POSIX's.
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -464,8 +465,8 @@ TEST(VoracProgram, ReplacedFileKeepsItsLinkAndPermissions) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), fs::directory_iterator()), 1);
 }
 
+#if !defined(_WIN32)
 TEST(VoracProgram, NewFileGetsTheUsualModeLessTheUmask) {
-    if (on_windows) GTEST_SKIP() << "Windows files have no permission bits and no umask";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     mode_t previous = umask(027);
@@ -477,7 +478,6 @@ TEST(VoracProgram, NewFileGetsTheUsualModeLessTheUmask) {
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
-#if !defined(_WIN32)
 // Runs VORAC with the shim that disturbs one of its calls; `settings` say
 // which call and how.
 ProcessOptions disturbed(const TempDir& dir, const std::vector<std::string>& settings) {
@@ -602,6 +602,10 @@ TEST(VoracProgram, SignalThatTheCallerIgnoresStaysIgnoredDuringTheWrite) {
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
 }
 #else
+TEST(VoracProgram, NewFileGetsTheUsualModeLessTheUmask) {
+    GTEST_SKIP() << "Windows files have no permission bits and no umask";
+}
+
 TEST(VoracProgram, FailureAroundTheRenameGivesItsReason) {
     GTEST_SKIP() << "the calls are disturbed by a shim loaded with LD_PRELOAD";
 }
