@@ -74,6 +74,7 @@ inline constexpr bool on_windows = false;
 std::string windows_error_text(unsigned long error);
 inline constexpr unsigned long windows_path_not_found = 3;
 inline constexpr unsigned long windows_access_denied = 5;
+inline constexpr unsigned long windows_sharing_violation = 32;
 
 // The reason a tool gives for a failure of the system: `posix` where the C
 // library tells it, Windows' words for `windows_error` where Windows does.

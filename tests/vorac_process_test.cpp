@@ -412,7 +412,11 @@ TEST(VoracProgram, OutputHeldOpenElsewhereIsNotReplaced) {
     std::fclose(held);
     EXPECT_EQ(r.status, 230);
     EXPECT_EQ(r.out, small_report + "Unable to properly close output file old.lng\n");
-    EXPECT_EQ(r.err, banner + reason_line("old.lng", windows_error_text(windows_access_denied)));
+    // Windows calls it a want of access or a file in use.
+    EXPECT_TRUE(
+        r.err == banner + reason_line("old.lng", windows_error_text(windows_access_denied)) ||
+        r.err == banner + reason_line("old.lng", windows_error_text(windows_sharing_violation)))
+        << r.err;
     EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "old.lng"}));
 }
