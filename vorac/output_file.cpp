@@ -177,3 +177,11 @@ std::unique_ptr<OutputFile> open_output_file(const char* path) {
     if (!follow_links(target) || !may_write(target)) return nullptr;
     return open_temporary_beside(target, status.st_mode & 07777);
 }
+
+bool same_file(const char* first, const char* second) {
+    struct stat first_status {};
+    struct stat second_status {};
+    return stat(first, &first_status) == 0 && stat(second, &second_status) == 0 &&
+           first_status.st_dev == second_status.st_dev &&
+           first_status.st_ino == second_status.st_ino;
+}

@@ -23,3 +23,6 @@ public:
 // Null when the path cannot be written: a directory, a missing directory, a
 // file the caller may not write.
 std::unique_ptr<OutputFile> open_output_file(const char* path);
+
+// True when both paths name one existing file, through any links; a hard link counts.
+bool same_file(const char* first, const char* second);
