@@ -64,6 +64,12 @@ std::string escaped_text(const std::string& text, TextKind kind, Escaping escapi
             out += "\\r";
         } else if (kind == TextKind::ansi && byte == ' ') {
             out += "\\b";
+        } else if (kind == TextKind::ansi && byte == 0 && !readable) {
+            // Every byte after the first zero byte of a translation is
+            // stored as a zero byte, whatever it was: one byte each.
+            out += "\\0";
+            out.append(text.size() - i - 1, '.');
+            break;
         } else if (kind == TextKind::ansi && byte == 0) {
             out += "\\0";
             after_numeric_escape = true;

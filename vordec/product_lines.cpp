@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "source_line.h"
+
 namespace {
 
-constexpr std::size_t max_line_bytes = 253;
 constexpr char ctrl_z = 26;
 constexpr int no_owner = -2;
 
@@ -35,12 +36,9 @@ bool starts_with_number(const std::string& text) {
 
 // The line that sets `code` to `text`: "P<code> <text>" as a person writes
 // it, or, where that is too long, without the blank, which only a text
-// starting with a digit needs, or for code 0 without the number at all.
-// Empty when no form fits into a line.
+// starting with a digit needs, or for code 0 without the number at all; a
+// form of the full 253 bytes is cut there. Empty when no form fits.
 std::string product_line(int code, const std::string& text) {
-    // Only the carriage return right before the line feed is dropped, so
-    // one at the end of the text stays when the line ends with CR LF.
-    const std::string line_end = !text.empty() && text.back() == '\r' ? "\r\n" : "\n";
     const std::string number = std::to_string(code);
     std::vector<std::string> forms;
     if (text.empty()) {
@@ -50,8 +48,13 @@ std::string product_line(int code, const std::string& text) {
         if (!is_digit(text.front())) forms.push_back("P" + number + text);
         if (code == 0 && !starts_with_number(text)) forms.push_back("P" + text);
     }
+    // Only the carriage return right before the line feed is dropped, so
+    // one at the end of the text stays when the line ends with CR LF.
+    const std::string line_end = !text.empty() && text.back() == '\r' ? "\r\n" : "\n";
     for (const std::string& form : forms)
-        if (form.size() + 1 <= max_line_bytes) return form + line_end;
+        if (form.size() + 1 <= max_source_line_bytes) return form + line_end;
+    for (const std::string& form : forms)
+        if (form.size() == max_source_line_bytes) return cut_source_line(form);
     return "";
 }
 
@@ -108,6 +111,26 @@ bool add_replaced_line(Planner& p, std::size_t index, const std::string& who) {
     return false;
 }
 
+// The first text of the block is the default text, or else the text of
+// a code that addresses offset 0, as every code without a text of its own
+// does. So it goes into the P-1 line, or, where that is too long, into the
+// line of such a code, or into a line that a later one replaces.
+bool add_first_line(Planner& p) {
+    const std::string& text = p.file.product_texts[0].bytes;
+    const std::string who = "the default product text";
+    std::string line = product_line(-1, text);
+    if (!line.empty() || text.empty()) return add_own_line(p, -1, text, who);
+    for (std::size_t code = 0; code < product_code_count && unwritable_because(text).empty();
+         ++code) {
+        if (p.file.product_text_of[code] != 0) continue;
+        line = product_line(static_cast<int>(code), text);
+        if (line.empty()) continue;
+        p.lines.push_back({static_cast<int>(code), line, false});
+        return true;
+    }
+    return add_replaced_line(p, 0, who);
+}
+
 }  // namespace
 
 std::int16_t plan_product_lines(const CompiledFile& file, std::vector<ProductLine>& lines,
@@ -130,7 +153,7 @@ std::int16_t plan_product_lines(const CompiledFile& file, std::vector<ProductLin
                          " too, and every P line stores a copy of its own");
         all_written = false;
     }
-    all_written &= add_own_line(p, -1, texts[0].bytes, "the default product text");
+    all_written &= add_first_line(p);
     for (std::size_t index = 1; index < texts.size(); ++index) {
         const int code = p.owner[index];
         if (code == no_owner) {

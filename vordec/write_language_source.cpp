@@ -4,12 +4,11 @@
 
 #include "escaped_text.h"
 #include "product_lines.h"
+#include "source_line.h"
 
 namespace {
 
-// A line holds 253 bytes, its line feed included; a longer one is cut
-// there, and each piece is a line of its own.
-constexpr std::size_t max_line_bytes = 253;
+constexpr std::size_t max_line_bytes = max_source_line_bytes;
 constexpr std::size_t messages_per_comment = 10;
 // Room for the file name in the first comment line, well inside a line.
 constexpr std::size_t name_room = 160;
@@ -55,18 +54,17 @@ void write_head(const CompiledFile& file, const std::string& origin, std::string
            std::to_string(file.ansi_byte_count) + " bytes\n";
     if (file.message_base == compiler_message_base && file.product_base == compiler_product_base)
         return;
-    out += "; The file bases its message texts at " + text_address(file.message_base) +
+    out += "; The original file bases its message texts at " + text_address(file.message_base) +
            " and its product texts at " + text_address(file.product_base) + ";\n";
     out += "; VORAC bases them at " + text_address(compiler_message_base) + " and " +
            text_address(compiler_product_base) +
            ", so the file it compiles from this source\n"
-           "; differs from this one in its text addresses only.\n";
+           "; differs from the original in its text addresses only.\n";
 }
 
 // The line that holds `text` after `prefix`, readable where it fits, else
-// in its shortest form. A text one byte longer than a line holds still
-// fits as a line of the full 253 bytes, cut there, with the ";" after it
-// a line of its own that is skipped. Empty when nothing fits.
+// in its shortest form, else as a line cut after its 253rd byte. Empty when
+// nothing fits.
 std::string text_line(const std::string& prefix, const std::string& text, TextKind kind) {
     const std::size_t room = max_line_bytes - prefix.size() - 1;
     std::string readable = escaped_text(text, kind, Escaping::readable);
@@ -78,10 +76,9 @@ std::string text_line(const std::string& prefix, const std::string& text, TextKi
     if (readable.size() <= room) return prefix + readable + "\n";
     std::string shortest = escaped_text(text, kind, Escaping::shortest);
     if (shortest.size() <= room) return prefix + shortest + "\n";
-    const std::string cut_note = "; the next line is cut after its 253rd byte, before its \";\"\n";
-    if (shortest.size() == room + 1) return cut_note + prefix + shortest + ";\n";
+    if (shortest.size() == room + 1) return cut_source_line(prefix + shortest);
     std::string cut = escaped_text(text, kind, Escaping::shortest, true);
-    if (cut.size() == room + 1) return cut_note + prefix + cut + ";\n";
+    if (cut.size() == room + 1) return cut_source_line(prefix + cut);
     return "";
 }
 
