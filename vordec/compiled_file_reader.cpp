@@ -76,23 +76,25 @@ bool take_count(Reader& r, const std::string& name, std::size_t limit, std::uint
 // `expected`, right after the zero byte of the one before.
 bool message_start(Reader& r, std::size_t index, std::uint32_t address, std::uint32_t base,
                    std::size_t block_size, std::size_t expected, std::size_t fixup_at) {
-    const std::string which = "message " + std::to_string(index);
+    // Named only when refused: the names of a thousand messages cost more
+    // than reading them.
+    auto which = [&] {
+        return "message " + std::to_string(index) + ": address " + text_address(address);
+    };
     if (segment_of(address) != segment_of(base))
-        return r.refuse(fixup_at, which + ": address " + text_address(address) +
-                                      " has another segment part than message 0, " +
-                                      text_address(base));
+        return r.refuse(
+            fixup_at, which() + " has another segment part than message 0, " + text_address(base));
     if (offset_part(address) < offset_part(base) ||
         offset_part(address) - offset_part(base) >= block_size)
-        return r.refuse(fixup_at, which + ": address " + text_address(address) +
-                                      " lies outside the " + std::to_string(block_size) +
+        return r.refuse(fixup_at, which() + " lies outside the " + std::to_string(block_size) +
                                       "-byte message text block");
     std::size_t start = offset_part(address) - offset_part(base);
     if (start != expected)
-        return r.refuse(
-            fixup_at, which + ": address " + text_address(address) + " is offset " +
-                          std::to_string(start) + " of the block, not " + std::to_string(expected) +
-                          (index == 0 ? ", its start"
-                                      : ", right after message " + std::to_string(index - 1)));
+        return r.refuse(fixup_at,
+                        which() + " is offset " + std::to_string(start) + " of the block, not " +
+                            std::to_string(expected) +
+                            (index == 0 ? ", its start"
+                                        : ", right after message " + std::to_string(index - 1)));
     return true;
 }
 
@@ -226,17 +228,18 @@ std::size_t start_of_text_around(const ProductBlock& products, std::size_t offse
 bool address_product_texts(Reader& r, const ProductBlock& products, CompiledFile& file) {
     for (std::size_t code = 0; code < product_code_count; ++code) {
         std::uint32_t address = products.addresses[code];
-        const std::string which =
-            "product code " + std::to_string(code) + ": address " + text_address(address);
+        auto which = [&] {
+            return "product code " + std::to_string(code) + ": address " + text_address(address);
+        };
         std::size_t offset = offset_in_block(products, address, offset_part(file.product_base));
         if (offset == products.size)
-            return r.refuse(fixup_at(products, code), which + " lies outside the " +
+            return r.refuse(fixup_at(products, code), which() + " lies outside the " +
                                                           std::to_string(products.size) +
                                                           "-byte product text block based at " +
                                                           text_address(file.product_base));
         if (!products.starts_text[offset])
             return r.refuse(fixup_at(products, code),
-                            which + " points into the middle of the text at offset " +
+                            which() + " points into the middle of the text at offset " +
                                 std::to_string(start_of_text_around(products, offset)) +
                                 " of the block based at " + text_address(file.product_base));
         auto text = std::lower_bound(
@@ -324,16 +327,16 @@ bool read_ansi_map(Reader& r, CompiledFile& file) {
     if (!take(r, size, "ANSI map data", data)) return false;
     std::size_t at = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string which = "ANSI entry " + std::to_string(i);
+        auto which = [i] { return "ANSI entry " + std::to_string(i); };
         if (size - at < 3)
-            return r.refuse(data_at + at, which + " starts past the end of the ANSI map data");
+            return r.refuse(data_at + at, which() + " starts past the end of the ANSI map data");
         std::size_t length = data[at + 2];
         if (size - at - 3 < length)
-            return r.refuse(data_at + at, which + " runs past the end of the ANSI map data");
+            return r.refuse(data_at + at, which() + " runs past the end of the ANSI map data");
         CompiledAnsiEntry entry{read16le(data + at),
                                 std::string(reinterpret_cast<const char*>(data + at + 3), length)};
         if (!zero_padded(entry.translation))
-            return r.refuse(data_at + at, which + " has a non-zero byte after a zero byte");
+            return r.refuse(data_at + at, which() + " has a non-zero byte after a zero byte");
         file.ansi_entries.push_back(entry);
         at += 3 + length;
     }

@@ -1,7 +1,6 @@
 #include "escaped_text.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 
@@ -22,13 +21,13 @@ bool is_control_byte(std::uint8_t byte) { return (byte < 32 && byte != '\t') || 
 // a digit of both bases; it is escaped itself, and its backslash ends this
 // escape.
 std::string numeric_escape(std::uint8_t byte, int next) {
-    char text[8];
+    constexpr const char* digits = "0123456789abcdef";
     bool next_is_digit_of_hexadecimal_only = is_hexadecimal_digit(next) && !is_octal_digit(next);
+    if (next_is_digit_of_hexadecimal_only && byte < 64)
+        return {'\\', '0', digits[byte >> 3], digits[byte & 7]};
     if (next_is_digit_of_hexadecimal_only)
-        std::snprintf(text, sizeof text, "\\0%02o", static_cast<unsigned>(byte));
-    else
-        std::snprintf(text, sizeof text, "\\x%02x", static_cast<unsigned>(byte));
-    return text;
+        return {'\\', '0', digits[byte >> 6], digits[(byte >> 3) & 7], digits[byte & 7]};
+    return {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
 }
 
 }  // namespace
@@ -37,6 +36,7 @@ std::string escaped_text(const std::string& text, TextKind kind, Escaping escapi
                          bool line_is_cut) {
     const bool readable = escaping == Escaping::readable;
     std::string out;
+    out.reserve(text.size());
     bool after_numeric_escape = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<std::uint8_t>(text[i]);

@@ -18,9 +18,9 @@ std::string counted(std::size_t count, const char* one, const char* many) {
 }
 
 std::string hex_word(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value);
-    return text;
+    constexpr const char* digits = "0123456789ABCDEF";
+    return {digits[value >> 12 & 15], digits[value >> 8 & 15], digits[value >> 4 & 15],
+            digits[value & 15]};
 }
 
 std::string text_address(std::uint32_t address) {
@@ -109,7 +109,11 @@ void write_remaps(const std::vector<CompiledRemap>& remaps, char kind, const cha
     if (remaps.empty()) return;
     out += std::string("; ") + title + "\n";
     for (const CompiledRemap& remap : remaps)
-        out += kind + hex_word(remap.first) + " " + hex_word(remap.second) + "\n";
+        out.append(1, kind)
+            .append(hex_word(remap.first))
+            .append(" ")
+            .append(hex_word(remap.second))
+            .append("\n");
 }
 
 void write_products(const CompiledFile& file, std::string& out, std::vector<std::string>& faults) {
@@ -150,6 +154,10 @@ std::int16_t write_language_source(const CompiledFile& file, const std::string& 
                                    std::string& source, std::vector<std::string>& faults) {
     const std::size_t faults_before = faults.size();
     source.clear();
+    // Most files give a source of about their own size.
+    source.reserve(2 * std::size_t{file.message_text_bytes} + 12 * file.terminal_remaps.size() +
+                   12 * file.unattended_remaps.size() + 2 * std::size_t{file.product_text_bytes} +
+                   2 * std::size_t{file.ansi_byte_count} + 4096);
     write_head(file, origin, source);
     write_messages(file, source, faults);
     write_remaps(file.terminal_remaps, 'T', "terminal mode remaps", source);
