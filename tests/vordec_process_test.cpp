@@ -239,4 +239,43 @@ TEST(VordecProgram, WriteFailureKeepsThePreviousSource) {
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+constexpr bool address_sanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// Memory running out at any one place ends the run with a report and a
+// status of its own, never a crash, and leaves the previous source and no
+// temporary file behind.
+TEST(VordecProgram, EveryFailedAllocationEndsTheRunCleanly) {
+    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own malloc cannot be replaced";
+    TempDir dir;
+    compile_example(dir);
+    const std::string expected = run_process({vordec, "english.lng"}, {dir.path()}).out;
+    const std::string preload = "LD_PRELOAD=" FAILING_MALLOC_PATH;
+    int successes_in_a_row = 0;
+    bool out_of_memory_reported = false;
+    for (int call = 1; successes_in_a_row < 20; ++call) {
+        ASSERT_LT(call, 2000) << "the run never succeeded";
+        write_file(dir.file("out.src"), previous_source);
+        ProcessOptions options{dir.path()};
+        options.environment = {preload, "FAILING_MALLOC_CALL=" + std::to_string(call)};
+        ProcessResult r = run_process({vordec, "english.lng", "out.src"}, options);
+        SCOPED_TRACE("malloc call " + std::to_string(call) + " fails: " + r.err);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
+        successes_in_a_row = r.status == 0 ? successes_in_a_row + 1 : 0;
+        if (r.status == 0) {
+            EXPECT_EQ(read_file(dir.file("out.src")), expected);
+            continue;
+        }
+        EXPECT_TRUE(r.status == 2 || r.status == 5 || r.status == 250) << r.status;
+        EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
+        out_of_memory_reported |= r.status == 250 && r.err == "vordec: out of memory\n";
+    }
+    EXPECT_TRUE(out_of_memory_reported);
+}
+
 }  // namespace
