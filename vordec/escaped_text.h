@@ -3,7 +3,9 @@
 // exactly. Decoding ends a text at a line feed or an unescaped ";", a line
 // at its line feed, the source at a Ctrl-Z; a carriage return right before
 // the line feed is dropped; an ANSI text also ends at its first blank, and
-// numeric escapes take every digit that follows them.
+// numeric escapes take every digit that follows them. Every byte after the
+// first zero byte of an ANSI translation is stored as a zero byte, whatever
+// it was written as.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "product_lines.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ std::string unwritable_because(const std::string& text) {
     if (text.find('\n') != std::string::npos) return "holds a line feed, which ends a P line";
     if (text.find(ctrl_z) != std::string::npos) return "holds a Ctrl-Z byte, which ends the source";
     return "";
+}
+
+// Bytes that no editor shows, which a P line can only hold as they are.
+bool holds_control_bytes(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char byte) {
+        return (byte >= 0 && byte < 32 && byte != '\t') || byte == 127;
+    });
 }
 
 // Whether the code's number, read from the start of the text, would take
@@ -51,11 +59,20 @@ std::string product_line(int code, const std::string& text) {
     // Only the carriage return right before the line feed is dropped, so
     // one at the end of the text stays when the line ends with CR LF.
     const std::string line_end = !text.empty() && text.back() == '\r' ? "\r\n" : "\n";
-    for (const std::string& form : forms)
-        if (form.size() + 1 <= max_source_line_bytes) return form + line_end;
-    for (const std::string& form : forms)
-        if (form.size() == max_source_line_bytes) return cut_source_line(form);
-    return "";
+    std::string line;
+    if (forms.front().size() + 1 <= max_source_line_bytes) {
+        line = forms.front() + line_end;
+    } else {
+        for (const std::string& form : forms)
+            if (line.empty() && form.size() + 1 <= max_source_line_bytes)
+                line = shortest_source_line(form + line_end);
+        for (const std::string& form : forms)
+            if (line.empty() && form.size() == max_source_line_bytes) line = cut_source_line(form);
+    }
+    if (!line.empty() && holds_control_bytes(text))
+        line =
+            "; the next line holds control bytes as they are, as a P line has no escapes\n" + line;
+    return line;
 }
 
 struct Planner {

@@ -16,3 +16,10 @@ inline std::string cut_source_line(const std::string& bytes) {
     return "; the next line fills all 253 bytes a line holds and is cut before its \";\"\n" +
            bytes + ";\n";
 }
+
+// A line in a form other than the readable one, which may look odd: only
+// the escapes that the line needs, or a product line without the blank
+// after its code. A comment before it says why.
+inline std::string shortest_source_line(const std::string& bytes) {
+    return "; the next line is in its shortest form, so that it fits into one line\n" + bytes;
+}

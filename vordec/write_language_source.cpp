@@ -75,7 +75,7 @@ std::string text_line(const std::string& prefix, const std::string& text, TextKi
     if (ends_in_blank && readable.size() + 1 <= room) return prefix + readable + ";\n";
     if (readable.size() <= room) return prefix + readable + "\n";
     std::string shortest = escaped_text(text, kind, Escaping::shortest);
-    if (shortest.size() <= room) return prefix + shortest + "\n";
+    if (shortest.size() <= room) return shortest_source_line(prefix + shortest + "\n");
     if (shortest.size() == room + 1) return cut_source_line(prefix + shortest);
     std::string cut = escaped_text(text, kind, Escaping::shortest, true);
     if (cut.size() == room + 1) return cut_source_line(prefix + cut);
@@ -124,7 +124,7 @@ void write_products(const CompiledFile& file, std::string& out, std::vector<std:
     for (const ProductLine& line : lines) {
         if (line.replaced)
             out += "; replaced by a later line for code " + std::to_string(line.code) +
-                   ", as in the file\n";
+                   ", kept for the exact bytes of the file\n";
         out += line.bytes;
     }
 }

@@ -7,8 +7,12 @@
 Takes the sources of diff_vorac.py (its fixed ones, then N generated from
 the seed), compiles each with VORAC, and for every source that compiles,
 decompiles the file with vordec and compiles the decompiled source again.
-The second file must equal the first byte for byte, vordec must exit 0, and
-the second compile must print nothing on standard error but the banner.
+The second file must equal the first byte for byte, and vordec must exit 0.
+The second compile must print nothing on standard error but the banner,
+unless vordec had to write a line that the compiler may warn about (a line
+cut after 253 bytes, one in its shortest form, a product line replaced by a
+later one, a product name with control bytes), which it marks with a comment
+starting "; the next line" or "; replaced by".
 Every source that breaks the round trip is saved under the save directory;
 the exit status is 1 if any did.
 """
@@ -64,7 +68,9 @@ def round_trip(vorac: str, vordec: str, source: bytes) -> list[str] | None:
         at = diff_vorac.first_difference(one, two)
         notes.append(f"files differ at byte {at}: {one[at:at + 12].hex()} "
                      f"against {two[at:at + 12].hex()}")
-    if second.stderr != BANNER:
+    marked = any(line.startswith((b"; the next line", b"; replaced by"))
+                 for line in (work / "second.src").read_bytes().split(b"\n"))
+    if second.stderr != BANNER and not marked:
         notes.append(f"second compile says on standard error: {second.stderr[len(BANNER):]!r}")
     return notes or None
 
