@@ -256,8 +256,10 @@ TEST(Vordec, ForeignBasesDecompileToTheSameTables) {
     ASSERT_EQ(decompiled.result, 0);
     EXPECT_EQ(compile(decompiled.source), compiled);
     EXPECT_NE(decompiled.source.find(
-                  "; The original file bases its message texts at 1234:0100 and its product "
-                  "texts at 0800:2000;\n"),
+                  "; The original file bases its message texts at 1234:0100, VORAC at 0001:0000.\n"
+                  "; The original file bases its product texts at 0800:2000, VORAC at 0002:0000.\n"
+                  "; So the file that VORAC compiles from this source differs from the original\n"
+                  "; in its text addresses only.\n"),
               std::string::npos)
         << decompiled.source;
 }

@@ -54,12 +54,15 @@ void write_head(const CompiledFile& file, const std::string& origin, std::string
            std::to_string(file.ansi_byte_count) + " bytes\n";
     if (file.message_base == compiler_message_base && file.product_base == compiler_product_base)
         return;
-    out += "; The original file bases its message texts at " + text_address(file.message_base) +
-           " and its product texts at " + text_address(file.product_base) + ";\n";
-    out += "; VORAC bases them at " + text_address(compiler_message_base) + " and " +
-           text_address(compiler_product_base) +
-           ", so the file it compiles from this source\n"
-           "; differs from the original in its text addresses only.\n";
+    if (file.message_base != compiler_message_base)
+        out += "; The original file bases its message texts at " + text_address(file.message_base) +
+               ", VORAC at " + text_address(compiler_message_base) + ".\n";
+    if (file.product_base != compiler_product_base)
+        out += "; The original file bases its product texts at " + text_address(file.product_base) +
+               ", VORAC at " + text_address(compiler_product_base) + ".\n";
+    out +=
+        "; So the file that VORAC compiles from this source differs from the original\n"
+        "; in its text addresses only.\n";
 }
 
 // The line that holds `text` after `prefix`, readable where it fits, else
