@@ -271,6 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "L2\nLa\nL\nLb\nLc\nLd\n",
                     {declared(1, 2), empty_message(3), first_past(5, 2)}},
         WarningCase{"negative_count", "L-3\nLa\n", {declared(1, -3), first_past(2, -3)}},
+        WarningCase{"negative_count_without_messages", "L-3\n", {declared(1, -3)}},
         WarningCase{"zero_byte_in_a_message", "L1\nLa\0b\n"s, {at(2, zero_byte)}},
         WarningCase{"zero_byte_in_a_comment_warns_once", "L1\n;\0\n;\0\nLa\n"s, {at(2, zero_byte)}},
         WarningCase{"control_bytes_at_the_start",

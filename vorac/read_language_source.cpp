@@ -358,7 +358,9 @@ void check_after_input(ReadState& state) {
         warn(state, {.event = SourceEvent::count_declared_here,
                      .line = state.header_line,
                      .number = state.declared_count});
-        if (state.messages_read > state.declared_count)
+        // Set when there are more messages than declared, or any at all
+        // after a negative count.
+        if (state.first_past_count != 0)
             warn(state, {.event = SourceEvent::first_past_count,
                          .line = state.first_past_count,
                          .number = state.declared_count});
