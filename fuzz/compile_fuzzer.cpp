@@ -1,6 +1,7 @@
 // Compiles every input as a language source, in process and with fresh
 // tables, the way one VORAC run does, and checks what any compile must give:
-// a documented result, counts within their capacities after a good read, a
+// a documented result, counts within their capacities after a good read,
+// warnings that are one line of text each at a line of the input, a
 // compiled file of the size its counts give that Quorvane's way of reading
 // accepts with the same counts, and that vordec decompiles to a source
 // from which the compiler makes the same bytes again.
@@ -14,6 +15,7 @@
 #include "little_endian.h"
 #include "read_language_source.h"
 #include "round_trip.h"
+#include "source_warnings.h"
 #include "write_language_file.h"
 
 namespace {
@@ -82,6 +84,26 @@ void check_compiled_file(const std::string& bytes, const LanguageTables& tables)
             "ANSI map read back differs from the tables");
 }
 
+// Every warning's words are built, and must make one line of printable
+// text about a line that the input has.
+class CheckedWarnings final : public SourceWarnings {
+public:
+    explicit CheckedWarnings(std::size_t input_size) : input_size_(input_size) {}
+    void report(const SourceWarning& warning) override {
+        require(warning.line >= 1 && static_cast<std::size_t>(warning.line) <= input_size_ + 1,
+                "warning at a line the input does not have");
+        WarningText words = source_warning_text(warning);
+        std::string text = words.text;
+        require(text.rfind("warning: ", 0) == 0 || text.rfind("note: ", 0) == 0,
+                "warning text is neither a warning nor a note");
+        for (char byte : text)
+            require(byte >= ' ' && byte < 127, "warning text holds a byte that is not printable");
+    }
+
+private:
+    std::size_t input_size_;
+};
+
 // The compiler's file, taken round through vordec and the compiler again.
 void check_round_trip(const std::string& compiled) {
     std::string source;
@@ -104,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_bytes(source_path, std::string(reinterpret_cast<const char*>(data), size));
     LanguageTables tables;
     require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
-    std::int16_t read_result = read_language_source(source_path.c_str(), tables);
+    CheckedWarnings warnings(size);
+    std::int16_t read_result = read_language_source(source_path.c_str(), tables, warnings);
     require(is_documented_read_result(read_result), "read result is not a documented one");
     if (read_result != 0) return 0;
     check_counts_within_capacities(tables);

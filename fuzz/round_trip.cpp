@@ -12,6 +12,7 @@
 
 #include "language_tables.h"
 #include "read_language_source.h"
+#include "source_warnings.h"
 #include "write_language_file.h"
 #include "write_language_source.h"
 
@@ -22,6 +23,13 @@ std::string work_directory;
 std::uint8_t* obtain_zeroed_block(std::size_t size) {
     return new (std::nothrow) std::uint8_t[size]();
 }
+
+// What the decompiled source gives warnings for is the tests' concern; here
+// only the bytes count.
+class IgnoredWarnings final : public SourceWarnings {
+public:
+    void report(const SourceWarning&) override {}
+};
 
 void remove_work_directory() {
     std::error_code ignored;
@@ -69,7 +77,8 @@ bool compile_in_process(const std::string& source, std::string& compiled) {
     write_bytes(source_path, source);
     LanguageTables tables;
     require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
-    if (read_language_source(source_path.c_str(), tables) != 0) return false;
+    IgnoredWarnings warnings;
+    if (read_language_source(source_path.c_str(), tables, warnings) != 0) return false;
     require(write_language_file(output_path.c_str(), tables, source_path.c_str()) == 0,
             "writing the file failed");
     compiled = read_bytes(output_path);

@@ -33,6 +33,8 @@ TEST(CompiledOutput, EveryExampleIsReadable) {
         TempDir dir;
         Compiled compiled = compile(dir, entry.path().string());
         ASSERT_EQ(compiled.run.status, 0) << entry.path() << "\n" << compiled.run.out;
+        EXPECT_EQ(compiled.run.err, "Quorvane Language File Compiler Version 2.50\n\n")
+            << "an example that warns: " << entry.path();
         CompiledFile file;
         FileFault fault;
         EXPECT_EQ(read_compiled_file(compiled.bytes, file, fault), 0)

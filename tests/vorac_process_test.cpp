@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "compile_fixture.h"
 #include "process.h"
 
 // The tests of permission bits, signals and disturbed system calls are
@@ -166,6 +167,100 @@ TEST(VoracProgram, ShippedExampleCompiles) {
     EXPECT_EQ(r.err, banner);
 }
 
+// Warnings go to standard error, after the banner, named by the source as
+// given; the report and the file are those of the same source written
+// without the lines that warn.
+TEST(VoracProgram, WarningsChangeNeitherTheReportNorTheFile) {
+    TempDir dir;
+    fs::create_directory(dir.file("src"));
+    write_file(dir.file("src/warns.src"),
+               "L2\nLab\\t\nL;\nLcde\nT12 34\nP300 x\nA41 xx\nA0041 \\x1b[2J\n");
+    write_file(dir.file("src/clean.src"), "L2\nLabt\nLcde\nT12 34\nA0041 \\x1b[2J\n");
+    ProcessResult warned = run_process({vorac, "src/warns.src", "warns.lng"}, {dir.path()});
+    ProcessResult clean = run_process({vorac, "src/clean.src", "clean.lng"}, {dir.path()});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(warned.out, clean.out);
+    EXPECT_EQ(read_file(dir.file("warns.lng")), read_file(dir.file("clean.lng")));
+    EXPECT_EQ(clean.err, banner);
+    EXPECT_EQ(warned.err,
+              banner +
+                  "src/warns.src:2: warning: '\\t' is no escape and gives 't'; drop the backslash, "
+                  "or write the byte in hexadecimal, as '\\x09' for a tab\n"
+                  "src/warns.src:3: warning: message line has no text and is skipped, so the "
+                  "messages after it move up by one; give it a text, or start the line with ';' "
+                  "to make it a comment\n"
+                  "src/warns.src:6: warning: product code 300 is outside -1 to 255: the line is "
+                  "ignored\n"
+                  "src/warns.src:7: warning: column 6 of an ANSI translation line is not a blank: "
+                  "the line is ignored; the key takes columns 2 to 5 exactly, padded as in "
+                  "'A0041 x'\n");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t feed; (feed = text.find('\n', from)) != std::string::npos; from = feed + 1)
+        lines.push_back(text.substr(from, feed - from));
+    return lines;
+}
+
+// Notes count among the 50 as warnings do; the run still succeeds.
+TEST(VoracProgram, AtMostFiftyWarningsArePrinted) {
+    struct Case {
+        std::string source;
+        std::size_t reported;
+        std::string same_without_warnings;
+    };
+    const Case cases[] = {
+        {repeat_lines("P300 x\n", 50), 50, ""},
+        {repeat_lines("P300 x\n", 51), 51, ""},
+        {repeat_lines("P-1 x\n", 30), 58, "P-1 x\n"},  // a warning and a note for each but one
+        {repeat_lines("P300 x\n", 70000), 70000, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.file("in.src"), c.source);
+        write_file(dir.file("clean.src"), c.same_without_warnings);
+        ProcessResult r = run_process({vorac, "in.src", "out.lng"}, {dir.path()});
+        ProcessResult clean = run_process({vorac, "clean.src", "clean.lng"}, {dir.path()});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, clean.out);
+        EXPECT_EQ(read_file(dir.file("out.lng")), read_file(dir.file("clean.lng")));
+        EXPECT_EQ(clean.err, banner);
+        ASSERT_EQ(r.err.substr(0, banner.size()), banner);
+        std::vector<std::string> lines = lines_of(r.err.substr(banner.size()));
+        std::size_t shown = std::min<std::size_t>(c.reported, 50);
+        ASSERT_EQ(lines.size(), shown + (c.reported > 50 ? 1 : 0)) << c.reported;
+        for (std::size_t i = 0; i < shown; ++i) EXPECT_EQ(lines[i].rfind("in.src:", 0), 0u);
+        if (c.reported > 50) {
+            EXPECT_EQ(lines.back(),
+                      "in.src: " + std::to_string(c.reported - 50) + " more warnings not shown");
+        }
+    }
+}
+
+// The sources of the fuzzing corpus that hold no fault compile without a
+// word; each of the others gives at least one warning or note.
+TEST(VoracProgram, CleanSourcesOfTheCorpusGiveNoWarning) {
+    const std::vector<std::string> clean = {"ansi_table_full.src", "english.src",
+                                            "no_newline_at_end.src"};
+    std::size_t seen = 0;
+    for (const auto& entry : fs::directory_iterator(COMPILE_CORPUS_DIR)) {
+        TempDir dir;
+        std::string name = entry.path().filename().string();
+        ProcessResult r = run_process({vorac, entry.path().string(), dir.file("out.lng")});
+        bool is_clean = std::find(clean.begin(), clean.end(), name) != clean.end();
+        seen += is_clean ? 1 : 0;
+        if (is_clean) {
+            EXPECT_EQ(r.err, banner) << name;
+        } else {
+            EXPECT_NE(r.err, banner) << name;
+        }
+    }
+    EXPECT_EQ(seen, clean.size());
+}
+
 TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
     TempDir dir;
     write_file(dir.file("old.lng"), previous_output);
@@ -173,17 +268,22 @@ TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
     struct Case {
         std::string source;
         std::string out;
-        std::string reason;  // empty: no reason line
+        std::string err;  // after the banner: a reason line, or a warning
     };
     const Case cases[] = {
-        {"missing.src", "Can not open input file missing.src\n", "No such file or directory"},
-        {"nodir/x.src", "Can not open input file nodir/x.src\n", "No such file or directory"},
+        {"missing.src", "Can not open input file missing.src\n",
+         reason_line("missing.src", "No such file or directory")},
+        {"nodir/x.src", "Can not open input file nodir/x.src\n",
+         reason_line("nodir/x.src", "No such file or directory")},
         // Windows finds no file there, as it finds no directory.
         {"bad.src/x.src", "Can not open input file bad.src/x.src\n",
-         on_windows ? "No such file or directory" : "Not a directory"},
-        {".", "Can not open input file .\n", "Is a directory"},
-        {"/proc/self/mem", "Error reading input file /proc/self/mem\n", "Input/output error"},
-        {"bad.src", "Count of 5 lines does not match 1 lines actually read\n", ""},
+         reason_line("bad.src/x.src",
+                     on_windows ? "No such file or directory" : "Not a directory")},
+        {".", "Can not open input file .\n", reason_line(".", "Is a directory")},
+        {"/proc/self/mem", "Error reading input file /proc/self/mem\n",
+         reason_line("/proc/self/mem", "Input/output error")},
+        {"bad.src", "Count of 5 lines does not match 1 lines actually read\n",
+         "bad.src:1: note: 5 messages declared here\n"},
     };
     for (const Case& c : cases) {
         // Windows has no file whose reading fails.
@@ -192,7 +292,7 @@ TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
             ProcessResult r = run_process({vorac, c.source, output}, {dir.path()});
             EXPECT_EQ(r.status, 240) << c.source;
             EXPECT_EQ(r.out, c.out);
-            EXPECT_EQ(r.err, banner + (c.reason.empty() ? "" : reason_line(c.source, c.reason)));
+            EXPECT_EQ(r.err, banner + c.err);
         }
     }
     EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);

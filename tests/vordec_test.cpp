@@ -21,9 +21,10 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string compile(const std::string& source) {
+std::string compile(const std::string& source, std::vector<std::string>* warnings = nullptr) {
     ReadOutcome outcome = read_source(source);
     EXPECT_EQ(outcome.result, 0) << outcome.out;
+    if (warnings != nullptr) *warnings = outcome.warnings;
     TempDir dir;
     testing::internal::CaptureStdout();
     std::int16_t written =
@@ -110,6 +111,18 @@ std::string full_size_source() {
     return source;
 }
 
+// A warning on a decompiled source is one that vordec saw coming and said
+// so in a comment before the line: a line that fills all 253 bytes, a
+// product text kept for the exact bytes and replaced by the line after it.
+bool is_announced(const std::string& warning, const std::vector<std::string>& lines) {
+    std::size_t line = std::stoul(warning);
+    auto comment_at = [&](std::size_t number) {
+        return number >= 1 && number <= lines.size() && lines[number - 1].rfind("; ", 0) == 0;
+    };
+    bool replaced = warning.find("is given again") != std::string::npos;
+    return comment_at(line - 1) || (replaced && comment_at(line - 2));
+}
+
 struct RoundTripCase {
     const char* name;
     std::string source;
@@ -123,10 +136,13 @@ TEST_P(VordecRoundTrip, CompilesBackToTheSameBytes) {
     const std::string compiled = compile(GetParam().source);
     Decompiled decompiled = decompile(compiled);
     ASSERT_EQ(decompiled.result, 0) << testing::PrintToString(decompiled.faults);
-    EXPECT_EQ(compile(decompiled.source), compiled) << decompiled.source;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(compile(decompiled.source, &warnings), compiled) << decompiled.source;
+    std::vector<std::string> lines = lines_of(decompiled.source);
+    for (const std::string& warning : warnings)
+        EXPECT_TRUE(is_announced(warning, lines)) << warning << "\n" << decompiled.source;
     // Only a line that is cut on purpose, with a comment before it, is
     // longer than a line holds.
-    std::vector<std::string> lines = lines_of(decompiled.source);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].size() + 1 <= 253) continue;
         EXPECT_EQ(lines[i].size(), 254u) << lines[i];

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "language_tables.h"
+#include "printed_warnings.h"
 #include "read_language_source.h"
 #include "write_language_file.h"
 
@@ -68,8 +69,11 @@ int main(int argc, char** argv) {
     }
     LanguageTables tables;
     if (create_language_tables(tables, obtain_zeroed_block) != 0) return 250;
+    PrintedWarnings warnings(argv[1], stderr);
     try {
-        if (read_language_source(argv[1], tables) != 0) return 240;
+        std::int16_t read = read_language_source(argv[1], tables, warnings);
+        warnings.print_hidden_count();
+        if (read != 0) return 240;
         if (write_language_file(argv[2], tables, argv[1]) != 0) return 230;
     } catch (const std::bad_alloc&) {
         // Only the few bytes of the output's path names are obtained after
