@@ -189,14 +189,19 @@ std::size_t name_start(const std::wstring& path) {
     return separator == std::wstring::npos ? 0 : separator + 1;
 }
 
-// The longest name the target's volume takes, in UTF-16 units.
-std::size_t longest_name(const std::wstring& path) {
-    wchar_t volume[MAX_PATH + 1];
+// The longest name the volume of the target's directory takes, in UTF-16
+// units; asked through the directory itself, which needs no access to the
+// volume's device.
+std::size_t longest_name(const std::wstring& directory) {
+    HANDLE handle = CreateFileW(directory.empty() ? L"." : directory.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     DWORD longest = 0;
-    if (GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1) == 0 ||
-        GetVolumeInformationW(volume, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) == 0)
-        return 255;
-    return longest;
+    bool known = handle != INVALID_HANDLE_VALUE &&
+                 GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, &longest, nullptr,
+                                               nullptr, 0) != 0;
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return known ? longest : 255;
 }
 
 // The name is the target's, cut short where the volume needs it, with the
@@ -204,7 +209,7 @@ std::size_t longest_name(const std::wstring& path) {
 bool ReplacingFile::create() {
     std::size_t start = name_start(target_);
     constexpr std::size_t suffix_room = 16;  // ".<pid>.<try>" and the leading "."
-    std::size_t longest = longest_name(target_);
+    std::size_t longest = longest_name(target_.substr(0, start));
     std::size_t stem = longest > suffix_room ? longest - suffix_room : 0;
     std::wstring name = target_.substr(start, stem);
     // A name cut between the two halves of a surrogate pair would be no name.
