@@ -314,6 +314,8 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         {"15 two-byte letters and a blank: 31 bytes", "Door",
          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 "},
+        // On Windows the command line is quoted and split again.
+        {"quotes, blanks and backslashes", "Door", "say \"hi\"  \\\" C:\\dir\\"},
         {"letters of three and four bytes", "Door",
          "Gr\xc3\xb6\xc3\x9f"
          "e \xe2\x98\x8e \xf0\x9f\x9a\xaa"},
