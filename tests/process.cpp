@@ -16,15 +16,9 @@
 #include <optional>
 #include <stdexcept>
 
-namespace {
+#include "address_sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-constexpr bool address_sanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool address_sanitizer = false;
-#endif
+namespace {
 
 struct User {
     uid_t uid;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "compile_fixture.h"
 #include "process.h"
 
@@ -416,14 +417,6 @@ TEST(VoracProgram, WriteFailureKeepsThePreviousFileByteForByte) {
         EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "old.lng"}));
     }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-constexpr bool address_sanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool address_sanitizer = false;
-#endif
 
 // Memory running out at any one place ends the run with a report and a
 // status of its own, never a crash, and leaves the previous file and no

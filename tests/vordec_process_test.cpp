@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "process.h"
 
 namespace {
@@ -273,14 +274,6 @@ TEST(VordecProgram, WriteFailureKeepsThePreviousSource) {
     EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-constexpr bool address_sanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool address_sanitizer = false;
-#endif
 
 // Memory running out at any one place ends the run with a report and a
 // status of its own, never a crash, and leaves the previous source and no
