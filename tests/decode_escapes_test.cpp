@@ -2,11 +2,70 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "read_number.h"
 
 namespace {
+
+struct Decoded {
+    std::string text;  // up to the decoded length, zero bytes included
+    std::int16_t length = 0;
+    std::int16_t before_zero = 0;
+};
+
+// Decodes as the reader does: from a line buffer into a buffer of its own,
+// each of them exactly as long as the decoder may use. The room past the raw
+// text holds plain bytes, which would show if they were taken into the text,
+// and the decoded buffer starts filled, so that a missing zero byte shows.
+Decoded decode(const std::string& raw) {
+    std::vector<std::uint8_t> line(raw.begin(), raw.end());
+    line.push_back(0);
+    line.insert(line.end(), decoding_overrun, 'A');
+    std::vector<std::uint8_t> buffer(line.size(), '#');
+    Decoded d;
+    d.length = decode_escapes(line.data(), buffer.data(), d.before_zero);
+    auto length = static_cast<std::size_t>(d.length);
+    EXPECT_EQ(buffer[length], 0) << "decoded text is not closed";
+    d.text.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
+    return d;
+}
+
+// The rule read a byte at a time, with its flag for a pending backslash.
+std::string decode_byte_by_byte(const std::string& raw) {
+    // The string's zero byte ends the text, as in a line buffer.
+    const auto* read = reinterpret_cast<const std::uint8_t*>(raw.c_str());
+    std::string decoded;
+    bool pending = false;
+    for (;;) {
+        std::uint8_t byte = *read++;
+        if (byte == 0 || byte == '\n' || (byte == ';' && !pending)) break;
+        if (!pending && byte == '\\') {
+            pending = true;
+            continue;
+        }
+        if (pending && byte == 'b')
+            byte = ' ';
+        else if (pending && byte == 'n')
+            byte = '\n';
+        else if (pending && byte == 'r')
+            byte = '\r';
+        else if (pending && byte == '0')
+            byte = static_cast<std::uint8_t>(read_number(read, 8, &read));
+        else if (pending && (byte == 'x' || byte == 'X'))
+            byte = static_cast<std::uint8_t>(read_number(read, 16, &read));
+        decoded.push_back(static_cast<char>(byte));
+        pending = false;
+    }
+    return decoded;
+}
+
+std::int16_t length_before_zero(const std::string& decoded) {
+    return static_cast<std::int16_t>(std::min(decoded.find('\0'), decoded.size()));
+}
 
 struct DecodeCase {
     const char* name;
@@ -14,24 +73,16 @@ struct DecodeCase {
     std::string decoded;  // up to the decoded length, zero bytes included
 };
 
-std::string decode(const std::string& raw, std::int16_t& length) {
-    std::string buffer = raw;
-    buffer.push_back('\0');
-    auto* text = reinterpret_cast<std::uint8_t*>(buffer.data());
-    length = decode_escapes(text);
-    EXPECT_EQ(buffer[static_cast<std::size_t>(length)], '\0') << "decoded text is not closed";
-    return buffer.substr(0, static_cast<std::size_t>(length));
-}
-
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeEscapes : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeEscapes, DecodesInPlace) {
+TEST_P(DecodeEscapes, Decodes) {
     const DecodeCase& c = GetParam();
-    std::int16_t length = 0;
-    EXPECT_EQ(decode(c.raw, length), c.decoded);
-    EXPECT_EQ(length, static_cast<std::int16_t>(c.decoded.size()));
+    Decoded d = decode(c.raw);
+    EXPECT_EQ(d.text, c.decoded);
+    EXPECT_EQ(d.length, static_cast<std::int16_t>(c.decoded.size()));
+    EXPECT_EQ(d.before_zero, length_before_zero(c.decoded));
 }
 
 using namespace std::string_literals;
@@ -76,6 +127,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DecodeCase>& param_info) {
         return std::string(param_info.param.name);
     });
+
+// The decoder looks at 16 bytes at a time; every byte that ends a text or
+// opens an escape is put at every place of the first three blocks, behind
+// plain bytes and before more text.
+TEST(DecodeEscapes, StopsAtEveryPlaceOfABlockDecodeAsTheRuleDoes) {
+    const std::string stops[] = {"\0"s,  "\n",    ";",     "\\",    "\\\\", "\\;",
+                                 "\\n",  "\\\n",  "\\\0"s, "\\x41", "\\x",  "\\0101",
+                                 "\\08", "\\x 4", "\\x00", "\\t"};
+    const std::string after = "after\\bthe stop; remark";
+    for (std::size_t place = 0; place < 48; ++place) {
+        std::string before(place, 'p');
+        for (const std::string& stop : stops) {
+            std::string raw = before;
+            raw += stop;
+            raw += after;
+            std::string expected = decode_byte_by_byte(raw);
+            Decoded d = decode(raw);
+            ASSERT_EQ(d.text, expected)
+                << place << " bytes before " << testing::PrintToString(stop);
+            ASSERT_EQ(d.before_zero, length_before_zero(expected)) << place;
+        }
+    }
+}
+
+TEST(DecodeEscapes, RandomTextsDecodeAsTheRuleReadByteByByte) {
+    std::mt19937 random(19870714);
+    const std::string alphabet = "\\\\\\;\n\0 xX0b7nrF9g\x80\xff"s;
+    for (int round = 0; round < 20000; ++round) {
+        std::string raw;
+        std::size_t length = random() % 254;
+        for (std::size_t i = 0; i < length; ++i)
+            raw.push_back(random() % 3 == 0 ? alphabet[random() % alphabet.size()] : 'a');
+        std::string expected = decode_byte_by_byte(raw);
+        Decoded d = decode(raw);
+        ASSERT_EQ(d.text, expected) << testing::PrintToString(raw);
+        ASSERT_EQ(d.before_zero, length_before_zero(expected)) << testing::PrintToString(raw);
+    }
+}
 
 struct NumberCase {
     const char* text;

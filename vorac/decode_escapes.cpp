@@ -1,7 +1,9 @@
 #include "decode_escapes.h"
 
+#include <bit>
 #include <cstring>
 
+#include "byte_masks.h"
 #include "read_number.h"
 
 namespace {
@@ -20,24 +22,38 @@ std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read) {
     }
 }
 
+// Copies the plain bytes at `read`, up to the first byte that may end the
+// text or open an escape, to `write`; returns how many there are. Whole
+// blocks are copied: the bytes after the run are written over next, or lie
+// past the end of the decoded text.
+std::size_t copy_plain_run(const std::uint8_t* read, std::uint8_t* write) {
+    for (std::size_t run = 0;; run += mask_block_size) {
+        std::uint16_t stops = byte_mask<'\\', ';', '\n', 0>(read + run);
+        std::memcpy(write + run, read + run, mask_block_size);
+        if (stops != 0) return run + static_cast<std::size_t>(std::countr_zero(stops));
+    }
+}
+
 }  // namespace
 
-std::int16_t decode_escapes(std::uint8_t* text) {
-    // Every escape is at least as long as what it yields, so writing over the
-    // text never overtakes reading it.
-    const std::uint8_t* read = text;
-    std::uint8_t* write = text;
+std::int16_t decode_escapes(const std::uint8_t* raw, std::uint8_t* decoded,
+                            std::int16_t& before_zero) {
+    const std::uint8_t* read = raw;
+    std::uint8_t* write = decoded;
+    const std::uint8_t* first_zero = nullptr;
     for (;;) {
-        std::size_t run = std::strcspn(reinterpret_cast<const char*>(read), "\n;\\");
-        if (write != read) std::memmove(write, read, run);
-        write += run;
+        std::size_t run = copy_plain_run(read, write);
         read += run;
+        write += run;
         if (*read != '\\') break;  // the zero byte, a line feed or ";" ends the text
-        std::uint8_t escaped = *++read;
+        std::uint8_t escaped = read[1];
         if (escaped == 0 || escaped == '\n') break;
-        ++read;
-        *write++ = unescape(escaped, read);
+        read += 2;
+        std::uint8_t byte = unescape(escaped, read);
+        if (byte == 0 && first_zero == nullptr) first_zero = write;
+        *write++ = byte;
     }
     *write = 0;
-    return static_cast<std::int16_t>(write - text);
+    before_zero = static_cast<std::int16_t>((first_zero != nullptr ? first_zero : write) - decoded);
+    return static_cast<std::int16_t>(write - decoded);
 }

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// Decodes the backslash escapes of a message or ANSI translation text in
-// place. The text ends at its zero byte, its line feed or an unescaped ";".
-// Returns the decoded length, zero bytes written by numeric escapes
-// included; a zero byte closes the decoded text.
-std::int16_t decode_escapes(std::uint8_t* text);
+// The decoder reads the raw text and writes the decoded text in blocks of
+// 16 bytes, so the buffers of both must reach this many bytes past the raw
+// text's zero byte. What it writes there carries no meaning.
+inline constexpr std::size_t decoding_overrun = 15;
+
+// Decodes the backslash escapes of a message or ANSI translation text from
+// `raw` into `decoded`, which does not overlap it. The text ends at its zero
+// byte, its line feed or an unescaped ";". Returns the decoded length, zero
+// bytes written by numeric escapes included; a zero byte closes the decoded
+// text. `before_zero` receives the length up to the first zero byte.
+std::int16_t decode_escapes(const std::uint8_t* raw, std::uint8_t* decoded,
+                            std::int16_t& before_zero);

@@ -33,6 +33,8 @@ struct ReadState {
     std::int64_t ansi_bytes_needed = 0;
     ProductTexts products;
     std::int16_t result = 0;
+    // The decoded text of the line at hand.
+    std::uint8_t decoded[max_line_bytes + 1 + decoding_overrun] = {};
 };
 
 void read_header_line(ReadState& state, const std::uint8_t* text) {
@@ -46,9 +48,11 @@ void read_header_line(ReadState& state, const std::uint8_t* text) {
     }
 }
 
-void read_message_line(ReadState& state, std::uint8_t* text) {
-    decode_escapes(text);
-    std::size_t length = std::strlen(reinterpret_cast<const char*>(text));
+void read_message_line(ReadState& state, const std::uint8_t* raw) {
+    std::uint8_t* text = state.decoded;
+    std::int16_t before_zero = 0;
+    decode_escapes(raw, text, before_zero);
+    auto length = static_cast<std::size_t>(before_zero);
     if (length == 0) return;
     if (state.declared_count == 0) {
         read_header_line(state, text);
@@ -106,9 +110,10 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
     std::size_t line_size = std::strlen(reinterpret_cast<const char*>(line));
     if (line_size < 6 || line[5] != ' ' || line[6] == ' ') return;
 
-    std::uint8_t* text = line + 6;
-    if (auto* blank = static_cast<std::uint8_t*>(std::memchr(text, ' ', line_size - 6))) *blank = 0;
-    auto decoded = static_cast<std::size_t>(decode_escapes(text));
+    std::uint8_t* raw = line + 6;
+    if (auto* blank = static_cast<std::uint8_t*>(std::memchr(raw, ' ', line_size - 6))) *blank = 0;
+    std::int16_t before_zero = 0;
+    auto decoded = static_cast<std::size_t>(decode_escapes(raw, state.decoded, before_zero));
     state.ansi_bytes_needed += 3 + static_cast<std::int64_t>(decoded);
     if (state.ansi_bytes_needed > static_cast<std::int64_t>(ansi_table_size)) return;
 
@@ -117,8 +122,8 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
         &tables.ansi_translations[static_cast<std::size_t>(tables.ansi_byte_count)];
     write16le(entry, key);
     entry[2] = static_cast<std::uint8_t>(decoded);
-    std::size_t kept = strnlen(reinterpret_cast<const char*>(text), decoded);
-    std::memcpy(entry + 3, text, kept);
+    auto kept = static_cast<std::size_t>(before_zero);
+    std::memcpy(entry + 3, state.decoded, kept);
     std::memset(entry + 3 + kept, 0, decoded - kept);
     ++tables.ansi_entry_count;
     tables.ansi_byte_count = static_cast<std::int16_t>(tables.ansi_byte_count + 3 + decoded);
@@ -164,8 +169,9 @@ bool read_lines(ReadState& state, std::FILE* source) {
     SourceLines lines;
     start_source_lines(lines, source);
     SourceLine line;
-    // Room for the zero byte that ends the longest line.
-    std::uint8_t buffer[max_line_bytes + 1] = {};
+    // Room for the zero byte that ends the longest line, and for the decoder
+    // to read past it.
+    std::uint8_t buffer[max_line_bytes + 1 + decoding_overrun] = {};
     for (;;) {
         LineStatus status = next_source_line(lines, kind_bytes, line);
         if (status != LineStatus::line) return status == LineStatus::end_of_input;
