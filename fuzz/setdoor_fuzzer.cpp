@@ -1,7 +1,8 @@
 // Runs setdoor once per input, on a bbscfg.dat and an argument vector made
 // from the input, and checks that only the front-door text can change: a
 // rewrite leaves every byte but the new text and its zero byte as it was,
-// and any other run leaves the file, or its absence, exactly as it found it.
+// and any other run, a help or version request among them, leaves the file,
+// or its absence, exactly as it found it.
 //
 // An input is a selector byte, the argument text up to a zero byte, then the
 // bytes of bbscfg.dat. Selector bits 0 and 1 give the arguments (none, the
@@ -13,6 +14,7 @@
 // of its own and back; run the fuzzer with an absolute -artifact_prefix.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,9 +97,17 @@ int run_setdoor(const Scene& scene) {
     return status;
 }
 
-std::string new_text(const Scene& scene) { return scene.args.size() == 1 ? scene.args[0] : ""; }
+bool is_request(const Scene& scene) {
+    const char* requests[] = {"--help", "-h", "-?", "/?", "--version"};
+    return scene.args.size() == 1 &&
+           std::find(std::begin(requests), std::end(requests), scene.args[0]) != std::end(requests);
+}
 
-// A value longer than 31 characters is refused, leaving the file alone.
+std::string new_text(const Scene& scene) {
+    return scene.args.size() == 1 && !is_request(scene) ? scene.args[0] : "";
+}
+
+// A value longer than 31 bytes is refused, leaving the file alone.
 bool may_rewrite(const Scene& scene) {
     std::string text = new_text(scene);
     return scene.config_present && scene.config.size() == config_size && !text.empty() &&
@@ -112,12 +122,11 @@ std::string expected_config(const Scene& scene) {
     return after;
 }
 
-// Where the outcome is settled: shown only, missing file, or rewritten; a
-// value that is too long may be refused before the file is looked for.
+// Where the outcome is settled: a request answered, shown only, or
+// rewritten; a missing file and a value that is too long are not successes.
 bool status_must_be_zero(const Scene& scene) {
     std::string text = new_text(scene);
-    return text.size() <= longest_front_door &&
-           (!scene.config_present || text.empty() || may_rewrite(scene));
+    return is_request(scene) || (scene.config_present && (text.empty() || may_rewrite(scene)));
 }
 
 void check_outcome(const Scene& scene, int status) {
@@ -129,6 +138,9 @@ void check_outcome(const Scene& scene, int status) {
     }
     require(status != 255, "rewriting failed");
     if (status_must_be_zero(scene)) require(status == 0, "status is not 0");
+    const bool refused_as_too_long = new_text(scene).size() > longest_front_door;
+    if (!scene.config_present && !is_request(scene) && !refused_as_too_long)
+        require(status == 2, "a missing file does not give status 2");
 }
 
 void remove_work_dir() {

@@ -4,16 +4,16 @@
 // blocks. The front-door text is a zero-ended string inside the first block,
 // the header record. Run without a new text, setdoor prints the text it finds
 // there; given exactly one non-empty argument, it stores that argument as the
-// new text and writes the file back, leaving every other byte as it was.
-// Everything is printed on standard output; the outcome is in the exit status.
-
-#include <sys/stat.h>
-#include <unistd.h>
+// new text by writing over the old one in place, leaving every other byte as
+// it is in the file. Its lines go to standard output, the notes that say why
+// something failed to standard error; the outcome is in the exit status.
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "config_file.h"
 
 namespace {
 
@@ -24,6 +24,23 @@ constexpr std::size_t front_door_offset = 7938;
 constexpr std::size_t front_door_room = header_size - front_door_offset;
 constexpr std::size_t longest_front_door = 31;
 
+constexpr const char* help =
+    "setdoor shows the front_door text of a Veskara 7.0 board, held in bbscfg.dat\n"
+    "in the current directory, and stores a new one in its place.\n"
+    "\n"
+    "Usage: setdoor                show the current text\n"
+    "       setdoor \"NEW TEXT\"     store NEW TEXT, at most 31 bytes\n"
+    "       setdoor --help         show this help (also -h, -? or /?)\n"
+    "       setdoor --version      show the version\n"
+    "\n"
+    "Exit status: 0 when the text was shown or stored; 1 when the new text is\n"
+    "longer than 31 bytes; 2 when bbscfg.dat cannot be found or read, or is not\n"
+    "86400 bytes long and a new text was given; 255 when it cannot be rewritten.\n"
+    "\n"
+    "More in the manual: man setdoor\n";
+
+constexpr const char* version = "setdoor (vorac_tools) " SETDOOR_VERSION "\n";
+
 struct Block {
     std::size_t record_size;
     std::size_t record_count;
@@ -31,7 +48,7 @@ struct Block {
 };
 
 // The five blocks of bbscfg.dat, end to end from offset 0. Only the header
-// record is looked into; the rest is carried through as it was read.
+// record is looked into; the rest is read only to check the file's length.
 constexpr std::array<Block, 5> layout{{
     {header_size, 1, 1},
     {1104, 32, 1},
@@ -42,7 +59,32 @@ constexpr std::array<Block, 5> layout{{
 
 using Image = std::array<std::vector<char>, layout.size()>;
 
-enum class ReadOutcome { whole, other_length, failed };
+struct ImageRead {
+    int error = 0;
+    bool whole = false;             // exactly config_size bytes, no more
+    unsigned long long length = 0;  // of the file, when it is not whole
+};
+
+// The text asked for by a lone help or version request; nullptr for any
+// other command line. Only the exact words count: any other text, even one
+// that starts with '-', is a front-door text.
+const char* requested_information(int argc, char** argv) {
+    if (argc != 2) return nullptr;
+    for (const char* word : {"--help", "-h", "-?", "/?"})
+        if (std::strcmp(argv[1], word) == 0) return help;
+    return std::strcmp(argv[1], "--version") == 0 ? version : nullptr;
+}
+
+// Standard error is not buffered: what standard output still holds goes
+// first, so that the two read in order where they share a file.
+std::FILE* note_stream() {
+    std::fflush(stdout);
+    return stderr;
+}
+
+void note_reason(int error) {
+    std::fprintf(note_stream(), "setdoor: %s: %s\n", config_name, describe_error(error));
+}
 
 // Bytes a short file does not supply stay zero, so its text still reads as a
 // string that ends inside the header record.
@@ -53,91 +95,87 @@ Image zeroed_image() {
     return image;
 }
 
-// A directory can be opened for reading here but can never be a board
-// configuration, so it is treated like a missing file.
-std::FILE* open_config() {
-    std::FILE* file = std::fopen(config_name, "rb");
-    if (file == nullptr) return nullptr;
-    struct stat status {};
-    if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
-
 // Read in items of one byte: with record-sized items, the bytes of a record
 // that a short file supplies only in part would be left indeterminate.
-ReadOutcome read_image(std::FILE* file, Image& image) {
-    std::size_t supplied = 0;
+ImageRead read_image(const ConfigStream& stream, Image& image) {
+    ImageRead read;
     for (std::size_t i = 0; i < layout.size(); ++i) {
         std::size_t piece = layout[i].record_size * layout[i].records_per_read;
-        for (std::size_t offset = 0; offset < image[i].size(); offset += piece)
-            supplied += std::fread(image[i].data() + offset, 1, piece, file);
+        for (std::size_t offset = 0; offset < image[i].size(); offset += piece) {
+            std::size_t got = 0;
+            read.error = read_bytes(stream, image[i].data() + offset, piece, got);
+            read.length += got;
+            if (read.error != 0) return read;
+        }
     }
-    bool more_follows = std::fgetc(file) != EOF;
-    if (std::ferror(file)) return ReadOutcome::failed;
-    if (supplied != config_size || more_follows) return ReadOutcome::other_length;
-    return ReadOutcome::whole;
-}
-
-// The image is written over the file in place, never after cutting it: the
-// file is known to be as long as the image, and the two differ only in the
-// front-door text, so a full disk or a crash part-way can neither shorten the
-// file nor change a byte outside the text. The file also keeps its
-// permissions, owner and links. fsync makes success mean the bytes are on disk.
-bool rewrite_config(const Image& image) {
-    std::FILE* file = std::fopen(config_name, "r+b");
-    if (file == nullptr) return false;
-    bool written = true;
-    for (const std::vector<char>& block : image)
-        written = written && std::fwrite(block.data(), 1, block.size(), file) == block.size();
-    written = written && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    return std::fclose(file) == 0 && written;
+    char beyond = 0;
+    std::size_t got = 0;
+    read.error = read_bytes(stream, &beyond, 1, got);
+    read.whole = read.length == config_size && got == 0;
+    if (got != 0) read.length = stream.length;
+    return read;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* information = requested_information(argc, argv)) {
+        std::fputs(information, stdout);
+        return 0;
+    }
     std::printf("Front Door Configuration for Veskara 7.0\n");
     std::printf("%s \"<new front_door>\"\n", argc > 0 ? argv[0] : "");
 
     // Any other number of arguments is most often a text with blanks typed
     // without quotes, so it only shows the current text.
+    if (argc > 2)
+        std::fprintf(note_stream(),
+                     "setdoor: %d arguments given, nothing changed; put a text with blanks in "
+                     "double quotes\n",
+                     argc - 1);
     const char* new_front_door = argc == 2 ? argv[1] : "";
     std::size_t new_length = std::strlen(new_front_door);
     if (new_length > longest_front_door) {
-        std::printf("New front_door is longer than 31 characters\n");
+        std::printf("New front_door is longer than 31 bytes\n");
         return 1;
     }
 
-    std::FILE* file = open_config();
-    if (file == nullptr) {
+    ConfigStream stream;
+    if (int error = open_for_reading(config_name, stream); error != 0) {
         std::printf("Cannot find bbscfg.dat\n");
-        return 0;
+        note_reason(error);
+        return 2;
     }
     Image image = zeroed_image();
-    ReadOutcome outcome = read_image(file, image);
-    std::fclose(file);
-    if (outcome == ReadOutcome::failed) {
+    ImageRead read = read_image(stream, image);
+    close_after_reading(stream);
+    if (read.error != 0) {
         std::printf("Cannot read bbscfg.dat\n");
+        note_reason(read.error);
         return 2;
     }
 
     // An old text may run to the end of the header record without a zero byte.
     char* front_door = image[0].data() + front_door_offset;
     std::printf("Old front_door: '%.*s'\n", static_cast<int>(front_door_room), front_door);
+    if (!read.whole)
+        std::fprintf(note_stream(), "setdoor: %s: %llu bytes long, not %zu\n", config_name,
+                     read.length, config_size);
     if (new_length == 0) return 0;
-    if (outcome == ReadOutcome::other_length) {
+    if (!read.whole) {
         std::printf("bbscfg.dat is not 86400 bytes long, not rewritten\n");
         return 2;
     }
 
-    // The bytes after the new zero byte keep whatever the old text left there.
+    // Only the text and its zero byte are written: a change that another
+    // program made to any other byte since the read stays. The bytes after
+    // the new zero byte keep whatever the old text left there.
     std::memcpy(front_door, new_front_door, new_length + 1);
     std::printf("New front_door: '%s'\n", front_door);
-    if (!rewrite_config(image)) {
+    if (int error = write_in_place(config_name, front_door_offset, front_door, new_length + 1);
+        error != 0) {
         std::printf("Unable to rewrite bbscfg.dat\n");
+        note_reason(error);
         return 255;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <utility>
 
 #include "little_endian.h"
 #include "process.h"
@@ -10,12 +11,18 @@
 
 std::uint8_t* zeroed_block(std::size_t size) { return new (std::nothrow) std::uint8_t[size](); }
 
+void CollectedWarnings::report(const SourceWarning& warning) {
+    lines.push_back(std::to_string(warning.line) + ": " + source_warning_text(warning).text);
+}
+
 ReadOutcome read_source_at(const std::string& path) {
     ReadOutcome outcome;
     if (create_language_tables(outcome.tables, zeroed_block) != 0) ADD_FAILURE() << "no tables";
+    CollectedWarnings warnings;
     testing::internal::CaptureStdout();
-    outcome.result = read_language_source(path.c_str(), outcome.tables);
+    outcome.result = read_language_source(path.c_str(), outcome.tables, warnings);
     outcome.out = testing::internal::GetCapturedStdout();
+    outcome.warnings = std::move(warnings.lines);
     return outcome;
 }
 

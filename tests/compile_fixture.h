@@ -4,14 +4,24 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "language_tables.h"
+#include "source_warnings.h"
 
 std::uint8_t* zeroed_block(std::size_t size);
+
+// Every warning and note, as "LINE: warning: TEXT", in the order reported.
+class CollectedWarnings final : public SourceWarnings {
+public:
+    void report(const SourceWarning& warning) override;
+    std::vector<std::string> lines;
+};
 
 struct ReadOutcome {
     std::int16_t result = 0;
     std::string out;  // what the reader printed on standard output
+    std::vector<std::string> warnings;
     LanguageTables tables;
 };
 

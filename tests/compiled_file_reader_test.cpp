@@ -40,10 +40,31 @@ struct Image {
     std::string ansi_data;
     std::string trailer;
 
+    static constexpr std::string Image::*blocks[] = {&Image::message_header,
+                                                     &Image::message_fixups,
+                                                     &Image::message_text,
+                                                     &Image::terminal_remaps,
+                                                     &Image::unattended_remaps,
+                                                     &Image::product_header,
+                                                     &Image::product_fixups,
+                                                     &Image::product_text,
+                                                     &Image::ansi_header,
+                                                     &Image::ansi_data,
+                                                     &Image::trailer};
+
     std::string bytes() const {
-        return message_header + message_fixups + message_text + terminal_remaps +
-               unattended_remaps + product_header + product_fixups + product_text + ansi_header +
-               ansi_data + trailer;
+        std::string all;
+        for (auto block : blocks) all += this->*block;
+        return all;
+    }
+    // The offset in the file where `block` starts.
+    std::size_t offset_of(std::string Image::*block) const {
+        std::size_t offset = 0;
+        for (auto before : blocks) {
+            if (before == block) break;
+            offset += (this->*before).size();
+        }
+        return offset;
     }
 };
 
@@ -72,21 +93,37 @@ Image filled_image() {
     return image;
 }
 
+struct Reading {
+    std::int16_t result;
+    CompiledFile file;
+    FileFault fault;
+};
+
+Reading read(const std::string& bytes) {
+    Reading reading;
+    reading.result = read_compiled_file(bytes, reading.file, reading.fault);
+    return reading;
+}
+
 TEST(CompiledFileReader, AcceptsTheEmptyFile) {
     std::string bytes = empty_image().bytes();
     ASSERT_EQ(bytes.size(), 1040u);
-    CompiledFileReading reading = read_compiled_file(bytes);
-    ASSERT_EQ(reading.error, "");
+    Reading reading = read(bytes);
+    ASSERT_EQ(reading.result, 0) << reading.fault.what;
     EXPECT_TRUE(reading.file.messages.empty());
     EXPECT_TRUE(reading.file.terminal_remaps.empty());
     EXPECT_TRUE(reading.file.unattended_remaps.empty());
     EXPECT_EQ(reading.file.products, std::vector<std::string>(256, ""));
+    EXPECT_TRUE(reading.file.product_texts.empty());
+    EXPECT_EQ(reading.file.product_text_of[0], no_product_text);
     EXPECT_TRUE(reading.file.ansi_entries.empty());
+    EXPECT_EQ(reading.file.message_base, compiler_message_base);
+    EXPECT_EQ(reading.file.product_base, compiler_product_base);
 }
 
 TEST(CompiledFileReader, ReadsEveryTable) {
-    CompiledFileReading reading = read_compiled_file(filled_image().bytes());
-    ASSERT_EQ(reading.error, "");
+    Reading reading = read(filled_image().bytes());
+    ASSERT_EQ(reading.result, 0) << reading.fault.what;
     const CompiledFile& file = reading.file;
     EXPECT_EQ(file.messages, (std::vector<std::string>{"ab", "cde"}));
     EXPECT_EQ(file.terminal_remaps, (std::vector<CompiledRemap>{{0x12, 0x34}}));
@@ -95,65 +132,143 @@ TEST(CompiledFileReader, ReadsEveryTable) {
     products[0] = "Hst";
     products[7] = "Fax";
     EXPECT_EQ(file.products, products);
+    EXPECT_EQ(file.product_texts, (std::vector<BlockText>{{0, "Dflt"}, {5, "Fax"}, {9, "Hst"}}));
+    EXPECT_EQ(file.product_text_of[0], 2u);
+    EXPECT_EQ(file.product_text_of[1], 0u);
+    EXPECT_EQ(file.product_text_of[7], 1u);
     EXPECT_EQ(file.ansi_entries,
               (std::vector<CompiledAnsiEntry>{{0x4800, "\x1b[A"}, {0x41, "x\0\0\0\0"s}}));
 }
 
+// Every cut is refused at or before the point where the file ends.
 TEST(CompiledFileReader, RejectsEveryTruncation) {
     std::string bytes = filled_image().bytes();
-    for (std::size_t length = 0; length < bytes.size(); ++length)
-        EXPECT_NE(read_compiled_file(bytes.substr(0, length)).error, "") << "cut at " << length;
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        Reading reading = read(bytes.substr(0, length));
+        EXPECT_EQ(reading.result, -1) << "cut at " << length;
+        EXPECT_LE(reading.fault.offset, length) << "cut at " << length;
+    }
 }
 
 struct SpoiledCase {
     const char* name;
     std::function<void(Image&)> spoil;
-    const char* error;  // a part of the expected error text
+    std::string Image::*block;  // where the fault shows
+    std::size_t offset_in_block;
+    const char* error;
 };
 
 void PrintTo(const SpoiledCase& c, std::ostream* os) { *os << c.name; }
 
 class CompiledFileReaderRejects : public testing::TestWithParam<SpoiledCase> {};
 
-TEST_P(CompiledFileReaderRejects, SaysWhatIsWrong) {
+TEST_P(CompiledFileReaderRejects, SaysWhereAndWhatIsWrong) {
     Image image = filled_image();
     GetParam().spoil(image);
-    CompiledFileReading reading = read_compiled_file(image.bytes());
-    EXPECT_NE(reading.error.find(GetParam().error), std::string::npos) << reading.error;
+    Reading reading = read(image.bytes());
+    EXPECT_EQ(reading.result, -1);
+    EXPECT_EQ(reading.fault.what, GetParam().error);
+    EXPECT_EQ(reading.fault.offset, image.offset_of(GetParam().block) + GetParam().offset_in_block);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompiledFileReaderRejects,
     testing::Values(
-        SpoiledCase{"trailing_byte", [](Image& i) { i.trailer = "\0"s; },
-                    "goes on past the ANSI map data"},
+        SpoiledCase{"empty_file", [](Image& i) { i = Image{}; }, &Image::message_header, 0,
+                    "the file ends inside the message count, which needs 2 bytes; 0 bytes left"},
+        SpoiledCase{"trailing_byte", [](Image& i) { i.trailer = "\0"s; }, &Image::trailer, 0,
+                    "the file goes on after the end of the ANSI map data"},
+        SpoiledCase{"ansi_data_cut_short", [](Image& i) { i.ansi_data.pop_back(); },
+                    &Image::ansi_data, 0,
+                    "the file ends inside the ANSI map data, which needs 14 bytes; 13 bytes left"},
+        SpoiledCase{"message_count_above_capacity",
+                    [](Image& i) { i.message_header = word(1001) + word(7); },
+                    &Image::message_header, 0, "message count 1001 is above 1000"},
+        SpoiledCase{"message_text_bytes_above_capacity",
+                    [](Image& i) { i.message_header = word(2) + word(32001); },
+                    &Image::message_header, 2, "message text bytes 32001 is above 32000"},
         SpoiledCase{"count_negative_as_signed", [](Image& i) { i.terminal_remaps = word(0x8000); },
-                    "negative"},
+                    &Image::terminal_remaps, 0, "terminal remap count 32768 is above 1024"},
+        SpoiledCase{"unattended_count_above_capacity",
+                    [](Image& i) { i.unattended_remaps = word(1025); }, &Image::unattended_remaps,
+                    0, "unattended remap count 1025 is above 1024"},
         SpoiledCase{"message_outside_block",
                     [](Image& i) { i.message_fixups = address(1, 0) + address(1, 7); },
-                    "message 1: offset 7 lies outside"},
+                    &Image::message_fixups, 4,
+                    "message 1: address 0001:0007 lies outside the 7-byte message text block"},
         SpoiledCase{"message_wrong_segment",
                     [](Image& i) { i.message_fixups = address(1, 0) + address(2, 3); },
-                    "message 1: segment word 0x0002"},
+                    &Image::message_fixups, 4,
+                    "message 1: address 0002:0003 has another segment part than message 0, "
+                    "0001:0000"},
         SpoiledCase{"message_without_zero_byte", [](Image& i) { i.message_text = "ab\0cdef"s; },
-                    "message 1: the text at offset 3 has no zero byte"},
+                    &Image::message_text, 3,
+                    "message 1 has no zero byte before the end of the message text block"},
         SpoiledCase{"message_not_after_the_one_before",
                     [](Image& i) { i.message_fixups = address(1, 0) + address(1, 1); },
-                    "message 1 starts at offset 1, not at 3"},
+                    &Image::message_fixups, 4,
+                    "message 1: address 0001:0001 is offset 1 of the block, not 3, right after "
+                    "message 0"},
+        SpoiledCase{"first_message_not_at_base",
+                    [](Image& i) { i.message_fixups = address(1, 3) + address(1, 0); },
+                    &Image::message_fixups, 0,
+                    "message 0: address 0001:0003 is offset 3 of the block, not 0, its start"},
         SpoiledCase{"message_bytes_left_over",
                     [](Image& i) {
                         i.message_header = word(2) + word(9);
                         i.message_text += "z\0"s;
                     },
-                    "the messages fill 7 of the 9"},
+                    &Image::message_text, 7,
+                    "2 bytes of the message text block after the last message"},
+        SpoiledCase{"message_bytes_without_message",
+                    [](Image& i) {
+                        i.message_header = word(0) + word(2);
+                        i.message_fixups = "";
+                        i.message_text = "z\0"s;
+                    },
+                    &Image::message_text, 0, "2 bytes of message text, but no message"},
+        SpoiledCase{"product_count_not_256",
+                    [](Image& i) {
+                        i.product_header = word(255) + word(13);
+                        i.product_fixups.resize(fixup_of(255));
+                    },
+                    &Image::product_header, 0, "product count 255 is not 256"},
+        SpoiledCase{"product_text_bytes_above_capacity",
+                    [](Image& i) { i.product_header = word(256) + word(8193); },
+                    &Image::product_header, 2, "product text bytes 8193 is above 8192"},
         SpoiledCase{"product_outside_block",
                     [](Image& i) { i.product_fixups.replace(fixup_of(9), 4, address(2, 13)); },
-                    "product code 9: offset 13 lies outside"},
+                    &Image::product_fixups, fixup_of(9),
+                    "product code 9: address 0002:000d lies outside the 13-byte product text "
+                    "block based at 0002:0000"},
+        SpoiledCase{"product_into_the_middle_of_a_text",
+                    [](Image& i) { i.product_fixups.replace(fixup_of(9), 4, address(2, 11)); },
+                    &Image::product_fixups, fixup_of(9),
+                    "product code 9: address 0002:000b points into the middle of the text at "
+                    "offset 9 of the block based at 0002:0000"},
         SpoiledCase{"product_wrong_segment",
                     [](Image& i) { i.product_fixups.replace(fixup_of(255), 4, address(1, 0)); },
-                    "product code 255: segment word 0x0001"},
+                    &Image::product_fixups, fixup_of(255),
+                    "product code 255: address 0001:0000 has another segment part than product "
+                    "code 0, 0002:0009"},
+        SpoiledCase{
+            "foreign_segment_mixed",
+            [](Image& i) { i.product_fixups = addresses(0x3000, 0, 255) + address(0x3001, 0); },
+            &Image::product_fixups, fixup_of(255),
+            "product code 255: address 3001:0000 has another segment part than product "
+            "code 0, 3000:0000"},
+        SpoiledCase{"foreign_base_fitting_no_text_start",
+                    [](Image& i) {
+                        i.product_fixups = address(0x3000, 0x100) + address(0x3000, 0x101) +
+                                           addresses(0x3000, 0x100, 254);
+                    },
+                    &Image::product_fixups, fixup_of(1),
+                    "product code 1: address 3000:0101 points into the middle of the text at "
+                    "offset 0 of the block based at 3000:0100"},
         SpoiledCase{"product_without_zero_byte", [](Image& i) { i.product_text.back() = 't'; },
-                    "product code 0: the text at offset 9 has no zero byte"},
+                    &Image::product_text, 9,
+                    "the product text at offset 9 has no zero byte before the end of the "
+                    "product text block"},
         SpoiledCase{"product_address_into_empty_block",
                     [](Image& i) {
                         i.product_header = word(256) + word(0);
@@ -161,28 +276,83 @@ INSTANTIATE_TEST_SUITE_P(
                         i.product_fixups =
                             addresses(2, 0, 200) + address(2, 1) + addresses(2, 0, 55);
                     },
-                    "product code 200: address 0x0002:0x0001 in an empty"},
-        SpoiledCase{"product_count_not_256",
+                    &Image::product_fixups, fixup_of(200),
+                    "product code 200: address 0002:0001 in an empty product text block based "
+                    "at 0002:0000"},
+        SpoiledCase{"foreign_bases_differing_in_empty_block",
                     [](Image& i) {
-                        i.product_header = word(255) + word(13);
-                        i.product_fixups.resize(fixup_of(255));
+                        i.product_header = word(256) + word(0);
+                        i.product_text = "";
+                        i.product_fixups =
+                            addresses(7, 4, 3) + address(7, 5) + addresses(7, 4, 252);
                     },
-                    "product count 255 is not 256"},
+                    &Image::product_fixups, fixup_of(3),
+                    "product code 3: address 0007:0005 in an empty product text block based at "
+                    "0007:0004"},
+        SpoiledCase{"ansi_byte_count_above_capacity",
+                    [](Image& i) { i.ansi_header = word(2) + word(2561); }, &Image::ansi_header, 2,
+                    "ANSI byte count 2561 is above 2560"},
         SpoiledCase{"ansi_lengths_short_of_byte_count",
                     [](Image& i) {
                         i.ansi_header = word(2) + word(15);
                         i.ansi_data += "\0"s;
                     },
-                    "the ANSI entries fill 14 of the 15"},
+                    &Image::ansi_data, 14, "1 byte of the ANSI map data after the last entry"},
         SpoiledCase{"ansi_length_past_byte_count", [](Image& i) { i.ansi_data[6 + 2] = 6; },
-                    "ANSI entry 1 runs past the end"},
+                    &Image::ansi_data, 6, "ANSI entry 1 runs past the end of the ANSI map data"},
         SpoiledCase{"ansi_entry_count_past_byte_count",
-                    [](Image& i) { i.ansi_header = word(3) + word(14); },
-                    "ANSI entry 2 starts past the end"},
+                    [](Image& i) { i.ansi_header = word(3) + word(14); }, &Image::ansi_data, 14,
+                    "ANSI entry 2 starts past the end of the ANSI map data"},
         SpoiledCase{"ansi_byte_after_zero_byte", [](Image& i) { i.ansi_data.back() = 'y'; },
-                    "ANSI entry 1 has a non-zero byte after a zero byte"}),
+                    &Image::ansi_data, 6, "ANSI entry 1 has a non-zero byte after a zero byte"}),
     [](const testing::TestParamInfo<SpoiledCase>& param_info) {
         return std::string(param_info.param.name);
     });
+
+// A file from another compiler: other segment parts and base offsets.
+TEST(CompiledFileReader, ReadsForeignBases) {
+    Image image = filled_image();
+    image.message_fixups = address(0x1234, 0x0100) + address(0x1234, 0x0103);
+    image.product_fixups = address(0x5678, 0x49) + addresses(0x5678, 0x40, 6) +
+                           address(0x5678, 0x45) + addresses(0x5678, 0x40, 248);
+    Reading reading = read(image.bytes());
+    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    EXPECT_EQ(reading.file.message_base, 0x12340100u);
+    EXPECT_EQ(reading.file.product_base, 0x56780040u);
+    EXPECT_EQ(reading.file.messages, (std::vector<std::string>{"ab", "cde"}));
+    EXPECT_EQ(reading.file.products, read(filled_image().bytes()).file.products);
+}
+
+// With every code given a text of its own, no address points at the
+// default text at offset 0, and the lowest address is not the base.
+TEST(CompiledFileReader, FindsAForeignBaseThatNoAddressPointsAt) {
+    Image image = filled_image();
+    std::string block = "default\0"s;
+    std::string fixups;
+    for (int code = 0; code < 256; ++code) {
+        fixups += address(0x0800, static_cast<std::uint16_t>(0x2000 + block.size()));
+        block += std::string(static_cast<std::size_t>(1 + code % 3), 'a') + '\0';
+    }
+    image.product_header = word(256) + word(static_cast<std::uint16_t>(block.size()));
+    image.product_fixups = fixups;
+    image.product_text = block;
+    Reading reading = read(image.bytes());
+    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    EXPECT_EQ(reading.file.product_base, 0x08002000u);
+    EXPECT_EQ(reading.file.product_texts.front(), (BlockText{0, "default"}));
+    EXPECT_EQ(reading.file.products[2], "aaa");
+    EXPECT_EQ(reading.file.product_text_of[255], 256u);
+}
+
+TEST(CompiledFileReader, CompilerSegmentsHaveBaseOffsetZero) {
+    Image image = filled_image();
+    image.product_fixups =
+        address(2, 10) + addresses(2, 1, 6) + address(2, 6) + addresses(2, 1, 248);
+    Reading reading = read(image.bytes());
+    EXPECT_EQ(reading.result, -1);
+    EXPECT_EQ(reading.fault.what,
+              "product code 0: address 0002:000a points into the middle of the text at offset 9 "
+              "of the block based at 0002:0000");
+}
 
 }  // namespace

@@ -33,7 +33,12 @@ TEST(CompiledOutput, EveryExampleIsReadable) {
         TempDir dir;
         Compiled compiled = compile(dir, entry.path().string());
         ASSERT_EQ(compiled.run.status, 0) << entry.path() << "\n" << compiled.run.out;
-        EXPECT_EQ(read_compiled_file(compiled.bytes).error, "") << entry.path();
+        EXPECT_EQ(compiled.run.err, "Quorvane Language File Compiler Version 2.50\n\n")
+            << "an example that warns: " << entry.path();
+        CompiledFile file;
+        FileFault fault;
+        EXPECT_EQ(read_compiled_file(compiled.bytes, file, fault), 0)
+            << entry.path() << ": offset " << fault.offset << ": " << fault.what;
     }
     EXPECT_GT(examples, 0);
 }
@@ -58,9 +63,9 @@ TEST(CompiledOutput, HoldsWhatTheSourceSays) {
                "\x1aLnot read\n");
     Compiled compiled = compile(dir, dir.file("in.src"));
     ASSERT_EQ(compiled.run.status, 0) << compiled.run.out;
-    CompiledFileReading reading = read_compiled_file(compiled.bytes);
-    ASSERT_EQ(reading.error, "");
-    const CompiledFile& file = reading.file;
+    CompiledFile file;
+    FileFault fault;
+    ASSERT_EQ(read_compiled_file(compiled.bytes, file, fault), 0) << fault.what;
     EXPECT_EQ(file.messages,
               (std::vector<std::string>{"Hello world\n", "  blanks kept   ", "Tab\there"}));
     EXPECT_EQ(file.terminal_remaps, (std::vector<CompiledRemap>{{0x4800, 0x4900}, {0xabc, 0}}));

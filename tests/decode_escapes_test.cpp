@@ -15,6 +15,7 @@ struct Decoded {
     std::string text;  // up to the decoded length, zero bytes included
     std::int16_t length = 0;
     std::int16_t before_zero = 0;
+    std::uint8_t first_unknown = 0;
 };
 
 // Decodes as the reader does: from a line buffer into a buffer of its own,
@@ -27,18 +28,24 @@ Decoded decode(const std::string& raw) {
     line.insert(line.end(), decoding_overrun, 'A');
     std::vector<std::uint8_t> buffer(line.size(), '#');
     Decoded d;
-    d.length = decode_escapes(line.data(), buffer.data(), d.before_zero);
+    d.length = decode_escapes(line.data(), buffer.data(), d.before_zero, d.first_unknown);
     auto length = static_cast<std::size_t>(d.length);
     EXPECT_EQ(buffer[length], 0) << "decoded text is not closed";
     d.text.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
     return d;
 }
 
+struct RuleResult {
+    std::string decoded;
+    std::uint8_t first_unknown = 0;
+};
+
 // The rule read a byte at a time, with its flag for a pending backslash.
-std::string decode_byte_by_byte(const std::string& raw) {
+RuleResult decode_byte_by_byte(const std::string& raw) {
     // The string's zero byte ends the text, as in a line buffer.
     const auto* read = reinterpret_cast<const std::uint8_t*>(raw.c_str());
-    std::string decoded;
+    RuleResult rule;
+    std::string& decoded = rule.decoded;
     bool pending = false;
     for (;;) {
         std::uint8_t byte = *read++;
@@ -57,10 +64,12 @@ std::string decode_byte_by_byte(const std::string& raw) {
             byte = static_cast<std::uint8_t>(read_number(read, 8, &read));
         else if (pending && (byte == 'x' || byte == 'X'))
             byte = static_cast<std::uint8_t>(read_number(read, 16, &read));
+        else if (pending && byte != '\\' && byte != ';' && rule.first_unknown == 0)
+            rule.first_unknown = byte;
         decoded.push_back(static_cast<char>(byte));
         pending = false;
     }
-    return decoded;
+    return rule;
 }
 
 std::int16_t length_before_zero(const std::string& decoded) {
@@ -83,6 +92,7 @@ TEST_P(DecodeEscapes, Decodes) {
     EXPECT_EQ(d.text, c.decoded);
     EXPECT_EQ(d.length, static_cast<std::int16_t>(c.decoded.size()));
     EXPECT_EQ(d.before_zero, length_before_zero(c.decoded));
+    EXPECT_EQ(d.first_unknown, decode_byte_by_byte(c.raw).first_unknown);
 }
 
 using namespace std::string_literals;
@@ -128,6 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param_info.param.name);
     });
 
+TEST(DecodeEscapes, GivesTheByteAfterTheFirstBackslashThatStartsNoEscape) {
+    EXPECT_EQ(decode("a\\tb\\qc").first_unknown, 't');
+    EXPECT_EQ(decode("\\x41\\0101\\b\\n\\r\\\\\\;").first_unknown, 0);
+    EXPECT_EQ(decode("\\\\t\\\xe9").first_unknown, 0xe9);  // the first backslash escapes the second
+    EXPECT_EQ(decode("ab\\").first_unknown, 0);
+    EXPECT_EQ(decode("ab; \\t").first_unknown, 0);  // past the end of the text
+}
+
 // The decoder looks at 16 bytes at a time; every byte that ends a text or
 // opens an escape is put at every place of the first three blocks, behind
 // plain bytes and before more text.
@@ -142,11 +160,12 @@ TEST(DecodeEscapes, StopsAtEveryPlaceOfABlockDecodeAsTheRuleDoes) {
             std::string raw = before;
             raw += stop;
             raw += after;
-            std::string expected = decode_byte_by_byte(raw);
+            RuleResult expected = decode_byte_by_byte(raw);
             Decoded d = decode(raw);
-            ASSERT_EQ(d.text, expected)
+            ASSERT_EQ(d.text, expected.decoded)
                 << place << " bytes before " << testing::PrintToString(stop);
-            ASSERT_EQ(d.before_zero, length_before_zero(expected)) << place;
+            ASSERT_EQ(d.before_zero, length_before_zero(expected.decoded)) << place;
+            ASSERT_EQ(d.first_unknown, expected.first_unknown) << place;
         }
     }
 }
@@ -159,10 +178,12 @@ TEST(DecodeEscapes, RandomTextsDecodeAsTheRuleReadByteByByte) {
         std::size_t length = random() % 254;
         for (std::size_t i = 0; i < length; ++i)
             raw.push_back(random() % 3 == 0 ? alphabet[random() % alphabet.size()] : 'a');
-        std::string expected = decode_byte_by_byte(raw);
+        RuleResult expected = decode_byte_by_byte(raw);
         Decoded d = decode(raw);
-        ASSERT_EQ(d.text, expected) << testing::PrintToString(raw);
-        ASSERT_EQ(d.before_zero, length_before_zero(expected)) << testing::PrintToString(raw);
+        ASSERT_EQ(d.text, expected.decoded) << testing::PrintToString(raw);
+        ASSERT_EQ(d.before_zero, length_before_zero(expected.decoded))
+            << testing::PrintToString(raw);
+        ASSERT_EQ(d.first_unknown, expected.first_unknown) << testing::PrintToString(raw);
     }
 }
 

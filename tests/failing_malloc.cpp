@@ -1,6 +1,7 @@
 // Loaded into a tool with LD_PRELOAD, makes the Nth call of malloc in the
 // process fail, N taken from FAILING_MALLOC_CALL. A run for every N shows
 // what the tool does when memory runs out at each place it obtains some.
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 
@@ -11,6 +12,9 @@ extern "C" void* __libc_malloc(std::size_t size);
 extern "C" void* malloc(std::size_t size) {
     static long calls = 0;
     static const char* failing = std::getenv("FAILING_MALLOC_CALL");
-    if (failing != nullptr && ++calls == std::strtol(failing, nullptr, 10)) return nullptr;
+    if (failing != nullptr && ++calls == std::strtol(failing, nullptr, 10)) {
+        errno = ENOMEM;  // as a malloc that runs out says
+        return nullptr;
+    }
     return __libc_malloc(size);
 }

@@ -1,7 +1,9 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,14 +13,44 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+constexpr bool address_sanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
+// The user a child bound by permissions runs as when the suite runs as
+// root; nullopt when the suite does not, or there is no such user. Looked up
+// before the fork, as the child may call only what is safe after one.
+std::optional<User> unprivileged_user() {
+    if (geteuid() != 0) return std::nullopt;
+    const passwd* entry = getpwnam("nobody");
+    if (entry == nullptr) return std::nullopt;
+    return User{entry->pw_uid, entry->pw_gid};
+}
+
+// The groups go first: changing them needs the privilege that setuid gives up.
+bool become(const User& user) {
+    return setgroups(1, &user.gid) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0;
+}
+
 [[noreturn]] void start_child(const std::vector<std::string>& argv, const ProcessOptions& options,
-                              int out_fd, int err_fd) {
+                              const std::optional<User>& user, int out_fd, int err_fd) {
     dup2(out_fd, STDOUT_FILENO);
     dup2(err_fd, STDERR_FILENO);
+    if (user && !become(*user)) _exit(125);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
         _exit(126);
     if (options.file_size_limit >= 0) {
@@ -63,6 +95,11 @@ void drain(int out_fd, int err_fd, ProcessResult& result) {
 }  // namespace
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    std::optional<User> user;
+    if (options.bound_by_permissions && geteuid() == 0) {
+        user = unprivileged_user();
+        if (!user) throw std::runtime_error("no user nobody to run a child bound by permissions");
+    }
     int out_pipe[2];
     int err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -71,7 +108,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     if (pid == 0) {
         close(out_pipe[0]);
         close(err_pipe[0]);
-        start_child(argv, options, out_pipe[1], err_pipe[1]);
+        start_child(argv, options, user, out_pipe[1], err_pipe[1]);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -87,6 +124,33 @@ TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vorac-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+}
+
+// The sanitizer's runtime insists on being loaded first, but a shim that
+// hands its calls on to the next library may come before it.
+std::vector<std::string> preload_environment(const std::string& library) {
+    std::vector<std::string> environment = {"LD_PRELOAD=" + library};
+    if (address_sanitizer) {
+        const char* asan_options = std::getenv("ASAN_OPTIONS");
+        environment.push_back(
+            "ASAN_OPTIONS=" + std::string(asan_options != nullptr ? asan_options : "") +
+            ":verify_asan_link_order=0");
+    }
+    return environment;
+}
+
+bool permissions_can_bind_a_child() { return geteuid() != 0 || unprivileged_user().has_value(); }
+
+void TempDir::give_to_bound_child() const {
+    std::optional<User> user = unprivileged_user();
+    if (!user) return;
+    auto give = [&](const std::filesystem::path& path) {
+        if (lchown(path.c_str(), user->uid, user->gid) != 0)
+            throw std::runtime_error("cannot give " + path.string() + " to user nobody");
+    };
+    give(path_);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_))
+        give(entry.path());
 }
 
 TempDir::~TempDir() {

@@ -9,8 +9,15 @@ struct ProcessOptions {
     std::string working_directory;              // empty: the test's own
     long file_size_limit = -1;                  // RLIMIT_FSIZE in bytes; -1: unlimited
     std::vector<std::string> environment = {};  // "NAME=value" entries added to the test's own
+    // File permissions do not bind root: when the suite runs as root, the
+    // child runs as user nobody instead, so that they bind it as they bind
+    // anyone else. See TempDir::give_to_bound_child.
+    bool bound_by_permissions = false;
 };
 
+// Exit statuses of a child that never reached the program: 125 it could not
+// become nobody, 126 it could not enter its working directory, 127 the
+// program could not be started.
 struct ProcessResult {
     int status = -1;  // exit status, or 128 + signal number
     std::string out;
@@ -19,6 +26,15 @@ struct ProcessResult {
 
 // argv[0] is both the path executed and the name the program sees.
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// The environment entries that load library into a child before every other
+// library, for a shim that stands in for some of the C library's calls and
+// hands the rest on.
+std::vector<std::string> preload_environment(const std::string& library);
+
+// Whether a child can be run bound by file permissions: always, unless the
+// suite runs as root on a system without a user nobody.
+bool permissions_can_bind_a_child();
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
@@ -31,6 +47,13 @@ public:
 
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+    // Gives the directory and everything in it, symbolic links themselves
+    // but not what they point to, to the user a child bound by permissions
+    // runs as. That child then meets the files as their owner, as it would
+    // if the suite ran as an ordinary user. Does nothing unless the suite
+    // runs as root; call it once the files are laid out.
+    void give_to_bound_child() const;
 
 private:
     std::string path_;

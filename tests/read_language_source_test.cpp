@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "compile_fixture.h"
 #include "process.h"
@@ -12,11 +13,13 @@ namespace {
 using namespace std::string_literals;
 
 constexpr std::uint32_t product_base = product_text_base;
+const std::vector<std::string> no_warnings;
 
 TEST(ReadLanguageSource, SourceOfSkippedLinesLeavesEveryTableEmpty) {
     ReadOutcome r = read_source("; remark\nC comment\n\nlower case\n?WINL1\n9\n\xff\n L1\n");
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(r.tables.message_capacity, 0);
     EXPECT_EQ(r.tables.message_text_capacity, 0);
     EXPECT_EQ(message_address(r.tables, 0), 0u);
@@ -31,6 +34,7 @@ TEST(ReadLanguageSource, MessagesAreStoredEndToEndAfterTheHeader) {
     ReadOutcome r = read_source("L3\nLfirst\nL second ; remark\nLthird\\n\n");
     ASSERT_EQ(r.result, 0);
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(r.tables.message_capacity, 3);
     EXPECT_EQ(r.tables.message_text_capacity, 6 + 9 + 7);
     EXPECT_EQ(message_address(r.tables, 0), 0x00010000u);
@@ -113,6 +117,7 @@ TEST(ReadLanguageSource, MessagesSummingToCapacityAreAllStored) {
         "L160\n" + messages(159, std::string(199, 'c')) + messages(1, std::string(199, 'd'));
     ReadOutcome r = read_source(source);
     ASSERT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(r.tables.message_text_capacity, 32000);
     EXPECT_EQ(message_text(r.tables, 159), std::string(199, 'd'));
     EXPECT_EQ(message_address(r.tables, 160), 0u);
@@ -121,6 +126,7 @@ TEST(ReadLanguageSource, MessagesSummingToCapacityAreAllStored) {
 TEST(ReadLanguageSource, ThousandthMessageTakesTheLastSlotAndTheNullEntryTheSlotAfter) {
     ReadOutcome r = read_source("L1000\n" + messages(999) + "Llast\n");
     ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(message_text(r.tables, 999), "last");
     EXPECT_EQ(message_address(r.tables, 1000), 0u);
 }
@@ -141,6 +147,7 @@ struct LineCase {
     const char* name;
     std::string source;
     std::string first_message;
+    bool warns = false;  // the line is read, but most likely not as it was meant
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -151,6 +158,7 @@ TEST_P(MessageLines, StoreTheFirstMessageAsExpected) {
     ReadOutcome r = read_source("L1\n" + GetParam().source);
     ASSERT_EQ(r.result, 0) << r.out;
     EXPECT_EQ(message_text(r.tables, 0), GetParam().first_message);
+    EXPECT_EQ(r.warnings.empty(), !GetParam().warns);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,13 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
                              "after\nLsecond\n",
                              "before"},
                     LineCase{"no_final_line_feed", "Llast", "last"},
-                    LineCase{"zero_byte_ends_line", "Lab\0cd\n"s, "ab"},
+                    LineCase{"zero_byte_ends_line", "Lab\0cd\n"s, "ab", true},
                     LineCase{"dos_prefix", "?DOSLdos\n", "dos"},
                     LineCase{"dos_prefix_twice", "?DOS?DOSLtwice\n", "twice"},
                     LineCase{"other_prefix_skipped", "?dosLno\n?WINLno\n?DOLno\nLyes\n", "yes"},
                     LineCase{"dos_alone_skipped", "?DOS\n?DOS\nLyes\n", "yes"},
                     LineCase{"long_line_cut_at_253", "L" + std::string(300, 'a') + "\n",
-                             "" + std::string(252, 'a')},
+                             "" + std::string(252, 'a'), true},
                     LineCase{"high_bytes", "L\x80\xfe\xff\n", "\x80\xfe\xff"}),
     [](const testing::TestParamInfo<LineCase>& param_info) {
         return std::string(param_info.param.name);
@@ -192,6 +200,7 @@ TEST(ReadLanguageSource, LineOf253BytesLeavesItsLineFeedAsAnEmptyLine) {
 TEST(ReadLanguageSource, LineOf252BytesEndedByCarriageReturnLineFeedIsOneLine) {
     ReadOutcome r = read_source("L1\r\nL" + std::string(251, 'a') + "\r\n");
     ASSERT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(message_text(r.tables, 0), std::string(251, 'a'));
 }
 
@@ -203,6 +212,7 @@ TEST(ReadLanguageSource, CarriageReturnAtTheEndOfAReadChunkIsJudgedWithTheNextBy
     ASSERT_EQ(source.find("Labc\r") + 4, 262144u - 1) << "fixture drifted";
     ReadOutcome r = read_source(source);
     ASSERT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(message_text(r.tables, 0), "abc");
     EXPECT_EQ(message_text(r.tables, 1), "def");
 }
@@ -301,6 +311,7 @@ struct AnsiCase {
     const char* name;
     std::string line;
     std::string entry;  // the bytes of the one entry, or empty when skipped
+    bool warns = false;
 };
 
 void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
@@ -312,6 +323,7 @@ TEST_P(AnsiLines, AppendOneEntryOrNone) {
     ASSERT_EQ(r.result, 0);
     EXPECT_EQ(ansi_data(r.tables), GetParam().entry);
     EXPECT_EQ(r.tables.ansi_entry_count, GetParam().entry.empty() ? 0 : 1);
+    EXPECT_EQ(r.warnings.size(), GetParam().warns ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -322,14 +334,14 @@ INSTANTIATE_TEST_SUITE_P(
                     AnsiCase{"leading_blanks_in_key", "A  41 x\n", "\x41\x00\x01x"s},
                     AnsiCase{"trailing_blanks_in_key", "A41   x\n", "\x41\x00\x01x"s},
                     AnsiCase{"key_with_prefix", "A0x1b x\n", "\x1b\x00\x01x"s},
-                    AnsiCase{"key_prefix_without_digit", "A0xg! x\n", "\x00\x00\x01x"s},
-                    AnsiCase{"key_unreadable", "Azzzz x\n", "\x00\x00\x01x"s},
+                    AnsiCase{"key_prefix_without_digit", "A0xg! x\n", "\x00\x00\x01x"s, true},
+                    AnsiCase{"key_unreadable", "Azzzz x\n", "\x00\x00\x01x"s, true},
                     AnsiCase{"key_negative", "A-001 x\n", "\xff\xff\x01x"s},
                     AnsiCase{"only_line_feed", "A0041 \n", "\x41\x00\x00"s},
                     AnsiCase{"ends_at_column_six", "A0041 ", "\x41\x00\x00"s},
-                    AnsiCase{"ends_before_column_six", "A0041\n", ""},
-                    AnsiCase{"two_blanks", "A0041  x\n", ""},
-                    AnsiCase{"no_blank_in_column_six", "A0041xy\n", ""},
+                    AnsiCase{"ends_before_column_six", "A0041\n", "", true},
+                    AnsiCase{"two_blanks", "A0041  x\n", "", true},
+                    AnsiCase{"no_blank_in_column_six", "A0041xy\n", "", true},
                     AnsiCase{"zero_byte_pads", "A0041 a\\0b\n",
                              "\x41\x00\x03"
                              "a\0\0"s},

@@ -1,13 +1,13 @@
 // Runs setdoor as an operator would, in a fresh directory holding a bbscfg.dat
-// made by the test, and checks the lines it prints, its exit status and the
-// bytes it leaves behind.
+// made by the test, and checks the lines it prints on both streams, its exit
+// status and the bytes it leaves behind.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,11 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t config_size = 86400;
+constexpr std::size_t header_size = 8004;
 constexpr std::size_t front_door_offset = 7938;
 constexpr std::size_t front_door_room = 66;
 constexpr timespec long_ago{1000000000, 0};
 
 const std::string banner = "Front Door Configuration for Veskara 7.0\n";
+const std::string two_arguments_note =
+    "setdoor: 2 arguments given, nothing changed; put a text with blanks in double quotes\n";
 
 std::string output_after_usage(const std::string& program, const std::string& rest) {
     return banner + program + " \"<new front_door>\"\n" + rest;
@@ -35,6 +38,8 @@ std::string output(const std::string& rest) { return output_after_usage(SETDOOR_
 std::string old_line(const std::string& text) { return "Old front_door: '" + text + "'\n"; }
 
 std::string new_line(const std::string& text) { return "New front_door: '" + text + "'\n"; }
+
+std::string reason(const std::string& words) { return "setdoor: bbscfg.dat: " + words + "\n"; }
 
 // No opaque byte is zero and neighbours differ, so a byte moved, lost or
 // zeroed anywhere shows in a comparison, and a text read past its end shows
@@ -63,12 +68,23 @@ std::string bytes_from(int first, int last) {
 }
 
 ProcessResult run_setdoor(const TempDir& dir, std::vector<std::string> args,
-                          long file_size_limit = -1) {
+                          ProcessOptions options = {}) {
     args.insert(args.begin(), SETDOOR_PATH);
-    ProcessOptions options;
     options.working_directory = dir.path();
-    options.file_size_limit = file_size_limit;
     return run_process(args, options);
+}
+
+ProcessOptions bound_by_permissions() {
+    ProcessOptions options;
+    options.bound_by_permissions = true;
+    return options;
+}
+
+ProcessOptions preloading(const std::string& library, std::vector<std::string> environment) {
+    ProcessOptions options;
+    options.environment = preload_environment(library);
+    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+    return options;
 }
 
 void set_modification_time(const std::string& path, timespec time) {
@@ -98,22 +114,35 @@ bool same_time(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nse
 // Everything in the directory by name, to show that a run created or changed nothing.
 std::map<std::string, std::string> directory_contents(const TempDir& dir) {
     std::map<std::string, std::string> contents;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
-        contents[entry.path().filename().string()] =
-            entry.is_directory() ? "<directory>" : read_file(entry.path());
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+        std::string& content = contents[entry.path().filename().string()];
+        if (entry.is_symlink())
+            content = "<link to " + fs::read_symlink(entry.path()).string() + ">";
+        else if (entry.is_directory())
+            content = "<directory>";
+        else
+            content = read_file(entry.path());
+    }
     return contents;
 }
 
 TEST(Setdoor, ShowOnlyRunsLeaveTheFileUntouched) {
+    const std::string three_arguments_note =
+        "setdoor: 3 arguments given, nothing changed; put a text with blanks in double quotes\n";
     struct Case {
         const char* name;
         std::vector<std::string> args;
+        std::string err;
     };
     const Case cases[] = {
-        {"no argument", {}},
-        {"empty argument", {""}},
-        {"two arguments", {"Main", "Board"}},
-        {"two arguments, the first too long", {std::string(40, 'x'), "y"}},
+        {"no argument", {}, ""},
+        {"empty argument", {""}, ""},
+        {"two arguments", {"Main", "Board"}, two_arguments_note},
+        {"two arguments, the first too long", {std::string(40, 'x'), "y"}, two_arguments_note},
+        {"two empty arguments", {"", ""}, two_arguments_note},
+        {"help request and a text", {"--help", "Door"}, two_arguments_note},
+        {"version request twice", {"--version", "--version"}, two_arguments_note},
+        {"three arguments", {"Main", "Board", "Two"}, three_arguments_note},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,22 +154,31 @@ TEST(Setdoor, ShowOnlyRunsLeaveTheFileUntouched) {
         ProcessResult result = run_setdoor(dir, c.args);
 
         EXPECT_EQ(result.out, output(old_line("Main Board")));
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
         EXPECT_TRUE(same_time(modification_time(dir.file("bbscfg.dat")), long_ago));
     }
 }
 
-TEST(Setdoor, ConfigThatCannotBeOpenedIsReportedAndNothingIsCreated) {
+TEST(Setdoor, ConfigThatCannotBeOpenedIsReportedWithItsReasonAndNothingIsCreated) {
     struct Case {
         const char* name;
         void (*prepare)(const TempDir&);
+        std::string err;
     };
     const Case cases[] = {
-        {"missing", [](const TempDir&) {}},
-        {"only in capitals", [](const TempDir& dir) { write_file(dir.file("BBSCFG.DAT"), "x"); }},
-        {"a directory", [](const TempDir& dir) { fs::create_directory(dir.file("bbscfg.dat")); }},
+        {"missing", [](const TempDir&) {}, reason("No such file or directory")},
+        {"only in capitals", [](const TempDir& dir) { write_file(dir.file("BBSCFG.DAT"), "x"); },
+         reason("No such file or directory")},
+        {"a directory", [](const TempDir& dir) { fs::create_directory(dir.file("bbscfg.dat")); },
+         reason("Is a directory")},
+        {"a link to nothing",
+         [](const TempDir& dir) { fs::create_symlink("gone.dat", dir.file("bbscfg.dat")); },
+         reason("No such file or directory")},
+        {"a link to itself",
+         [](const TempDir& dir) { fs::create_symlink("bbscfg.dat", dir.file("bbscfg.dat")); },
+         reason("Too many levels of symbolic links")},
     };
     for (const Case& c : cases) {
         for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"New Door"}}) {
@@ -152,9 +190,84 @@ TEST(Setdoor, ConfigThatCannotBeOpenedIsReportedAndNothingIsCreated) {
             ProcessResult result = run_setdoor(dir, args);
 
             EXPECT_EQ(result.out, output("Cannot find bbscfg.dat\n"));
-            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, c.err);
+            EXPECT_EQ(result.status, 2);
             EXPECT_EQ(directory_contents(dir), before);
         }
+    }
+}
+
+TEST(Setdoor, ConfigThatMayNotBeReadIsReportedWithItsReason) {
+    if (!permissions_can_bind_a_child()) GTEST_SKIP() << "root, and no user nobody";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"New Door"}}) {
+        SCOPED_TRACE(args.empty() ? "shown" : "new text");
+        TempDir dir;
+        const std::string before = config_with("Door");
+        write_file(dir.file("bbscfg.dat"), before);
+        fs::permissions(dir.file("bbscfg.dat"), fs::perms::owner_write);
+        dir.give_to_bound_child();
+
+        ProcessResult result = run_setdoor(dir, args, bound_by_permissions());
+
+        EXPECT_EQ(result.out, output("Cannot find bbscfg.dat\n"));
+        EXPECT_EQ(result.err, reason("Permission denied"));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
+    }
+}
+
+// A lone request is answered before anything else; bbscfg.dat is not
+// looked for, so it is neither shown nor changed, nor created when missing.
+TEST(Setdoor, HelpAndVersionRequestsAreAnsweredWithoutTouchingTheFile) {
+    const std::string version = "setdoor (vorac_tools) " SETDOOR_VERSION "\n";
+    for (const char* request : {"--help", "-h", "-?", "/?", "--version"}) {
+        for (bool present : {true, false}) {
+            SCOPED_TRACE(std::string(request) + (present ? ", file present" : ", file missing"));
+            TempDir dir;
+            const std::string before = config_with("Door");
+            if (present) {
+                write_file(dir.file("bbscfg.dat"), before);
+                set_modification_time(dir.file("bbscfg.dat"), long_ago);
+            }
+            const auto contents = directory_contents(dir);
+
+            ProcessResult result = run_setdoor(dir, {request});
+
+            if (request == std::string("--version")) {
+                EXPECT_EQ(result.out, version);
+            } else {
+                EXPECT_EQ(result.out.find("setdoor shows the front_door text"), 0u) << result.out;
+                EXPECT_NE(result.out.find("Usage: setdoor "), std::string::npos);
+                EXPECT_NE(result.out.find("Exit status: 0 "), std::string::npos);
+                EXPECT_NE(result.out.find("man setdoor\n"), std::string::npos);
+                EXPECT_EQ(result.out, run_setdoor(dir, {"--help"}).out);
+            }
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(directory_contents(dir), contents);
+            if (present) {
+                EXPECT_TRUE(same_time(modification_time(dir.file("bbscfg.dat")), long_ago));
+            }
+        }
+    }
+}
+
+TEST(Setdoor, TextsThatOnlyLookLikeRequestsAreStored) {
+    const std::string texts[] = {"-",   "--",      "-x",         "-help", "--HELP",
+                                 "-H",  "/h",      "/?/",        "-??",   "--helpme",
+                                 " -h", "--help ", "--version2", "-V",    "--version=2"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("'" + text + "'");
+        TempDir dir;
+        const std::string before = config_with("Door");
+        write_file(dir.file("bbscfg.dat"), before);
+
+        ProcessResult result = run_setdoor(dir, {text});
+
+        EXPECT_EQ(result.out, output(old_line("Door") + new_line(text)));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, text)));
     }
 }
 
@@ -179,6 +292,7 @@ TEST(Setdoor, OldTextIsShownAsStored) {
         ProcessResult result = run_setdoor(dir, {});
 
         EXPECT_EQ(result.out, output(old_line(c.shown)));
+        EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
     }
 }
@@ -194,6 +308,9 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         {"longer than the old text", "ab", "The Longer Door"},
         {"equal to the old text", "Same Door", "Same Door"},
         {"31 characters", "Door", "abcdefghijklmnopqrstuvwxyz01234"},
+        {"15 two-byte letters and a blank: 31 bytes", "Door",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 "},
         {"bytes 128 to 158", "Door", bytes_from(128, 158)},
         {"bytes 225 to 255", "Door", bytes_from(225, 255)},
     };
@@ -207,6 +324,7 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         ProcessResult result = run_setdoor(dir, {c.new_text});
 
         EXPECT_EQ(result.out, output(old_line(c.old_text) + new_line(c.new_text)));
+        EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(
             same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, c.new_text)));
@@ -216,12 +334,15 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
 }
 
 // The refusal comes before bbscfg.dat is opened, so it is the same whether
-// the file is there or not.
-TEST(Setdoor, NewTextOver31CharactersIsRefusedBeforeTheFileIsRead) {
-    const std::string texts[] = {std::string(32, 'x'), bytes_from(200, 231), std::string(300, 'y')};
+// the file is there or not. The limit is in bytes, whatever letters they make.
+TEST(Setdoor, NewTextOver31BytesIsRefusedBeforeTheFileIsRead) {
+    std::string two_byte_letters;
+    for (int i = 0; i < 16; ++i) two_byte_letters += "\xc3\xa9";
+    const std::string texts[] = {std::string(32, 'x'), bytes_from(200, 231), two_byte_letters,
+                                 std::string(300, 'y')};
     for (const std::string& text : texts) {
         for (bool present : {true, false}) {
-            SCOPED_TRACE(std::to_string(text.size()) + " characters" +
+            SCOPED_TRACE(std::to_string(text.size()) + " bytes" +
                          (present ? ", file present" : ", file missing"));
             TempDir dir;
             const std::string before = config_with("Door");
@@ -230,7 +351,7 @@ TEST(Setdoor, NewTextOver31CharactersIsRefusedBeforeTheFileIsRead) {
 
             ProcessResult result = run_setdoor(dir, {text});
 
-            EXPECT_EQ(result.out, output("New front_door is longer than 31 characters\n"));
+            EXPECT_EQ(result.out, output("New front_door is longer than 31 bytes\n"));
             EXPECT_EQ(result.err, "");
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(directory_contents(dir), contents);
@@ -249,6 +370,7 @@ TEST(Setdoor, ConfigOfAnotherLengthIsShownButNotRewritten) {
         {"ending inside the text", front_door_offset + 3, "abc"},
         {"one byte short", config_size - 1, "abcdef"},
         {"one byte long", config_size + 1, "abcdef"},
+        {"twice as long", 2 * config_size, "abcdef"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,14 +378,18 @@ TEST(Setdoor, ConfigOfAnotherLengthIsShownButNotRewritten) {
         std::string before = config_with("abcdef");
         before.resize(c.size, 'z');
         write_file(dir.file("bbscfg.dat"), before);
+        const std::string length_note =
+            "setdoor: bbscfg.dat: " + std::to_string(c.size) + " bytes long, not 86400\n";
 
         ProcessResult shown = run_setdoor(dir, {});
         ProcessResult refused = run_setdoor(dir, {"New Door"});
 
         EXPECT_EQ(shown.out, output(old_line(c.shown)));
+        EXPECT_EQ(shown.err, length_note);
         EXPECT_EQ(shown.status, 0);
         EXPECT_EQ(refused.out, output(old_line(c.shown) +
                                       "bbscfg.dat is not 86400 bytes long, not rewritten\n"));
+        EXPECT_EQ(refused.err, length_note);
         EXPECT_EQ(refused.status, 2);
         EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
     }
@@ -295,38 +421,131 @@ TEST(Setdoor, RewriteKeepsPermissionsAndLinks) {
 }
 
 TEST(Setdoor, ReadOnlyConfigIsReportedAndLeftAlone) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write to a read-only file";
+    if (!permissions_can_bind_a_child()) GTEST_SKIP() << "root, and no user nobody";
     TempDir dir;
     const std::string before = config_with("Door");
     write_file(dir.file("bbscfg.dat"), before);
     fs::permissions(dir.file("bbscfg.dat"), fs::perms(0444));
+    dir.give_to_bound_child();
 
-    ProcessResult result = run_setdoor(dir, {"New Door"});
+    ProcessResult result = run_setdoor(dir, {"New Door"}, bound_by_permissions());
 
     EXPECT_EQ(result.out,
               output(old_line("Door") + new_line("New Door") + "Unable to rewrite bbscfg.dat\n"));
+    EXPECT_EQ(result.err, reason("Permission denied"));
     EXPECT_EQ(result.status, 255);
     EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
 }
 
-// A file size limit inside the second block makes the rewrite fail part-way,
-// as a full disk would.
+// A file size limit where the text starts, or inside it, makes the rewrite
+// fail at its start or part-way, as a full disk would.
 TEST(Setdoor, FailedRewriteKeepsEveryByteOutsideTheText) {
-    TempDir dir;
-    const std::string before = config_with("Door");
     const std::string new_text = "New Door";
-    write_file(dir.file("bbscfg.dat"), before);
+    struct Case {
+        const char* name;
+        long file_size_limit;
+        std::size_t bytes_written;
+    };
+    const Case cases[] = {
+        {"limit at the text", static_cast<long>(front_door_offset), 0},
+        {"limit after two bytes of the text", static_cast<long>(front_door_offset) + 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string before = config_with("Door");
+        write_file(dir.file("bbscfg.dat"), before);
+        ProcessOptions limited;
+        limited.file_size_limit = c.file_size_limit;
 
-    ProcessResult result = run_setdoor(dir, {new_text}, 20000);
+        ProcessResult result = run_setdoor(dir, {new_text}, limited);
 
-    EXPECT_EQ(result.out,
-              output(old_line("Door") + new_line(new_text) + "Unable to rewrite bbscfg.dat\n"));
-    EXPECT_EQ(result.status, 255);
-    std::string after = read_file(dir.file("bbscfg.dat"));
-    ASSERT_EQ(after.size(), config_size);
-    after.replace(front_door_offset, new_text.size() + 1, before, front_door_offset,
-                  new_text.size() + 1);
-    EXPECT_TRUE(same_bytes(after, before));
+        EXPECT_EQ(result.out,
+                  output(old_line("Door") + new_line(new_text) + "Unable to rewrite bbscfg.dat\n"));
+        EXPECT_EQ(result.err, reason("File too large"));
+        EXPECT_EQ(result.status, 255);
+        std::string expected = before;
+        expected.replace(front_door_offset, c.bytes_written, new_text, 0, c.bytes_written);
+        EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), expected));
+    }
+}
+
+// The bytes are written, but the system cannot promise that they are on
+// disk, so the rewrite is reported as failed.
+TEST(Setdoor, FailedSyncOrCloseIsReportedWithItsReason) {
+    struct Case {
+        const char* call;
+        int error;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"fsync", EIO, reason("Input/output error")},
+        {"fclose", ENOSPC, reason("No space left on device")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        TempDir dir;
+        const std::string before = config_with("Door");
+        write_file(dir.file("bbscfg.dat"), before);
+        const ProcessOptions failing =
+            preloading(FAILING_FILE_CALL_PATH, {"FAILING_FILE_CALL=" + std::string(c.call),
+                                                "FAILING_FILE_ERROR=" + std::to_string(c.error)});
+
+        ProcessResult result = run_setdoor(dir, {"New Door"}, failing);
+
+        EXPECT_EQ(result.out, output(old_line("Door") + new_line("New Door") +
+                                     "Unable to rewrite bbscfg.dat\n"));
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_TRUE(
+            same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, "New Door")));
+    }
+}
+
+// Another program changes one byte of bbscfg.dat after setdoor has read it
+// and before it writes: the change stays, since only the new text and its
+// zero byte are written. Among the bytes changed are the old text's tail
+// behind the new zero byte and the bytes on either side of what is written.
+TEST(Setdoor, RewriteKeepsWhatAnotherProgramChangedMeanwhile) {
+    const std::string new_text = "New Door";
+    const std::size_t changed_offsets[] = {0,
+                                           front_door_offset - 1,
+                                           front_door_offset + new_text.size() + 1,
+                                           front_door_offset + 12,
+                                           header_size,
+                                           config_size - 1};
+    for (std::size_t offset : changed_offsets) {
+        SCOPED_TRACE("byte " + std::to_string(offset) + " changed");
+        TempDir dir;
+        const std::string before = config_with("The Old Front Door");
+        write_file(dir.file("bbscfg.dat"), before);
+        const ProcessOptions meanwhile = preloading(CONFIG_CHANGED_BETWEEN_OPENS_PATH,
+                                                    {"CHANGED_OFFSET=" + std::to_string(offset)});
+
+        ProcessResult result = run_setdoor(dir, {new_text}, meanwhile);
+
+        EXPECT_EQ(result.out, output(old_line("The Old Front Door") + new_line(new_text)));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        std::string changed = before;
+        changed[offset] = static_cast<char>(~changed[offset]);
+        EXPECT_TRUE(
+            same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(changed, new_text)));
+    }
+}
+
+// Where both streams go to one file, each note follows the line it explains.
+TEST(Setdoor, NotesFollowTheirLinesWhereBothStreamsShareAFile) {
+    TempDir dir;
+    ProcessOptions options;
+    options.working_directory = dir.path();
+
+    ProcessResult result =
+        run_process({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", SETDOOR_PATH, "a", "b"}, options);
+
+    EXPECT_EQ(result.out, output(two_arguments_note + "Cannot find bbscfg.dat\n" +
+                                 reason("No such file or directory")));
+    EXPECT_EQ(result.status, 2);
 }
 
 // Reading /proc/self/mem from offset 0 fails with an I/O error in whichever
@@ -341,6 +560,7 @@ TEST(Setdoor, ReadErrorIsNotTakenForAnEmptyText) {
         ProcessResult result = run_setdoor(dir, args);
 
         EXPECT_EQ(result.out, output("Cannot read bbscfg.dat\n"));
+        EXPECT_EQ(result.err, reason("Input/output error"));
         EXPECT_EQ(result.status, 2);
     }
 }

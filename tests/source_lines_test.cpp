@@ -2,34 +2,49 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "compile_fixture.h"
 #include "process.h"
 
 namespace {
 
 using namespace std::string_literals;
 
+struct Line {
+    std::string bytes;
+    std::int64_t number;  // of the physical line
+    std::size_t column;   // where the line starts in it
+    bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Line& line) {
+    return os << line.number << ':' << line.column << ' ' << testing::PrintToString(line.bytes);
+}
+
 // The rule read one byte at a time: CR LF is LF, Ctrl-Z ends the input, and
-// a line takes bytes up to and including its line feed, 253 at most.
-std::vector<std::string> model_lines(const std::string& raw) {
+// a line takes bytes up to and including its line feed, 253 at most. Lines
+// are counted at their line feeds.
+std::vector<Line> model_lines(const std::string& raw) {
     std::string text;
     for (std::size_t i = 0; i < raw.size() && raw[i] != '\x1a'; ++i) {
         bool dropped = raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n';
         if (!dropped) text.push_back(raw[i]);
     }
-    std::vector<std::string> lines;
-    std::string line;
+    std::vector<Line> lines;
+    Line line{"", 1, 1};
     for (char byte : text) {
-        line.push_back(byte);
-        if (byte == '\n' || line.size() == max_line_bytes) {
+        line.bytes.push_back(byte);
+        if (byte == '\n' || line.bytes.size() == max_line_bytes) {
             lines.push_back(line);
-            line.clear();
+            bool feed = byte == '\n';
+            line = {"", line.number + (feed ? 1 : 0), feed ? 1 : line.column + line.bytes.size()};
         }
     }
-    if (!line.empty()) lines.push_back(line);
+    if (!line.bytes.empty()) lines.push_back(line);
     return lines;
 }
 
@@ -39,27 +54,39 @@ FirstBytes first_bytes(const std::string& bytes) {
     return wanted;
 }
 
-std::vector<std::string> wanted_lines(const std::vector<std::string>& lines,
-                                      const FirstBytes& wanted) {
-    std::vector<std::string> kept;
-    for (const std::string& line : lines)
-        if (wanted[static_cast<std::uint8_t>(line[0])]) kept.push_back(line);
+// The rest of a cut line is handed out whatever its first byte.
+std::vector<Line> wanted_lines(const std::vector<Line>& lines, const FirstBytes& wanted) {
+    std::vector<Line> kept;
+    for (const Line& line : lines)
+        if (wanted[static_cast<std::uint8_t>(line.bytes[0])] || line.column != 1)
+            kept.push_back(line);
     return kept;
 }
 
-std::vector<std::string> cut_lines(const std::string& raw, const FirstBytes& wanted) {
+// `after` receives what the cutter noticed of the bytes by the end.
+std::vector<Line> cut_lines(const std::string& raw, const FirstBytes& wanted,
+                            SourceLines* after = nullptr) {
     TempDir dir;
     write_file(dir.file("source"), raw);
     std::FILE* stream = std::fopen(dir.file("source").c_str(), "rb");
     SourceLines lines;
     start_source_lines(lines, stream);
-    std::vector<std::string> cut;
+    std::vector<Line> cut;
     SourceLine line;
     while (next_source_line(lines, wanted, line) == LineStatus::line)
-        cut.push_back(std::string(reinterpret_cast<const char*>(line.bytes), line.size - 1) +
-                      static_cast<char>(line.last));
+        cut.push_back({std::string(reinterpret_cast<const char*>(line.bytes), line.size - 1) +
+                           static_cast<char>(line.last),
+                       line.number, line.column});
     std::fclose(stream);
+    if (after != nullptr) *after = lines;
     return cut;
+}
+
+// The physical line of the first zero byte, by the model's lines; 0 with none.
+std::int64_t model_zero_byte_line(const std::vector<Line>& lines) {
+    for (const Line& line : lines)
+        if (line.bytes.find('\0') != std::string::npos) return line.number;
+    return 0;
 }
 
 TEST(SourceLines, CutsAsTheRuleReadsByteByByte) {
@@ -114,10 +141,58 @@ TEST(SourceLines, CutsRandomSourcesAcrossChunkEdgesAsTheRuleDoes) {
                 raw.push_back(random() % 8 == 0 ? alphabet[random() % 7] : 'x');
             raw += random() % 3 == 0 ? "\r\n" : "\n";
         }
-        std::vector<std::string> expected = wanted_lines(model_lines(raw), wanted);
-        std::vector<std::string> cut = cut_lines(raw, wanted);
+        std::vector<Line> all_lines = model_lines(raw);
+        std::vector<Line> expected = wanted_lines(all_lines, wanted);
+        SourceLines after;
+        std::vector<Line> cut = cut_lines(raw, wanted, &after);
         ASSERT_EQ(cut.size(), expected.size()) << "round " << round;
         for (std::size_t i = 0; i < cut.size(); ++i) ASSERT_EQ(cut[i], expected[i]) << "line " << i;
+        EXPECT_EQ(after.zero_byte_line, model_zero_byte_line(all_lines)) << "round " << round;
+    }
+}
+
+// Zero bytes are looked for in every byte read, also in the lines that are
+// passed over, and not past a Ctrl-Z.
+TEST(SourceLines, NotesTheLineOfTheFirstZeroByte) {
+    const std::string comments = repeat_lines("; comment\r\n", 30000);  // past the first chunk
+    struct Case {
+        std::string raw;
+        std::int64_t line;
+    };
+    const Case cases[] = {
+        {"L1\nLa\n", 0},
+        {"L1\n\0\n\0"s, 2},
+        {comments + "; a\0b\r\n"s, 30001},
+        {comments + std::string(300, 'c') + "\0\n"s, 30001},
+        {"; a\r\n; b\x1a\0"s, 0},
+    };
+    for (const Case& c : cases) {
+        SourceLines after;
+        cut_lines(c.raw, first_bytes("L"), &after);
+        EXPECT_EQ(after.zero_byte_line, c.line) << c.line;
+    }
+}
+
+TEST(SourceLines, CountsTheControlBytesOfTheFirst4096) {
+    struct Case {
+        std::string raw;
+        std::size_t bytes;
+        std::size_t controls;
+        std::int64_t first_line;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 0},
+        {"L1\r\n\tLtab\xff\x80\n", 12, 0, 0},
+        {"ab\ncd\x01\x7f\x1b\n", 9, 3, 2},
+        {std::string(4095, 'a') + "\x02\x03", 4096, 1, 1},
+        {"\n\n\x0c\x1a\x01", 3, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SourceLines after;
+        cut_lines(c.raw, first_bytes("L"), &after);
+        EXPECT_EQ(after.opening_bytes, c.bytes) << testing::PrintToString(c.raw.substr(0, 20));
+        EXPECT_EQ(after.opening_controls, c.controls);
+        EXPECT_EQ(after.first_control_line, c.first_line);
     }
 }
 

@@ -1,13 +1,19 @@
 // VORAC as a program: its two streams, its exit status and the files it
 // leaves, run as a child process in a temporary directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "compile_fixture.h"
 #include "process.h"
 
 namespace {
@@ -23,6 +29,13 @@ const std::string small_report =
     "Unattended Mode Remap Table Size: 0\nProduct Code Table Size: 256\n"
     "ANSI Translate Table Size: 1\nSize of complete table: 1066\n";
 const std::string previous_output = "the previous compiled file\n";
+
+// What VORAC says on standard error after a failure with `path`.
+std::string reason_line(const std::string& path, const std::string& reason) {
+    std::string line = "VORAC: ";
+    line.append(path).append(": ").append(reason).append("\n");
+    return line;
+}
 
 std::vector<std::string> entries(const TempDir& dir) {
     std::vector<std::string> names;
@@ -54,6 +67,71 @@ TEST(VoracProgram, UsageNamesVoracWhateverTheProgramIsCalled) {
     EXPECT_EQ(r.err, banner + usage);
 }
 
+TEST(VoracProgram, HelpSaysWhatTheToolDoesItsCommandLineAndItsStatuses) {
+    ProcessResult r = run_process({vorac, "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("Quorvane Language File Compiler Version 2.50\n", 0), 0u) << r.out;
+    for (const char* part : {"language source", usage.c_str(), "--version", "-h, -? or /?", "  0 ",
+                             "230", "240", "250", "255", "man VORAC"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+// Only a single argument that is exactly a request is one; everything else
+// is a command line as before, whatever it looks like.
+TEST(VoracProgram, RequestsForHelpOrVersionAloneAreAnsweredWithoutTouchingFiles) {
+    TempDir dir;
+    write_file(dir.file("--help"), small_source);
+    const std::string help = run_process({vorac, "--help"}).out;
+    const std::string version = "VORAC (vorac_tools) 2.50\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, help, ""},
+        {{"-h"}, 0, help, ""},
+        {{"-?"}, 0, help, ""},
+        {{"/?"}, 0, help, ""},
+        {{"--version"}, 0, version, ""},
+        {{"--HELP"}, 255, "", banner + usage},
+        {{"-help"}, 255, "", banner + usage},
+        {{"--help "}, 255, "", banner + usage},
+        {{"-V"}, 255, "", banner + usage},
+        {{"--help", "--help"},
+         230,
+         "Can not open output file --help\n",
+         banner + "VORAC: --help: is the language source itself\n"},
+        {{"--version", "--help"},
+         240,
+         "Can not open input file --version\n",
+         banner + "VORAC: --version: No such file or directory\n"},
+        {{"-h", "-?", "/?"}, 255, "", banner + usage},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{vorac};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        ProcessResult r = run_process(argv, {dir.path()});
+        SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " ..." : ""));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"--help"});
+    EXPECT_EQ(read_file(dir.file("--help")), small_source);
+}
+
+TEST(VoracProgram, SourceNamedLikeAnOptionCompiles) {
+    TempDir dir;
+    write_file(dir.file("--help"), small_source);
+    ProcessResult r = run_process({vorac, "--help", "out.lng"}, {dir.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, banner);
+    EXPECT_EQ(r.out, small_report);
+}
+
 TEST(VoracProgram, SuccessfulRunPrintsOnlyTheBannerOnStandardError) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
@@ -73,6 +151,100 @@ TEST(VoracProgram, ShippedExampleCompiles) {
     EXPECT_EQ(r.err, banner);
 }
 
+// Warnings go to standard error, after the banner, named by the source as
+// given; the report and the file are those of the same source written
+// without the lines that warn.
+TEST(VoracProgram, WarningsChangeNeitherTheReportNorTheFile) {
+    TempDir dir;
+    fs::create_directory(dir.file("src"));
+    write_file(dir.file("src/warns.src"),
+               "L2\nLab\\t\nL;\nLcde\nT12 34\nP300 x\nA41 xx\nA0041 \\x1b[2J\n");
+    write_file(dir.file("src/clean.src"), "L2\nLabt\nLcde\nT12 34\nA0041 \\x1b[2J\n");
+    ProcessResult warned = run_process({vorac, "src/warns.src", "warns.lng"}, {dir.path()});
+    ProcessResult clean = run_process({vorac, "src/clean.src", "clean.lng"}, {dir.path()});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(warned.out, clean.out);
+    EXPECT_EQ(read_file(dir.file("warns.lng")), read_file(dir.file("clean.lng")));
+    EXPECT_EQ(clean.err, banner);
+    EXPECT_EQ(warned.err,
+              banner +
+                  "src/warns.src:2: warning: '\\t' is no escape and gives 't'; drop the backslash, "
+                  "or write the byte in hexadecimal, as '\\x09' for a tab\n"
+                  "src/warns.src:3: warning: message line has no text and is skipped, so the "
+                  "messages after it move up by one; give it a text, or start the line with ';' "
+                  "to make it a comment\n"
+                  "src/warns.src:6: warning: product code 300 is outside -1 to 255: the line is "
+                  "ignored\n"
+                  "src/warns.src:7: warning: column 6 of an ANSI translation line is not a blank: "
+                  "the line is ignored; the key takes columns 2 to 5 exactly, padded as in "
+                  "'A0041 x'\n");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t feed; (feed = text.find('\n', from)) != std::string::npos; from = feed + 1)
+        lines.push_back(text.substr(from, feed - from));
+    return lines;
+}
+
+// Notes count among the 50 as warnings do; the run still succeeds.
+TEST(VoracProgram, AtMostFiftyWarningsArePrinted) {
+    struct Case {
+        std::string source;
+        std::size_t reported;
+        std::string same_without_warnings;
+    };
+    const Case cases[] = {
+        {repeat_lines("P300 x\n", 50), 50, ""},
+        {repeat_lines("P300 x\n", 51), 51, ""},
+        {repeat_lines("P-1 x\n", 30), 58, "P-1 x\n"},  // a warning and a note for each but one
+        {repeat_lines("P300 x\n", 70000), 70000, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.file("in.src"), c.source);
+        write_file(dir.file("clean.src"), c.same_without_warnings);
+        ProcessResult r = run_process({vorac, "in.src", "out.lng"}, {dir.path()});
+        ProcessResult clean = run_process({vorac, "clean.src", "clean.lng"}, {dir.path()});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, clean.out);
+        EXPECT_EQ(read_file(dir.file("out.lng")), read_file(dir.file("clean.lng")));
+        EXPECT_EQ(clean.err, banner);
+        ASSERT_EQ(r.err.substr(0, banner.size()), banner);
+        std::vector<std::string> lines = lines_of(r.err.substr(banner.size()));
+        std::size_t shown = std::min<std::size_t>(c.reported, 50);
+        ASSERT_EQ(lines.size(), shown + (c.reported > 50 ? 1 : 0)) << c.reported;
+        for (std::size_t i = 0; i < shown; ++i) EXPECT_EQ(lines[i].rfind("in.src:", 0), 0u);
+        if (c.reported > 50) {
+            EXPECT_EQ(lines.back(),
+                      "in.src: " + std::to_string(c.reported - 50) + " more warnings not shown");
+        }
+    }
+}
+
+// The sources of the fuzzing corpus that hold no fault compile without a
+// word; each of the others gives at least one warning or note.
+TEST(VoracProgram, CleanSourcesOfTheCorpusGiveNoWarning) {
+    const std::vector<std::string> clean = {"ansi_table_full.src", "english.src",
+                                            "no_newline_at_end.src"};
+    std::size_t seen = 0;
+    for (const auto& entry : fs::directory_iterator(COMPILE_CORPUS_DIR)) {
+        TempDir dir;
+        std::string name = entry.path().filename().string();
+        ProcessResult r = run_process({vorac, entry.path().string(), dir.file("out.lng")});
+        bool is_clean = std::find(clean.begin(), clean.end(), name) != clean.end();
+        seen += is_clean ? 1 : 0;
+        if (is_clean) {
+            EXPECT_EQ(r.err, banner) << name;
+        } else {
+            EXPECT_NE(r.err, banner) << name;
+        }
+    }
+    EXPECT_EQ(seen, clean.size());
+}
+
 TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
     TempDir dir;
     write_file(dir.file("old.lng"), previous_output);
@@ -80,19 +252,27 @@ TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
     struct Case {
         std::string source;
         std::string out;
+        std::string err;  // after the banner: a reason line, or a warning
     };
     const Case cases[] = {
-        {"missing.src", "Can not open input file missing.src\n"},
-        {".", "Can not open input file .\n"},
-        {"/proc/self/mem", "Error reading input file /proc/self/mem\n"},
-        {"bad.src", "Count of 5 lines does not match 1 lines actually read\n"},
+        {"missing.src", "Can not open input file missing.src\n",
+         reason_line("missing.src", "No such file or directory")},
+        {"nodir/x.src", "Can not open input file nodir/x.src\n",
+         reason_line("nodir/x.src", "No such file or directory")},
+        {"bad.src/x.src", "Can not open input file bad.src/x.src\n",
+         reason_line("bad.src/x.src", "Not a directory")},
+        {".", "Can not open input file .\n", reason_line(".", "Is a directory")},
+        {"/proc/self/mem", "Error reading input file /proc/self/mem\n",
+         reason_line("/proc/self/mem", "Input/output error")},
+        {"bad.src", "Count of 5 lines does not match 1 lines actually read\n",
+         "bad.src:1: note: 5 messages declared here\n"},
     };
     for (const Case& c : cases) {
         for (const char* output : {"old.lng", "new.lng"}) {
             ProcessResult r = run_process({vorac, c.source, output}, {dir.path()});
             EXPECT_EQ(r.status, 240) << c.source;
             EXPECT_EQ(r.out, c.out);
-            EXPECT_EQ(r.err, banner);
+            EXPECT_EQ(r.err, banner + c.err);
         }
     }
     EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
@@ -115,27 +295,76 @@ TEST(VoracProgram, OutputNamedAsLongAsTheFileSystemAllowsIsWritten) {
     }
 }
 
-TEST(VoracProgram, OutputThatCannotBeOpenedGivesStatus230) {
+TEST(VoracProgram, OutputThatCannotBeOpenedGivesStatus230AndTheReason) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     fs::create_directory(dir.file("sub"));
-    for (const std::string output : {"sub", "missing/out.lng", "sub/"}) {
+    fs::create_symlink("loop.lng", dir.file("loop.lng"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"sub", "Is a directory"},
+        {"sub/", "Is a directory"},
+        {"missing/out.lng", "No such file or directory"},
+        {"missing/", "No such file or directory"},
+        {"in.src/out.lng", "Not a directory"},
+        {"", "No such file or directory"},
+        {"loop.lng", "Too many levels of symbolic links"},
+    };
+    for (const auto& [output, reason] : cases) {
         ProcessResult r = run_process({vorac, "in.src", output}, {dir.path()});
-        EXPECT_EQ(r.status, 230);
+        EXPECT_EQ(r.status, 230) << output;
         EXPECT_EQ(r.out, "Can not open output file " + output + "\n");
+        EXPECT_EQ(r.err, banner + reason_line(output, reason));
     }
     EXPECT_TRUE(fs::is_empty(dir.file("sub")));
+    EXPECT_EQ(read_file(dir.file("in.src")), small_source);
+}
+
+// Whatever way the output names the source, writing it would lose the
+// source; a file with the same bytes is another file all the same.
+TEST(VoracProgram, OutputThatIsTheSourceIsRefusedAndTheSourceKeepsEveryByte) {
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    fs::create_symlink("in.src", dir.file("link.src"));
+    fs::create_hard_link(dir.file("in.src"), dir.file("hard.src"));
+    fs::create_directory(dir.file("sub"));
+    fs::create_symlink("../link.src", dir.file("sub/up.src"));
+    const std::vector<std::string> before = entries(dir);
+    const std::pair<std::string, std::string> cases[] = {
+        {"in.src", "in.src"},   {"in.src", "./in.src"},     {"in.src", dir.file("in.src")},
+        {"in.src", "link.src"}, {"link.src", "in.src"},     {"in.src", "hard.src"},
+        {"hard.src", "in.src"}, {"hard.src", "sub/up.src"}, {"sub/up.src", "link.src"},
+    };
+    for (const auto& [source, output] : cases) {
+        ProcessResult r = run_process({vorac, source, output}, {dir.path()});
+        SCOPED_TRACE(testing::Message() << source << " " << output);
+        EXPECT_EQ(r.status, 230);
+        EXPECT_EQ(r.out, "Can not open output file " + output + "\n");
+        EXPECT_EQ(r.err, banner + reason_line(output, "is the language source itself"));
+        EXPECT_EQ(read_file(dir.file("in.src")), small_source);
+        EXPECT_TRUE(fs::is_symlink(dir.file("link.src")));
+        EXPECT_EQ(fs::hard_link_count(dir.file("in.src")), 2u);
+        EXPECT_EQ(entries(dir), before);
+    }
+    write_file(dir.file("copy.src"), small_source);
+    ProcessResult r = run_process({vorac, "in.src", "copy.src"}, {dir.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir.file("copy.src")).size(), 1066u);
+    EXPECT_EQ(read_file(dir.file("in.src")), small_source);
 }
 
 TEST(VoracProgram, WriteProtectedOutputIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    if (!permissions_can_bind_a_child()) GTEST_SKIP() << "root, and no user nobody";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     write_file(dir.file("old.lng"), previous_output);
     fs::permissions(dir.file("old.lng"), fs::perms::owner_read);
-    ProcessResult r = run_process({vorac, "in.src", "old.lng"}, {dir.path()});
+    dir.give_to_bound_child();
+    ProcessOptions bound{dir.path()};
+    bound.bound_by_permissions = true;
+    ProcessResult r = run_process({vorac, "in.src", "old.lng"}, bound);
     EXPECT_EQ(r.status, 230);
     EXPECT_EQ(r.out, "Can not open output file old.lng\n");
+    EXPECT_NE(r.err.find("VORAC: old.lng: Permission denied\n"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
 }
 
@@ -150,6 +379,7 @@ TEST(VoracProgram, WriteFailureKeepsThePreviousFileByteForByte) {
         ProcessResult r = run_process({vorac, "in.src", "old.lng"}, {dir.path(), limit});
         EXPECT_EQ(r.status, 230) << limit;
         EXPECT_NE(r.out.find("Unable to"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, banner + "VORAC: old.lng: File too large\n");
         EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
         EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "old.lng"}));
     }
@@ -206,6 +436,7 @@ TEST(VoracProgram, FullDeviceFailsAtTheCloseAfterEveryReportLine) {
     ProcessResult r = run_process({vorac, "in.src", "/dev/full"}, {dir.path()});
     EXPECT_EQ(r.status, 230);
     EXPECT_EQ(r.out, small_report + "Unable to properly close output file /dev/full\n");
+    EXPECT_EQ(r.err, banner + "VORAC: /dev/full: No space left on device\n");
 }
 
 TEST(VoracProgram, DeviceIsWrittenStraightThrough) {
@@ -253,6 +484,130 @@ TEST(VoracProgram, NewFileGetsTheUsualModeLessTheUmask) {
     struct stat status {};
     ASSERT_EQ(stat(dir.file("new.lng").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+// Runs VORAC with the shim that disturbs one of its calls; `settings` say
+// which call and how.
+ProcessOptions disturbed(const TempDir& dir, const std::vector<std::string>& settings) {
+    ProcessOptions options{dir.path()};
+    // The sanitizer wants to come first among the libraries; the shim only
+    // stands in for a few system calls.
+    options.environment = {"LD_PRELOAD=" DISTURB_CALLS_PATH,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    options.environment.insert(options.environment.end(), settings.begin(), settings.end());
+    return options;
+}
+
+TEST(VoracProgram, FailureAroundTheRenameGivesItsReason) {
+    struct Case {
+        std::vector<std::string> settings;
+        std::string out;
+        std::string reason;
+        bool new_file_in_place;
+    };
+    const std::string close_failure = "Unable to properly close output file out.lng\n";
+    const Case cases[] = {
+        {{"DISTURB_CALL=fchmod", "DISTURB_NUMBER=1", "DISTURB_ERROR=1"},
+         "Can not open output file out.lng\n",
+         "Operation not permitted",
+         false},
+        {{"DISTURB_CALL=fsync", "DISTURB_NUMBER=1", "DISTURB_ERROR=5"},
+         small_report + close_failure,
+         "Input/output error",
+         false},
+        {{"DISTURB_CALL=renameat", "DISTURB_NUMBER=1", "DISTURB_ERROR=28"},
+         small_report + close_failure,
+         "No space left on device",
+         false},
+        {{"DISTURB_CALL=fsync", "DISTURB_NUMBER=2", "DISTURB_ERROR=5"},
+         small_report + close_failure,
+         "new file in place, but its directory could not be synced: Input/output error",
+         true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.file("in.src"), small_source);
+        write_file(dir.file("out.lng"), previous_output);
+        ProcessResult r = run_process({vorac, "in.src", "out.lng"}, disturbed(dir, c.settings));
+        SCOPED_TRACE(testing::Message() << c.settings[0] << " " << c.settings[1]);
+        EXPECT_EQ(r.status, 230);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, banner + "VORAC: out.lng: " + c.reason + "\n");
+        EXPECT_EQ(read_file(dir.file("out.lng")).size(),
+                  c.new_file_in_place ? 1066u : previous_output.size());
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
+    }
+}
+
+// The wait status of VORAC run with its streams on /dev/null and with the
+// `ignored` signals ignored, as a caller such as nohup leaves them; the
+// other signals of the test have their default action.
+int wait_status(const std::vector<std::string>& argv, const ProcessOptions& options,
+                const std::vector<int>& ignored) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null < 0 || chdir(options.working_directory.c_str()) != 0) _exit(126);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+            bool ignore = std::find(ignored.begin(), ignored.end(), signal_number) != ignored.end();
+            std::signal(signal_number, ignore ? SIG_IGN : SIG_DFL);
+        }
+        for (const std::string& entry : options.environment)
+            putenv(const_cast<char*>(entry.c_str()));
+        std::vector<char*> args;
+        args.reserve(argv.size() + 1);
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// A signal that lands while the temporary file exists, just after it was
+// created or once it is written, removes it, leaves any previous file as it
+// was and ends VORAC by that signal.
+TEST(VoracProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
+    for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+        for (const char* call : {"fchmod", "fsync"}) {
+            for (bool previous : {true, false}) {
+                TempDir dir;
+                write_file(dir.file("in.src"), small_source);
+                if (previous) write_file(dir.file("out.lng"), previous_output);
+                ProcessOptions options =
+                    disturbed(dir, {std::string("DISTURB_CALL=") + call, "DISTURB_NUMBER=1",
+                                    "DISTURB_SIGNAL=" + std::to_string(signal_number)});
+                int status = wait_status({vorac, "in.src", "out.lng"}, options, {});
+                SCOPED_TRACE(std::string(strsignal(signal_number)) + " in " + call +
+                             (previous ? " over a previous file" : ""));
+                EXPECT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+                EXPECT_EQ(WTERMSIG(status), signal_number);
+                if (previous) {
+                    EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
+                    EXPECT_EQ(read_file(dir.file("out.lng")), previous_output);
+                } else {
+                    EXPECT_EQ(entries(dir), std::vector<std::string>{"in.src"});
+                }
+            }
+        }
+    }
+}
+
+TEST(VoracProgram, SignalThatTheCallerIgnoresStaysIgnoredDuringTheWrite) {
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    write_file(dir.file("out.lng"), previous_output);
+    ProcessOptions options =
+        disturbed(dir, {"DISTURB_CALL=fsync", "DISTURB_NUMBER=1", "DISTURB_SIGNAL=1"});
+    int status = wait_status({vorac, "in.src", "out.lng"}, options, {SIGHUP});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(dir.file("out.lng")).size(), 1066u);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "compile_fixture.h"
 #include "process.h"
@@ -22,6 +23,9 @@ std::string words(std::initializer_list<unsigned> values) {
 
 std::string product_fixups_at_base() { return repeat_lines(words({0, 2}), 256); }
 
+// The language source the writer is told of, where the output never is.
+constexpr const char* source_elsewhere = "/nonexistent/in.src";
+
 struct WriteOutcome {
     std::int16_t result = 0;
     std::string out;
@@ -34,7 +38,8 @@ WriteOutcome compile(const std::string& source) {
     TempDir dir;
     WriteOutcome outcome;
     testing::internal::CaptureStdout();
-    outcome.result = write_language_file(dir.file("out.lng").c_str(), read.tables);
+    outcome.result =
+        write_language_file(dir.file("out.lng").c_str(), read.tables, source_elsewhere);
     outcome.out = testing::internal::GetCapturedStdout();
     outcome.file = read_file(dir.file("out.lng"));
     return outcome;
@@ -91,6 +96,7 @@ public:
         return failing_write_ != 0;
     }
     void abandon() override { abandoned_ = true; }
+    const char* failure_reason() const override { return "the disk is on fire"; }
 
     int writes_ = 0;
     bool committed_ = false;
@@ -120,7 +126,9 @@ TEST_P(WriteFailures, AreReportedAfterTheLinesBeforeThem) {
     ASSERT_EQ(read.result, 0);
     FailingFile file(GetParam().failing_write);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     std::int16_t result = write_language_tables(file, read.tables, "out.lng");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "VORAC: out.lng: the disk is on fire\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().out);
     EXPECT_EQ(result, GetParam().result);
     bool commit_failed = GetParam().failing_write == 0;
@@ -168,9 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WriteLanguageFile, OutputThatCannotBeOpenedPrintsNoReportLine) {
     TempDir dir;
     ReadOutcome read = read_source("L1\nLx\n");
-    for (const std::string& path : {dir.path(), dir.file("missing/out.lng"), dir.path() + "/"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.path(), "Is a directory"},
+        {dir.file("missing/out.lng"), "No such file or directory"},
+        {dir.path() + "/", "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
         testing::internal::CaptureStdout();
-        EXPECT_EQ(write_language_file(path.c_str(), read.tables), -1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(write_language_file(path.c_str(), read.tables, source_elsewhere), -1);
+        std::string reason_line = "VORAC: ";
+        reason_line.append(path).append(": ").append(reason).append("\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), reason_line);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "Can not open output file " + path + "\n");
     }

@@ -10,7 +10,8 @@ namespace {
 
 // The byte that a backslash and `escaped` stand for. A numeric escape takes
 // its digits from `read` on and moves it past them.
-std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read) {
+std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read,
+                      std::uint8_t& first_unknown) {
     switch (escaped) {
     case 'b': return ' ';
     case 'n': return '\n';
@@ -18,7 +19,11 @@ std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read) {
     case '0': return static_cast<std::uint8_t>(read_number(read, 8, &read));
     case 'x':
     case 'X': return static_cast<std::uint8_t>(read_number(read, 16, &read));
-    default: return escaped;  // also a backslash or ";": the backslash is dropped
+    case '\\':
+    case ';': return escaped;  // the backslash is dropped
+    default:                   // no escape: the backslash is dropped all the same
+        if (first_unknown == 0) first_unknown = escaped;
+        return escaped;
     }
 }
 
@@ -37,10 +42,11 @@ std::size_t copy_plain_run(const std::uint8_t* read, std::uint8_t* write) {
 }  // namespace
 
 std::int16_t decode_escapes(const std::uint8_t* raw, std::uint8_t* decoded,
-                            std::int16_t& before_zero) {
+                            std::int16_t& before_zero, std::uint8_t& first_unknown) {
     const std::uint8_t* read = raw;
     std::uint8_t* write = decoded;
     const std::uint8_t* first_zero = nullptr;
+    first_unknown = 0;
     for (;;) {
         std::size_t run = copy_plain_run(read, write);
         read += run;
@@ -49,7 +55,7 @@ std::int16_t decode_escapes(const std::uint8_t* raw, std::uint8_t* decoded,
         std::uint8_t escaped = read[1];
         if (escaped == 0 || escaped == '\n') break;
         read += 2;
-        std::uint8_t byte = unescape(escaped, read);
+        std::uint8_t byte = unescape(escaped, read, first_unknown);
         if (byte == 0 && first_zero == nullptr) first_zero = write;
         *write++ = byte;
     }

@@ -3,6 +3,11 @@
 // renamed over it only once everything is on disk, so a failed compile leaves
 // the previous file exactly as it was. Anything else, such as a device or a
 // FIFO, is written straight through.
+//
+// While the temporary file exists, a hangup, an interrupt (Ctrl-C) or a
+// termination signal removes it and then ends the program as that signal
+// would have; a signal that the program was started with ignored stays
+// ignored. Only one output file is open at a time.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +23,16 @@ public:
     virtual bool commit() = 0;
     // Gives up after a failed write, leaving the output path as it was.
     virtual void abandon() = 0;
+    // Why the last write or commit failed, in the system's words.
+    virtual const char* failure_reason() const = 0;
 };
 
 // Null when the path cannot be written: a directory, a missing directory, a
 // file the caller may not write.
 std::unique_ptr<OutputFile> open_output_file(const char* path);
+
+// Why the last open_output_file gave null, in the system's words.
+const char* open_failure_reason();
+
+// True when both paths name one existing file, through any links; a hard link counts.
+bool same_file(const char* first, const char* second);

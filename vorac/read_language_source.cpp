@@ -3,10 +3,11 @@
 // ANSI translations (A), a "?DOS" prefix that is stripped, and everything
 // else skipped. Tables are filled in place as the lines come; what does not
 // fit is still counted, so the checks after the input can say by how much.
+// A line that is read but most likely not as it was meant is reported as a
+// warning at its physical line.
 #include "read_language_source.h"
 
-#include <sys/stat.h>
-
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -15,15 +16,23 @@
 #include "little_endian.h"
 #include "product_texts.h"
 #include "read_number.h"
+#include "report_reason.h"
 #include "scan_numbers.h"
+#include "source_file.h"
 #include "source_lines.h"
 
 namespace {
 
 struct ReadState {
-    explicit ReadState(LanguageTables& filled) : tables(filled) {}
+    ReadState(LanguageTables& filled, SourceWarnings& told) : tables(filled), warnings(told) {}
 
     LanguageTables& tables;
+    SourceWarnings& warnings;
+    std::int64_t line = 0;              // the physical line being read
+    std::int64_t header_line = 0;       // the line that declared the count
+    std::int64_t first_past_count = 0;  // the line of the first message past that count
+    std::array<std::int64_t, product_codes + 1> product_lines{};  // by code + 1; 0: none yet
+    bool not_text_reported = false;
     std::int16_t declared_count = 0;
     std::int64_t messages_read = 0;
     std::int64_t required_bytes = 0;
@@ -37,10 +46,24 @@ struct ReadState {
     std::uint8_t decoded[max_line_bytes + 1 + decoding_overrun] = {};
 };
 
+void warn(ReadState& state, const SourceWarning& warning) { state.warnings.report(warning); }
+
+void warn(ReadState& state, SourceEvent event, std::int64_t number = 0) {
+    warn(state, {.event = event, .line = state.line, .number = number});
+}
+
 void read_header_line(ReadState& state, const std::uint8_t* text) {
     std::uint16_t declared = 0;
-    if (!scan_decimal(text, declared) || declared == 0) return;
+    if (!scan_decimal(text, declared)) {
+        warn(state, SourceEvent::header_without_number);
+        return;
+    }
+    if (declared == 0) {
+        warn(state, SourceEvent::header_count_zero);
+        return;
+    }
     state.declared_count = static_cast<std::int16_t>(declared);
+    state.header_line = state.line;
     if (state.declared_count > state.tables.message_capacity) {
         std::printf("Messages in file = %d, Pointer array size = %d\n", state.declared_count,
                     state.tables.message_capacity);
@@ -48,17 +71,46 @@ void read_header_line(ReadState& state, const std::uint8_t* text) {
     }
 }
 
+// Decodes `raw` into the state's buffer and warns of the first backslash
+// that starts no escape. Returns the decoded length; `before_zero` receives
+// the length up to the first zero byte.
+std::size_t decode_text(ReadState& state, const std::uint8_t* raw, std::size_t& before_zero) {
+    std::int16_t kept = 0;
+    std::uint8_t unknown = 0;
+    auto decoded = static_cast<std::size_t>(decode_escapes(raw, state.decoded, kept, unknown));
+    if (unknown != 0)
+        warn(state, {.event = SourceEvent::unknown_escape, .line = state.line, .kind = unknown});
+    before_zero = static_cast<std::size_t>(kept);
+    return decoded;
+}
+
+// The first line that does not fit a table is named, once; the checks after
+// the input tell by how much.
+void warn_when_full(ReadState& state, SourceEvent event, std::int64_t before, std::int64_t after,
+                    std::int64_t capacity) {
+    if (before <= capacity && after > capacity) warn(state, event, capacity);
+}
+
 void read_message_line(ReadState& state, const std::uint8_t* raw) {
-    std::uint8_t* text = state.decoded;
-    std::int16_t before_zero = 0;
-    decode_escapes(raw, text, before_zero);
-    auto length = static_cast<std::size_t>(before_zero);
-    if (length == 0) return;
+    std::size_t length = 0;
+    decode_text(state, raw, length);
+    const std::uint8_t* text = state.decoded;
+    if (length == 0) {
+        if (state.declared_count != 0) warn(state, SourceEvent::empty_message);
+        return;
+    }
     if (state.declared_count == 0) {
         read_header_line(state, text);
         return;
     }
     LanguageTables& tables = state.tables;
+    if (state.first_past_count == 0 && state.messages_read >= state.declared_count)
+        state.first_past_count = state.line;
+    warn_when_full(state, SourceEvent::messages_full, state.messages_read, state.messages_read + 1,
+                   tables.message_capacity);
+    warn_when_full(state, SourceEvent::message_text_full, state.required_bytes,
+                   state.required_bytes + static_cast<std::int64_t>(length) + 1,
+                   tables.message_text_capacity);
     state.required_bytes += static_cast<std::int64_t>(length) + 1;
     if (state.required_bytes <= tables.message_text_capacity &&
         state.messages_read < tables.message_capacity) {
@@ -73,32 +125,112 @@ void read_message_line(ReadState& state, const std::uint8_t* raw) {
 // The entry's first word takes the line's second number and its second word
 // the first; a number that cannot be read leaves its word, and every later
 // one, zero.
-void read_remap_line(const std::uint8_t* rest, std::uint8_t* table, std::int64_t& lines_read,
-                     std::int16_t& count) {
-    if (lines_read < static_cast<std::int64_t>(remap_table_entries)) {
+void read_remap_line(ReadState& state, const std::uint8_t* rest, std::uint8_t kind) {
+    LanguageTables& tables = state.tables;
+    bool terminal = kind == 'T';
+    std::uint8_t* table = terminal ? tables.terminal_remaps.get() : tables.unattended_remaps.get();
+    std::int64_t& lines_read = terminal ? state.terminal_lines : state.unattended_lines;
+    std::int16_t& count = terminal ? tables.terminal_remap_count : tables.unattended_remap_count;
+    const auto capacity = static_cast<std::int64_t>(remap_table_entries);
+    warn_when_full(
+        state, terminal ? SourceEvent::terminal_remaps_full : SourceEvent::unattended_remaps_full,
+        lines_read, lines_read + 1, capacity);
+    if (lines_read < capacity) {
         std::uint8_t* entry = table + lines_read * remap_entry_size;
         std::uint16_t value = 0;
+        int numbers = 0;
         if (scan_hexadecimal(rest, unlimited_width, value)) {
             write16le(entry + 2, value);
-            if (scan_hexadecimal(rest, unlimited_width, value)) write16le(entry, value);
+            numbers = 1;
+            if (scan_hexadecimal(rest, unlimited_width, value)) {
+                write16le(entry, value);
+                numbers = 2;
+            }
         }
+        if (numbers < 2)
+            warn(state, {.event = SourceEvent::remap_numbers_missing,
+                         .line = state.line,
+                         .number = numbers,
+                         .kind = kind});
         ++count;
     }
     ++lines_read;
 }
 
+// The number as written is its digits and the sign before them.
+std::string_view written_number(const std::uint8_t* rest, const std::uint8_t* end) {
+    const std::uint8_t* start = end;
+    while (start > rest && start[-1] >= '0' && start[-1] <= '9') --start;
+    if (start > rest && (start[-1] == '-' || start[-1] == '+')) --start;
+    return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start)};
+}
+
+bool is_product_code(std::int16_t code) {
+    return code >= -1 && code < static_cast<std::int16_t>(product_codes);
+}
+
+void check_product_code(ReadState& state, const std::uint8_t* rest, const std::uint8_t* end,
+                        std::int32_t value, std::int16_t code) {
+    if (end == rest) {
+        warn(state, SourceEvent::product_code_missing);
+        return;
+    }
+    if (is_product_code(code) && value == code) return;
+    warn(state, {.event = is_product_code(code) ? SourceEvent::product_code_wrapped
+                                                : SourceEvent::product_code_outside,
+                 .line = state.line,
+                 .number = code,
+                 .other = value,
+                 .written = written_number(rest, end)});
+}
+
+// A later line for a code replaces what an earlier one set.
+void check_product_given_before(ReadState& state, std::int16_t code) {
+    std::int64_t& earlier = state.product_lines[static_cast<std::size_t>(code + 1)];
+    if (earlier != 0) {
+        warn(state, SourceEvent::product_given_again, code);
+        warn(state, {.event = SourceEvent::product_given_before, .line = earlier, .number = code});
+    }
+    earlier = state.line;
+}
+
 void read_product_line(ReadState& state, std::uint8_t* rest) {
     const std::uint8_t* text_start = nullptr;
-    auto code = static_cast<std::int16_t>(read_number(rest, 10, &text_start));
+    std::int32_t value = read_number(rest, 10, &text_start);
+    auto code = static_cast<std::int16_t>(value);
+    check_product_code(state, rest, text_start, value, code);
     while (*text_start == ' ') ++text_start;
     std::size_t length = std::strlen(reinterpret_cast<const char*>(text_start));
     while (length > 0 && (text_start[length - 1] == ' ' || text_start[length - 1] == '\n'))
         --length;
+    if (!is_product_code(code)) return;
+    check_product_given_before(state, code);
+    bool overflowed = state.products.overflowed;
     if (code == -1)
         set_default_product_text(state.products, state.tables, text_start, length);
-    else if (code >= 0 && code < static_cast<std::int16_t>(product_codes))
+    else
         set_product_text(state.products, state.tables, static_cast<std::size_t>(code), text_start,
                          length);
+    if (!overflowed && state.products.overflowed)
+        warn(state, SourceEvent::product_text_full, static_cast<std::int64_t>(product_text_size));
+}
+
+// Whether an A line has its blank in column 6 and none in column 7; warns
+// of the one that does not.
+bool has_ansi_columns(ReadState& state, const std::uint8_t* line, std::size_t line_size) {
+    if (line_size < 6 || line[5] == '\n') {
+        warn(state, SourceEvent::ansi_line_short);
+        return false;
+    }
+    if (line[5] != ' ') {
+        warn(state, SourceEvent::ansi_column_six);
+        return false;
+    }
+    if (line[6] == ' ') {
+        warn(state, SourceEvent::ansi_column_seven);
+        return false;
+    }
+    return true;
 }
 
 // Columns 2 to 5 hold the key, column 6 a blank, and the text runs from
@@ -106,14 +238,18 @@ void read_product_line(ReadState& state, std::uint8_t* rest) {
 void read_ansi_line(ReadState& state, std::uint8_t* line) {
     const std::uint8_t* key_start = line + 1;
     std::uint16_t key = 0;  // stays 0 when no hexadecimal number is there
-    scan_hexadecimal(key_start, 4, key);
+    bool key_read = scan_hexadecimal(key_start, 4, key);
     std::size_t line_size = std::strlen(reinterpret_cast<const char*>(line));
-    if (line_size < 6 || line[5] != ' ' || line[6] == ' ') return;
+    if (!has_ansi_columns(state, line, line_size)) return;
+    if (!key_read) warn(state, SourceEvent::ansi_key_unreadable);
 
     std::uint8_t* raw = line + 6;
     if (auto* blank = static_cast<std::uint8_t*>(std::memchr(raw, ' ', line_size - 6))) *blank = 0;
-    std::int16_t before_zero = 0;
-    auto decoded = static_cast<std::size_t>(decode_escapes(raw, state.decoded, before_zero));
+    std::size_t kept = 0;
+    std::size_t decoded = decode_text(state, raw, kept);
+    warn_when_full(state, SourceEvent::ansi_table_full, state.ansi_bytes_needed,
+                   state.ansi_bytes_needed + 3 + static_cast<std::int64_t>(decoded),
+                   static_cast<std::int64_t>(ansi_table_size));
     state.ansi_bytes_needed += 3 + static_cast<std::int64_t>(decoded);
     if (state.ansi_bytes_needed > static_cast<std::int64_t>(ansi_table_size)) return;
 
@@ -122,7 +258,6 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
         &tables.ansi_translations[static_cast<std::size_t>(tables.ansi_byte_count)];
     write16le(entry, key);
     entry[2] = static_cast<std::uint8_t>(decoded);
-    auto kept = static_cast<std::size_t>(before_zero);
     std::memcpy(entry + 3, state.decoded, kept);
     std::memset(entry + 3 + kept, 0, decoded - kept);
     ++tables.ansi_entry_count;
@@ -135,26 +270,33 @@ bool starts_with_dos(const std::uint8_t* rest) {
     return rest[0] == 'D' && rest[1] == 'O' && rest[2] == 'S';
 }
 
-// `line` ends at its first zero byte, which stands for the end of the line.
-void read_line(ReadState& state, std::uint8_t* line) {
-    while (line[0] == '?') {
-        if (!starts_with_dos(line + 1)) return;
-        line += 4;
-    }
-    LanguageTables& tables = state.tables;
+// The rest of a cut line is read by its own first byte, which may give it
+// another kind than the line it was cut from; a rest that holds only the
+// line feed changes nothing.
+void warn_of_cut(ReadState& state, const SourceLine& cut, std::uint8_t first) {
+    if (cut.size == 1 && cut.last == '\n') return;
+    bool kind = first == 'L' || first == 'T' || first == 'U' || first == 'P' || first == 'A';
+    std::size_t last_column = cut.column + cut.size - 1 - (cut.last == '\n' ? 1 : 0);
+    warn(state, {.event = SourceEvent::line_cut,
+                 .line = state.line,
+                 .number = static_cast<std::int64_t>(cut.column),
+                 .other = static_cast<std::int64_t>(last_column),
+                 .kind = kind ? first : std::uint8_t{0}});
+}
+
+// `line` holds the bytes of `source_line` and ends at its first zero byte,
+// which stands for the end of the line.
+void read_line(ReadState& state, std::uint8_t* line, const SourceLine& source_line) {
+    state.line = source_line.number;
+    while (line[0] == '?' && starts_with_dos(line + 1)) line += 4;
+    if (source_line.column > 1) warn_of_cut(state, source_line, line[0]);
     switch (line[0]) {
     case 'L': read_message_line(state, line + 1); break;
     case 'T':
-        read_remap_line(line + 1, tables.terminal_remaps.get(), state.terminal_lines,
-                        tables.terminal_remap_count);
-        break;
-    case 'U':
-        read_remap_line(line + 1, tables.unattended_remaps.get(), state.unattended_lines,
-                        tables.unattended_remap_count);
-        break;
+    case 'U': read_remap_line(state, line + 1, line[0]); break;
     case 'P': read_product_line(state, line + 1); break;
     case 'A': read_ansi_line(state, line); break;
-    default: break;
+    default: break;  // also a "?" without "DOS"
     }
 }
 
@@ -163,6 +305,23 @@ constexpr FirstBytes kind_bytes = [] {
     for (char kind : {'L', 'T', 'U', 'P', 'A', '?'}) kinds[static_cast<std::uint8_t>(kind)] = true;
     return kinds;
 }();
+
+// A zero byte anywhere, or control bytes making more than a tenth of the
+// start of the file: one warning, at the first line that shows it, once the
+// reading has come that far.
+void check_text(ReadState& state, const SourceLines& lines, std::int64_t line_reached) {
+    if (state.not_text_reported) return;
+    bool controls = lines.opening_controls * 10 > lines.opening_bytes;
+    // A zero byte is the plainer sign, where it is also the first.
+    bool zero_first = lines.zero_byte_line != 0 &&
+                      (!controls || lines.zero_byte_line <= lines.first_control_line);
+    std::int64_t line = zero_first ? lines.zero_byte_line : controls ? lines.first_control_line : 0;
+    if (line == 0 || line > line_reached) return;
+    state.not_text_reported = true;
+    warn(state, {.event = zero_first ? SourceEvent::zero_byte : SourceEvent::control_bytes,
+                 .line = line,
+                 .number = static_cast<std::int64_t>(lines.opening_bytes)});
+}
 
 // Returns false when the source could not be read to its end.
 bool read_lines(ReadState& state, std::FILE* source) {
@@ -174,11 +333,17 @@ bool read_lines(ReadState& state, std::FILE* source) {
     std::uint8_t buffer[max_line_bytes + 1 + decoding_overrun] = {};
     for (;;) {
         LineStatus status = next_source_line(lines, kind_bytes, line);
-        if (status != LineStatus::line) return status == LineStatus::end_of_input;
+        if (status != LineStatus::line) {
+            check_text(state, lines, INT64_MAX);
+            return status == LineStatus::end_of_input;
+        }
+        // Most files hold neither sign, and so cost a test per line.
+        if (lines.zero_byte_line != 0 || lines.opening_controls != 0)
+            check_text(state, lines, line.number);
         std::memcpy(buffer, line.bytes, line.size - 1);
         buffer[line.size - 1] = line.last;
         buffer[line.size] = 0;
-        read_line(state, buffer);
+        read_line(state, buffer, line);
     }
 }
 
@@ -198,6 +363,15 @@ void check_after_input(ReadState& state) {
         std::printf("Count of %d lines does not match %" PRId64 " lines actually read\n",
                     state.declared_count, state.messages_read);
         state.result = -5;
+        warn(state, {.event = SourceEvent::count_declared_here,
+                     .line = state.header_line,
+                     .number = state.declared_count});
+        // Set when there are more messages than declared, or any at all
+        // after a negative count.
+        if (state.first_past_count != 0)
+            warn(state, {.event = SourceEvent::first_past_count,
+                         .line = state.first_past_count,
+                         .number = state.declared_count});
     }
 }
 
@@ -232,30 +406,24 @@ void finish_message_table(ReadState& state) {
     write32le(&tables.message_pointers[state.messages_read * text_address_size], 0);
 }
 
-std::FILE* open_source(const char* path) {
-    std::FILE* source = std::fopen(path, "rb");
-    if (source == nullptr) return nullptr;
-    struct stat status {};
-    if (fstat(fileno(source), &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::fclose(source);
-        return nullptr;
-    }
-    return source;
-}
-
 }  // namespace
 
-std::int16_t read_language_source(const char* path, LanguageTables& tables) {
-    std::FILE* source = open_source(path);
+std::int16_t read_language_source(const char* path, LanguageTables& tables,
+                                  SourceWarnings& warnings) {
+    std::FILE* source = open_source_file(path);
     if (source == nullptr) {
+        const char* reason = source_failure_reason();
         std::printf("Can not open input file %s\n", path);
+        report_reason(path, reason);
         return -1;
     }
-    ReadState state(tables);
+    ReadState state(tables, warnings);
     bool read_whole = read_lines(state, source);
+    const char* reason = read_whole ? nullptr : source_failure_reason();
     std::fclose(source);
     if (!read_whole) {
         std::printf("Error reading input file %s\n", path);
+        report_reason(path, reason);
         return -10;
     }
     check_after_input(state);

@@ -40,6 +40,34 @@ void mark_line_feeds(SourceLines& lines) {
     lines.marked = lines.end;
 }
 
+bool is_control_byte(std::uint8_t byte) {
+    return (byte < 32 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 127;
+}
+
+// The physical line of chunk[at], which lies at or after chunk[begin].
+std::int64_t line_at(const SourceLines& lines, std::size_t at) {
+    return lines.line_number + std::count(lines.chunk + lines.begin, lines.chunk + at, '\n');
+}
+
+// Looked at once, so a file of text pays nothing after its first chunk.
+void count_opening_controls(SourceLines& lines) {
+    lines.opening_counted = true;
+    lines.opening_bytes = std::min(lines.end, opening_size);
+    for (std::size_t at = 0; at < lines.opening_bytes; ++at) {
+        if (!is_control_byte(lines.chunk[at])) continue;
+        if (lines.opening_controls++ == 0) lines.first_control_line = line_at(lines, at);
+    }
+}
+
+// Only the bytes just read are searched, and only until a zero byte is found.
+void find_zero_byte(SourceLines& lines, std::size_t from) {
+    if (lines.zero_byte_line != 0) return;
+    const std::uint8_t* chunk = lines.chunk;
+    if (const void* zero = std::memchr(chunk + from, 0, lines.end - from))
+        lines.zero_byte_line = line_at(
+            lines, static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - chunk));
+}
+
 // Reads more of the stream behind the bytes still to be handed out.
 // Returns false when the read fails.
 bool refill(SourceLines& lines) {
@@ -57,6 +85,8 @@ bool refill(SourceLines& lines) {
         lines.input_ended = true;
     }
     lines.marked = 0;
+    if (!lines.opening_counted) count_opening_controls(lines);
+    find_zero_byte(lines, kept);
     return true;
 }
 
@@ -138,7 +168,8 @@ bool passed_over(const SourceLines& lines, std::size_t at, const FirstBytes& wan
 // cutting each line, keeps the work per line to a few bit operations.
 void pass_over_short_lines(SourceLines& lines, const FirstBytes& wanted) {
     std::size_t begin = lines.begin;
-    if (!passed_over(lines, begin, wanted)) return;
+    if (lines.column != 1 || !passed_over(lines, begin, wanted)) return;
+    std::int64_t line_number = lines.line_number;
     std::size_t word = begin / 64;
     std::uint64_t feeds = lines.feeds[word] & (~std::uint64_t{0} << (begin % 64));
     for (;;) {
@@ -148,9 +179,19 @@ void pass_over_short_lines(SourceLines& lines, const FirstBytes& wanted) {
         if (feed - begin >= max_line_bytes) break;
         feeds &= feeds - 1;
         begin = feed + 1;
+        ++line_number;
         if (!passed_over(lines, begin, wanted)) break;
     }
     lines.begin = begin;
+    lines.line_number = line_number;
+}
+
+// Moves the count of physical lines past a line that has been cut off: one
+// that does not end with a line feed was cut at 253 bytes, or is the last.
+void count_line(SourceLines& lines, std::size_t size, std::uint8_t last) {
+    bool feed = last == '\n';
+    lines.line_number += feed ? 1 : 0;
+    lines.column = feed ? 1 : lines.column + size;
 }
 
 LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, SourceLine& line) {
@@ -162,9 +203,12 @@ LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, Source
         if (size > 0) {
             const std::uint8_t* start = lines.chunk + lines.begin;
             lines.begin += used;
+            std::int64_t number = lines.line_number;
+            std::size_t column = lines.column;
+            count_line(lines, size, last);
             std::uint8_t first = size > 1 ? start[0] : last;
-            if (!wanted[first]) continue;
-            line = {start, size, last};
+            if (!wanted[first] && column == 1) continue;
+            line = {start, size, last, number, column};
             return LineStatus::line;
         }
         if (lines.input_ended) return LineStatus::end_of_input;

@@ -3,7 +3,9 @@
 // lines of at most 253 bytes, each ending after its line feed where it has
 // one. The bytes are read in large chunks, and the line feeds of a chunk are
 // marked as a bit per byte a little ahead of the line being cut; a line that
-// is skipped then costs a few bit operations.
+// is skipped then costs a few bit operations. Lines are numbered as the
+// file's physical lines, which end at their line feeds: every piece of a
+// line longer than 253 bytes keeps the number of the line it was cut from.
 #pragma once
 
 #include <array>
@@ -14,6 +16,8 @@
 inline constexpr std::size_t max_line_bytes = 253;
 // The source is read this many bytes at a time.
 inline constexpr std::size_t source_chunk_size = std::size_t{256} * 1024;
+// How many bytes at the start of the source are looked at for control bytes.
+inline constexpr std::size_t opening_size = 4096;
 
 struct SourceLines {
     std::FILE* stream = nullptr;
@@ -23,6 +27,16 @@ struct SourceLines {
     std::size_t end = 0;             // end of the bytes read so far
     std::size_t marked = 0;          // end of the bytes whose line feeds are marked
     bool input_ended = false;        // end of file or Ctrl-Z seen
+    std::int64_t line_number = 1;    // the physical line that chunk[begin] belongs to
+    std::size_t column = 1;          // and its column there: past 1 after a cut
+
+    // Signs of a file that is not text at all. Control bytes are the bytes
+    // below 32 other than tab, line feed and carriage return, and 127.
+    std::int64_t zero_byte_line = 0;      // line of the first zero byte read; 0 while none
+    bool opening_counted = false;         // the first chunk has been looked at
+    std::size_t opening_bytes = 0;        // of the first opening_size bytes, how many there are
+    std::size_t opening_controls = 0;     // and how many of them are control bytes
+    std::int64_t first_control_line = 0;  // line of the first of those; 0 with none
 };
 
 enum class LineStatus { line, end_of_input, read_failed };
@@ -35,6 +49,8 @@ struct SourceLine {
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
     std::uint8_t last = 0;
+    std::int64_t number = 0;  // its physical line
+    std::size_t column = 1;   // where it starts there: past 1 for the rest of a cut line
 };
 
 // The first bytes of the lines a caller wants to see, by byte value.
@@ -44,6 +60,7 @@ using FirstBytes = std::array<bool, 256>;
 // time: the chunk and its line feed marks are the same for every source.
 void start_source_lines(SourceLines& lines, std::FILE* stream);
 
-// Hands out the next line whose first byte is wanted; the lines before it
-// are cut and passed over, which keeps a source of comments quick to read.
+// Hands out the next line whose first byte is wanted, or that is the rest
+// of a cut line; the lines before it are cut and passed over, which keeps a
+// source of comments quick to read.
 LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, SourceLine& line);

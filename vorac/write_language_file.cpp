@@ -16,11 +16,13 @@
 #include <cstdio>
 
 #include "little_endian.h"
+#include "report_reason.h"
 
 namespace {
 
 struct BlockWriter {
     OutputFile& file;
+    const char* path;
     long bytes_written = 0;
     std::int16_t result = 0;
 
@@ -34,6 +36,7 @@ struct BlockWriter {
             return true;
         }
         std::printf("%s\n", failure);
+        report_reason(path, file.failure_reason());
         result = code;
         return false;
     }
@@ -111,7 +114,7 @@ bool write_ansi_table(BlockWriter& out, const LanguageTables& tables) {
 }  // namespace
 
 std::int16_t write_language_tables(OutputFile& file, LanguageTables& tables, const char* path) {
-    BlockWriter out{file};
+    BlockWriter out{file, path};
     if (!write_message_table(out, tables) || !write_remap_tables(out, tables) ||
         !write_product_table(out, tables) || !write_ansi_table(out, tables)) {
         file.abandon();
@@ -120,15 +123,24 @@ std::int16_t write_language_tables(OutputFile& file, LanguageTables& tables, con
     std::printf("Size of complete table: %ld\n", out.bytes_written);
     if (!file.commit()) {
         std::printf("Unable to properly close output file %s\n", path);
+        report_reason(path, file.failure_reason());
         return -4;
     }
     return 0;
 }
 
-std::int16_t write_language_file(const char* path, LanguageTables& tables) {
+std::int16_t write_language_file(const char* path, LanguageTables& tables,
+                                 const char* source_path) {
+    // Replacing the source would lose it; a link to it is no way around.
+    if (same_file(path, source_path)) {
+        std::printf("Can not open output file %s\n", path);
+        report_reason(path, "is the language source itself");
+        return -1;
+    }
     std::unique_ptr<OutputFile> file = open_output_file(path);
     if (!file) {
         std::printf("Can not open output file %s\n", path);
+        report_reason(path, open_failure_reason());
         return -1;
     }
     return write_language_tables(*file, tables, path);

@@ -1,0 +1,104 @@
+#include "round_trip.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "language_tables.h"
+#include "read_language_source.h"
+#include "source_warnings.h"
+#include "write_language_file.h"
+#include "write_language_source.h"
+
+namespace {
+
+std::string work_directory;
+
+std::uint8_t* obtain_zeroed_block(std::size_t size) {
+    return new (std::nothrow) std::uint8_t[size]();
+}
+
+// What the decompiled source gives warnings for is the tests' concern; here
+// only the bytes count.
+class IgnoredWarnings final : public SourceWarnings {
+public:
+    void report(const SourceWarning&) override {}
+};
+
+void remove_work_directory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(work_directory, ignored);
+}
+
+}  // namespace
+
+void violated(const char* property) {
+    std::fprintf(stderr, "fuzzer: %s\n", property);
+    std::abort();
+}
+
+void require(bool holds, const char* property) {
+    if (!holds) violated(property);
+}
+
+void start_work_directory(const char* name) {
+    std::string pattern = std::string("/tmp/") + name + ".XXXXXX";
+    require(mkdtemp(pattern.data()) != nullptr, "no temporary directory");
+    work_directory = pattern;
+    std::atexit(remove_work_directory);
+    // The compiler reports on standard output, once per input.
+    require(std::freopen("/dev/null", "w", stdout) != nullptr, "standard output not redirected");
+}
+
+std::string work_file(const char* name) { return work_directory + "/" + name; }
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    require(file != nullptr, "a work file cannot be created");
+    require(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(),
+            "a work file cannot be written");
+    require(std::fclose(file) == 0, "a work file cannot be closed");
+}
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool compile_in_process(const std::string& source, std::string& compiled) {
+    const std::string source_path = work_file("round_trip.src");
+    const std::string output_path = work_file("round_trip.lng");
+    write_bytes(source_path, source);
+    LanguageTables tables;
+    require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
+    IgnoredWarnings warnings;
+    if (read_language_source(source_path.c_str(), tables, warnings) != 0) return false;
+    require(write_language_file(output_path.c_str(), tables, source_path.c_str()) == 0,
+            "writing the file failed");
+    compiled = read_bytes(output_path);
+    return true;
+}
+
+bool decompile_in_process(const std::string& compiled, std::string& source) {
+    CompiledFile file;
+    FileFault fault;
+    if (read_compiled_file(compiled, file, fault) != 0) return false;
+    std::vector<std::string> faults;
+    return write_language_source(file, "fuzz.lng", source, faults) == 0;
+}
+
+bool same_tables(const CompiledFile& one, const CompiledFile& other) {
+    return one.messages == other.messages && one.message_text_bytes == other.message_text_bytes &&
+           one.terminal_remaps == other.terminal_remaps &&
+           one.unattended_remaps == other.unattended_remaps &&
+           one.product_texts == other.product_texts &&
+           one.product_text_of == other.product_text_of &&
+           one.product_text_bytes == other.product_text_bytes &&
+           one.ansi_entries == other.ansi_entries && one.ansi_byte_count == other.ansi_byte_count;
+}

@@ -1,0 +1,29 @@
+// The compiler and the decompiler run in process, one VORAC run and one
+// vordec run each, for the fuzz targets that take files round through both.
+#pragma once
+
+#include <string>
+
+#include "compiled_file_reader.h"
+
+// Aborts the fuzzing run with the property that does not hold.
+[[noreturn]] void violated(const char* property);
+void require(bool holds, const char* property);
+
+// Sets up a working directory of the fuzzing process's own, removed at exit.
+void start_work_directory(const char* name);
+std::string work_file(const char* name);
+
+void write_bytes(const std::string& path, const std::string& bytes);
+std::string read_bytes(const std::string& path);
+
+// Compiles `source` as VORAC does; true with the file's bytes when VORAC
+// would have written it.
+bool compile_in_process(const std::string& source, std::string& compiled);
+
+// Reads `compiled` as vordec does; true with the source when vordec would
+// have written one.
+bool decompile_in_process(const std::string& compiled, std::string& source);
+
+// Whether two readings hold the same tables, text addresses aside.
+bool same_tables(const CompiledFile& one, const CompiledFile& other);

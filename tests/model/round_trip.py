@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Round trip: source -> VORAC -> vordec -> VORAC gives the same bytes.
+
+    python3 tests/model/round_trip.py [--count N] [--seed S] [--jobs J]
+                                      [--save-dir DIR] VORAC vordec
+
+Takes the sources of diff_vorac.py (its fixed ones, then N generated from
+the seed), compiles each with VORAC, and for every source that compiles,
+decompiles the file with vordec and compiles the decompiled source again.
+The second file must equal the first byte for byte, and vordec must exit 0.
+The second compile must print nothing on standard error but the banner,
+unless vordec had to write a line that the compiler may warn about (a line
+cut after 253 bytes, one in its shortest form, a product line replaced by a
+later one, a product name with control bytes), which it marks with a comment
+starting "; the next line" or "; replaced by".
+Every source that breaks the round trip is saved under the save directory;
+the exit status is 1 if any did.
+"""
+
+from __future__ import annotations
+
+import argparse
+import concurrent.futures
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import threading
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+import diff_vorac  # noqa: E402
+
+BANNER = b"Quorvane Language File Compiler Version 2.50\n\n"
+
+_local = threading.local()
+_scratch_root: Path | None = None
+
+
+def scratch_dir() -> Path:
+    if not hasattr(_local, "dir"):
+        _local.dir = Path(tempfile.mkdtemp(dir=_scratch_root))
+    return _local.dir
+
+
+def round_trip(vorac: str, vordec: str, source: bytes) -> list[str] | None:
+    work = scratch_dir()
+    for name in ("first.lng", "second.src", "second.lng"):
+        (work / name).unlink(missing_ok=True)
+    (work / "first.src").write_bytes(source)
+    first = subprocess.run([vorac, "first.src", "first.lng"], cwd=work, capture_output=True)
+    if first.returncode != 0:
+        return None
+    decompiled = subprocess.run([vordec, "first.lng", "second.src"], cwd=work,
+                                capture_output=True)
+    if decompiled.returncode != 0:
+        return [f"vordec exit status {decompiled.returncode}: {decompiled.stderr!r}"]
+    second = subprocess.run([vorac, "second.src", "second.lng"], cwd=work, capture_output=True)
+    notes = []
+    if second.returncode != 0:
+        notes.append(f"second compile: status {second.returncode}, {second.stdout!r}")
+    elif (work / "second.lng").read_bytes() != (work / "first.lng").read_bytes():
+        one = (work / "first.lng").read_bytes()
+        two = (work / "second.lng").read_bytes()
+        at = diff_vorac.first_difference(one, two)
+        notes.append(f"files differ at byte {at}: {one[at:at + 12].hex()} "
+                     f"against {two[at:at + 12].hex()}")
+    marked = any(line.startswith((b"; the next line", b"; replaced by"))
+                 for line in (work / "second.src").read_bytes().split(b"\n"))
+    if second.stderr != BANNER and not marked:
+        notes.append(f"second compile says on standard error: {second.stderr[len(BANNER):]!r}")
+    return notes or None
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("vorac")
+    parser.add_argument("vordec")
+    parser.add_argument("--count", type=int, default=2000, help="random sources")
+    parser.add_argument("--seed", type=int, default=19870601)
+    parser.add_argument("--save-dir", default="round_trip_failures")
+    parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
+    args = parser.parse_args()
+    vorac = os.path.abspath(args.vorac)
+    vordec = os.path.abspath(args.vordec)
+
+    fixed = diff_vorac.directed_sources()
+
+    def source_of(index: int) -> bytes:
+        if index < len(fixed):
+            return fixed[index]
+        return diff_vorac.generate(random.Random(args.seed * 1_000_003 + index))
+
+    total = len(fixed) + args.count
+    failed = 0
+
+    def job(index: int):
+        source = source_of(index)
+        return index, source, round_trip(vorac, vordec, source)
+
+    global _scratch_root
+    with tempfile.TemporaryDirectory(prefix="round_trip_") as root, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        _scratch_root = Path(root)
+        for index, source, notes in pool.map(job, range(total)):
+            if notes is None:
+                continue
+            failed += 1
+            save = Path(args.save_dir)
+            save.mkdir(parents=True, exist_ok=True)
+            path = save / f"source_{args.seed}_{index:05d}.src"
+            path.write_bytes(source)
+            print(f"ROUND TRIP BROKEN for source {index}, saved as {path}")
+            for note in notes:
+                print("  " + note)
+
+    print(f"{total} sources taken round with seed {args.seed}; {failed} broke the round trip")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

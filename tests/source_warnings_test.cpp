@@ -1,0 +1,301 @@
+// The warnings and notes of the reader, each at its physical line: small
+// sources with every warning and note that each must give, and no other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "compile_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+std::string at(int line, const std::string& text) { return std::to_string(line) + ": " + text; }
+
+std::string cut_skipped(int line, int from, int to) {
+    return at(line, "warning: line is longer than 253 bytes: columns " + std::to_string(from) +
+                        " to " + std::to_string(to) +
+                        " are read as a line of their own and skipped; keep lines to 252 "
+                        "characters");
+}
+
+std::string cut_taken(int line, int from, int to, const std::string& kind) {
+    return at(line, "warning: line is longer than 253 bytes: columns " + std::to_string(from) +
+                        " to " + std::to_string(to) + " are read as " + kind +
+                        " of their own; keep lines to 252 characters");
+}
+
+std::string empty_message(int line) {
+    return at(line,
+              "warning: message line has no text and is skipped, so the messages after it move "
+              "up by one; give it a text, or start the line with ';' to make it a comment");
+}
+
+std::string unknown_escape(int line, char escaped) {
+    std::string e(1, escaped);
+    return at(line, "warning: '\\" + e + "' is no escape and gives '" + e +
+                        "'; drop the backslash, or write the byte in hexadecimal, as '\\x09' for "
+                        "a tab");
+}
+
+std::string count_zero(int line) {
+    return at(line,
+              "warning: header line declares 0 messages and is ignored: the next L line with "
+              "text is taken as the header line; give the number of messages that follow");
+}
+
+std::string given_again(int line, int code, int earlier) {
+    return at(line, "warning: product code " + std::to_string(code) +
+                        " is given again and its earlier text is replaced; keep one line per "
+                        "code") +
+           "\n" + at(earlier, "note: product code " + std::to_string(code) + " was given here");
+}
+
+std::string outside(int line, const std::string& code) {
+    return at(line, "warning: product code " + code + " is outside -1 to 255: the line is ignored");
+}
+
+std::string declared(int line, int count) {
+    return at(line, "note: " + std::to_string(count) + " messages declared here");
+}
+
+std::string first_past(int line, int count) {
+    return at(line, "note: first message past the declared count of " + std::to_string(count));
+}
+
+const std::string zero_byte =
+    "warning: file holds a zero byte, so it may not be a language source; a zero byte ends its "
+    "line, and the rest of that line is ignored";
+
+// Splits the two lines that given_again() returns.
+Lines split(const Lines& lines) {
+    Lines one_each;
+    for (const std::string& line : lines) {
+        std::size_t from = 0;
+        for (std::size_t feed; (feed = line.find('\n', from)) != std::string::npos; from = feed + 1)
+            one_each.push_back(line.substr(from, feed - from));
+        one_each.push_back(line.substr(from));
+    }
+    std::sort(one_each.begin(), one_each.end());
+    return one_each;
+}
+
+struct WarningCase {
+    const char* name;
+    std::string source;
+    Lines warnings;
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+class Warnings : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(Warnings, AreExactlyThoseOfTheSource) {
+    ReadOutcome r = read_source(GetParam().source);
+    EXPECT_EQ(split(r.warnings), split(GetParam().warnings)) << r.out;
+}
+
+const std::string long_text(300, 'a');
+
+std::string ansi_lines(std::size_t count) {
+    return repeat_lines("A0041 " + std::string(97, 'a') + "\n", count);
+}
+
+std::string product_lines(int count) {
+    std::string lines;
+    for (int code = 0; code < count; ++code)
+        lines += "P" + std::to_string(code) + " " + std::string(99, 'p') + "\n";
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Warnings,
+    testing::Values(
+        WarningCase{"clean_source_of_every_kind",
+                    "; comment\r\nC comment\n\n lower\n?WINLx\n?dosL\\t\n?DOSL2 messages\n"
+                    "La\\x41\\X41\\;\\\\\\b\\n\\r\\033 ; remark \\t\nL \n"
+                    "T1 2\nU0x3 -4\nP-1 Unknown\nP1 One \\t\nP2\nP 3 three\nP+4 four\n"
+                    "A0041 \\x1b[A \\t remark\nA  41 x\nA41   x\nA0042 \nA0043 ",
+                    {}},
+        WarningCase{"raw_escape_bytes_are_text", "L1\nL\x1b[1mbold\x1b[0m and more words\n", {}},
+        WarningCase{
+            "rest_of_a_long_line_skipped", "L1\nL" + long_text + "\n", {cut_skipped(2, 254, 301)}},
+        WarningCase{"rest_taken_as_a_message",
+                    "L2\nL" + std::string(252, 'a') + "Lrest\n",
+                    {cut_taken(2, 254, 258, "a message line")}},
+        WarningCase{"rest_after_a_dos_prefix_by_its_kind",
+                    "C" + std::string(252, 'c') + "?DOST1 2\n",
+                    {cut_taken(1, 254, 261, "a terminal remap line")}},
+        WarningCase{"every_piece_of_a_line",
+                    "C" + std::string(600, 'c') + "\r\n" + "CA" + std::string(251, 'x') + "P5\n",
+                    {cut_skipped(1, 254, 506), cut_skipped(1, 507, 601),
+                     cut_taken(2, 254, 255, "a product line")}},
+        WarningCase{
+            "rest_holding_only_the_line_feed", "L1\r\nL" + std::string(252, 'a') + "\r\n", {}},
+        WarningCase{"rest_without_line_feed_at_the_end",
+                    "C" + std::string(260, '1'),
+                    {cut_skipped(1, 254, 261)}},
+        WarningCase{"line_numbers_count_line_feeds",
+                    "C" + long_text + "\nL2\r\nLa\rb\r\n\r\nLc\\q\n",
+                    {cut_skipped(1, 254, 301), unknown_escape(5, 'q')}},
+        WarningCase{"nothing_after_ctrl_z", "L1\nLa\x1a\nL\\t\nP300\n", {}},
+        WarningCase{"empty_messages_after_the_header",
+                    "L\nL;x\nL\\0y\nL2\nL\nL;remark\nL\\0x\nL\\\nLa\nLb\n",
+                    {empty_message(5), empty_message(6), empty_message(7), empty_message(8)}},
+        WarningCase{"headers_without_count",
+                    "Lhello\nL0 messages\nL65536\nL -0\nL1\nLa\n",
+                    {at(1,
+                        "warning: header line does not start with a number and is ignored: the "
+                        "next L line with text is taken as the header line; begin it with the "
+                        "message count, as in 'L6'"),
+                     count_zero(2), count_zero(3), count_zero(4)}},
+        WarningCase{"first_unknown_escape_of_each_line",
+                    "L4\nLa\\tb\\qc\nL\\7\nL\\ x\nL\\\xe9\n",
+                    {unknown_escape(2, 't'),
+                     at(3,
+                        "warning: '\\7' is no escape and gives '7': octal escapes begin with \\0, "
+                        "as in '\\033'"),
+                     at(4,
+                        "warning: a backslash before a blank is no escape and gives the blank; "
+                        "drop the backslash"),
+                     at(5,
+                        "warning: a backslash before byte 233 is no escape and gives that byte; "
+                        "drop the backslash")}},
+        WarningCase{"unknown_escape_in_ansi_text",
+                    "A0041 \\e[A\nA0042 ok\\y\n",
+                    {unknown_escape(1, 'e'), unknown_escape(2, 'y')}},
+        WarningCase{"remap_numbers_missing",
+                    "T12 34\nT5\nT\nTzz 5\nU0x 1\nU1 2 3\nU1,2\n",
+                    {at(2,
+                        "warning: terminal remap line has one hexadecimal number, not two: its "
+                        "entry holds 0 in place of the second; write two, as in 'T4800 4900'"),
+                     at(3,
+                        "warning: terminal remap line has no hexadecimal number that can be "
+                        "read: its entry holds 0 in place of both; write two, as in 'T4800 4900'"),
+                     at(4,
+                        "warning: terminal remap line has no hexadecimal number that can be "
+                        "read: its entry holds 0 in place of both; write two, as in 'T4800 4900'"),
+                     at(5,
+                        "warning: unattended remap line has no hexadecimal number that can be "
+                        "read: its entry holds 0 in place of both; write two, as in 'U4800 4900'"),
+                     at(7,
+                        "warning: unattended remap line has one hexadecimal number, not two: its "
+                        "entry holds 0 in place of the second; write two, as in 'U4800 4900'")}},
+        WarningCase{"product_codes_outside_the_range",
+                    "P300 Fancy modem\nP-2 x\nP256\nP65792 big\nP255 last\n",
+                    {outside(1, "300"), outside(2, "-2"), outside(3, "256"),
+                     at(4,
+                        "warning: product code 65792 is taken as 256, outside -1 to 255: the "
+                        "line is ignored")}},
+        WarningCase{"product_codes_not_as_written",
+                    "P65535 default\nP+65537 one\nP-99999999999 two\nPno code\n",
+                    {at(1,
+                        "warning: product code 65535 is taken as -1, the default text, as codes "
+                        "are 16-bit: write one from -1 to 255"),
+                     at(2,
+                        "warning: product code +65537 is taken as 1, as codes are 16-bit: write "
+                        "one from -1 to 255"),
+                     at(3,
+                        "warning: product code -99999999999 is taken as 1, as codes are 16-bit: "
+                        "write one from -1 to 255"),
+                     given_again(3, 1, 2),
+                     at(4,
+                        "warning: product line has no code after the P, so it sets the text of "
+                        "code 0; write the code first, as in 'P0 name'")}},
+        WarningCase{"product_given_twice",
+                    "P1 One\nP2 Two\nP1 Uno\nP1\nP-1 d\nP0 zero\nP-1 e\nP300 x\nP300 y\n",
+                    {given_again(3, 1, 1), given_again(4, 1, 3),
+                     at(7,
+                        "warning: the default product text (-1) is given again and replaces the "
+                        "earlier one; keep one line for it") +
+                         "\n" + at(5, "note: the default product text was given here"),
+                     outside(8, "300"), outside(9, "300")}},
+        WarningCase{"ansi_lines_ignored_or_without_key",
+                    "A41 xx\nA0041  two\nA0041\nA004\nA\nAzzzz x\nA0041 ok\nA0041 \nA0x1b x\n",
+                    {at(1,
+                        "warning: column 6 of an ANSI translation line is not a blank: the line "
+                        "is ignored; the key takes columns 2 to 5 exactly, padded as in 'A0041 "
+                        "x'"),
+                     at(2,
+                        "warning: column 7 of an ANSI translation line is a blank: the line is "
+                        "ignored; begin the translation right after the one blank, and write a "
+                        "blank in it as \\b"),
+                     at(3,
+                        "warning: ANSI translation line ends before column 6 and is ignored; "
+                        "write the key in columns 2 to 5 and a blank before the translation, as "
+                        "in 'A4800 \\x1b[A'"),
+                     at(4,
+                        "warning: ANSI translation line ends before column 6 and is ignored; "
+                        "write the key in columns 2 to 5 and a blank before the translation, as "
+                        "in 'A4800 \\x1b[A'"),
+                     at(5,
+                        "warning: ANSI translation line ends before column 6 and is ignored; "
+                        "write the key in columns 2 to 5 and a blank before the translation, as "
+                        "in 'A4800 \\x1b[A'"),
+                     at(6,
+                        "warning: the ANSI key in columns 2 to 5 is no hexadecimal number: the "
+                        "translation is stored with key 0")}},
+        WarningCase{"message_slots_full",
+                    "L1001\n" + repeat_lines("Lm\n", 1001),
+                    {at(1002, "warning: message does not fit: there is room for 1000 messages")}},
+        WarningCase{"message_text_full",
+                    "L128\n" + repeat_lines("L" + std::string(252, 'a') + "\n", 127) + "Lb\n",
+                    {at(128,
+                        "warning: message does not fit: all messages together may take 32000 "
+                        "bytes, each its length plus 1")}},
+        WarningCase{
+            "remap_tables_full",
+            repeat_lines("T1 2\n", 1025) + repeat_lines("U1 2\n", 1026),
+            {at(1025, "warning: terminal remap does not fit: the table holds 1024 entries"),
+             at(2050, "warning: unattended remap does not fit: the table holds 1024 entries")}},
+        WarningCase{"product_text_full",
+                    product_lines(81) + "P81 " + std::string(92, 'q') + "\nP82 r\n",
+                    {at(82,
+                        "warning: product text does not fit: all product texts together may take "
+                        "8192 bytes, each its length plus 1")}},
+        WarningCase{"ansi_table_full",
+                    ansi_lines(25) + "A0041 " + std::string(58, 'a') + "\nA0041 b\n",
+                    {at(26,
+                        "warning: ANSI translation does not fit: the ANSI translate table holds "
+                        "2560 bytes, each translation its length plus 3")}},
+        WarningCase{"tables_that_just_fit",
+                    "L1000\n" + repeat_lines("Lm\n", 1000) + repeat_lines("T1 2\n", 1024) +
+                        product_lines(81) + "P81 " + std::string(91, 'q') + "\n" + ansi_lines(25) +
+                        "A0041 " + std::string(57, 'a') + "\n",
+                    {}},
+        WarningCase{"fewer_messages_than_declared", "C\nL5 messages\nLa\nLb\n", {declared(2, 5)}},
+        WarningCase{"more_messages_than_declared",
+                    "L2\nLa\nL\nLb\nLc\nLd\n",
+                    {declared(1, 2), empty_message(3), first_past(5, 2)}},
+        WarningCase{"negative_count", "L-3\nLa\n", {declared(1, -3), first_past(2, -3)}},
+        WarningCase{"negative_count_without_messages", "L-3\n", {declared(1, -3)}},
+        WarningCase{"zero_byte_in_a_message", "L1\nLa\0b\n"s, {at(2, zero_byte)}},
+        WarningCase{"zero_byte_in_a_comment_warns_once", "L1\n;\0\n;\0\nLa\n"s, {at(2, zero_byte)}},
+        WarningCase{"control_bytes_at_the_start",
+                    "L1\nLa\n\x01\x02\x03\n",
+                    {at(3,
+                        "warning: more than a tenth of the first 10 bytes are control bytes, so "
+                        "this may not be a language source")}},
+        WarningCase{"few_control_bytes", "L1\nLa\x01" + std::string(20, 'b') + "\n", {}}),
+    [](const testing::TestParamInfo<WarningCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+// Warnings tell; they change nothing that is read.
+TEST(Warnings, LeaveTheResultAsItIs) {
+    ReadOutcome warned = read_source("L2\nLa\\tb\nL;x\nLc\nT5\nP300 x\nA41 xx\nP1 y\nP1 z\n");
+    ReadOutcome clean = read_source("L2\nLatb\nLc\nT5 0\nP1 z\n");
+    ASSERT_EQ(warned.result, 0);
+    ASSERT_EQ(clean.result, 0);
+    EXPECT_FALSE(warned.warnings.empty());
+    EXPECT_TRUE(clean.warnings.empty());
+    EXPECT_EQ(message_text(warned.tables, 0), "atb");
+    EXPECT_EQ(message_text(warned.tables, 1), "c");
+    EXPECT_EQ(terminal_remap(warned.tables, 0), terminal_remap(clean.tables, 0));
+    EXPECT_EQ(product_text(warned.tables, 1), "z");
+}
+
+}  // namespace

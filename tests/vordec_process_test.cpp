@@ -1,0 +1,281 @@
+// vordec as a program: its two streams, its exit status and the files it
+// leaves, run as a child process in a temporary directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string vordec = VORDEC_PATH;
+const std::string vorac = VORAC_PATH;
+const std::string usage = "Usage: vordec language_file [source_file]\n";
+const std::string previous_source = "; the previous source\n";
+
+std::vector<std::string> entries(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// english.src compiled, as english.lng in the directory.
+void compile_example(const TempDir& dir) {
+    ProcessResult r = run_process({vorac, EXAMPLES_DIR "/english.src", dir.file("english.lng")});
+    ASSERT_EQ(r.status, 0) << r.out;
+}
+
+TEST(VordecProgram, HelpGoesToStandardOutput) {
+    for (const char* request : {"--help", "-h", "-?", "/?"}) {
+        ProcessResult r = run_process({vordec, request});
+        EXPECT_EQ(r.status, 0) << request;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find(usage), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Exit status:"), std::string::npos);
+        EXPECT_NE(r.out.find("man vordec"), std::string::npos);
+    }
+}
+
+TEST(VordecProgram, VersionIsOneLine) {
+    ProcessResult r = run_process({vordec, "--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "vordec 2.50\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(VordecProgram, WrongArgumentCountGivesStatus1) {
+    TempDir dir;
+    compile_example(dir);
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{vordec},
+          std::vector<std::string>{vordec, "english.lng", "a.src", "b.src"}}) {
+        ProcessResult r = run_process(argv, {dir.path()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, usage + "Try vordec --help for more.\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"english.lng"});
+}
+
+TEST(VordecProgram, DecompilesToStandardOutput) {
+    TempDir dir;
+    compile_example(dir);
+    ProcessResult r = run_process({vordec, "english.lng"}, {dir.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("; Quorvane language source, decompiled by vordec from english.lng\n", 0),
+              0u);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"english.lng"});
+}
+
+// The whole road as a sysop takes it: the source written to a file,
+// compiled again to the same bytes, no file left behind.
+TEST(VordecProgram, WritesASourceThatCompilesToTheSameFile) {
+    TempDir dir;
+    compile_example(dir);
+    ProcessResult r = run_process({vordec, "english.lng", "english.src"}, {dir.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "english.src"}));
+    EXPECT_EQ(read_file(dir.file("english.src")),
+              run_process({vordec, "english.lng"}, {dir.path()}).out);
+    ProcessResult again = run_process({vorac, "english.src", "again.lng"}, {dir.path()});
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(read_file(dir.file("again.lng")), read_file(dir.file("english.lng")));
+}
+
+TEST(VordecProgram, ReplacesAnExistingSourceAndKeepsItsPermissions) {
+    TempDir dir;
+    compile_example(dir);
+    write_file(dir.file("english.src"), previous_source);
+    fs::permissions(dir.file("english.src"), fs::perms::owner_read | fs::perms::owner_write);
+    ProcessResult r = run_process({vordec, "english.lng", "english.src"}, {dir.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(dir.file("english.src")), previous_source);
+    EXPECT_EQ(fs::status(dir.file("english.src")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "english.src"}));
+}
+
+TEST(VordecProgram, UnreadableFileGivesStatus2) {
+    TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    struct Case {
+        std::string path;
+        std::string err;
+    };
+    for (const Case& c : {Case{"missing.lng", "vordec: missing.lng: No such file or directory\n"},
+                          Case{"sub", "vordec: sub: Is a directory\n"}}) {
+        ProcessResult r = run_process({vordec, c.path, "out.src"}, {dir.path()});
+        EXPECT_EQ(r.status, 2) << c.path;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"sub"});
+}
+
+// The offset and what is wrong, on one line; nothing written, an existing
+// source left as it was.
+TEST(VordecProgram, MalformedFileGivesStatus3AndWritesNothing) {
+    TempDir dir;
+    compile_example(dir);
+    std::string bytes = read_file(dir.file("english.lng"));
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"empty.lng", "",
+         "vordec: empty.lng: offset 0: the file ends inside the message count, which needs 2 "
+         "bytes; 0 bytes left\n"},
+        {"short.lng", bytes.substr(0, 1338),
+         "vordec: short.lng: offset 1315: the file ends inside the ANSI map data, which needs "
+         "24 bytes; 23 bytes left\n"},
+        {"long.lng", bytes + "x",
+         "vordec: long.lng: offset 1339: the file goes on after the end of the ANSI map data\n"},
+        {"huge.lng", bytes + std::string(100000, 'x'),
+         "vordec: huge.lng: offset 1339: the file goes on after the end of the ANSI map data\n"},
+    };
+    write_file(dir.file("out.src"), previous_source);
+    for (const Case& c : cases) {
+        write_file(dir.file(c.name), c.bytes);
+        for (const std::vector<std::string>& argv :
+             {std::vector<std::string>{vordec, c.name, "out.src"},
+              std::vector<std::string>{vordec, c.name}}) {
+            ProcessResult r = run_process(argv, {dir.path()});
+            EXPECT_EQ(r.status, 3) << c.name;
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(r.out, "");
+        }
+        std::remove(dir.file(c.name).c_str());
+    }
+    EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
+}
+
+// A file from elsewhere whose texts no source line can give back: each one
+// named, status 4, nothing written.
+TEST(VordecProgram, UnwritableTextsGiveStatus4AndWriteNothing) {
+    TempDir dir;
+    compile_example(dir);
+    std::string bytes = read_file(dir.file("english.lng"));
+    // "Unknown modem" at offset 0 of the product block becomes " nknown modem".
+    std::size_t default_text = bytes.find("Unknown modem");
+    ASSERT_NE(default_text, std::string::npos);
+    bytes[default_text] = ' ';
+    // "Hayes Smartmodem 2400", the text of product code 1, ends in a blank.
+    std::size_t product = bytes.find("2400");
+    ASSERT_NE(product, std::string::npos);
+    bytes[product + 3] = ' ';
+    write_file(dir.file("odd.lng"), bytes);
+    ProcessResult r = run_process({vordec, "odd.lng", "odd.src"}, {dir.path()});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "vordec: odd.lng: the default product text: the text starts with a blank, which a "
+              "P line skips\n"
+              "vordec: odd.lng: product code 1: the text ends with a blank, which a P line "
+              "drops\n");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "odd.lng"}));
+}
+
+TEST(VordecProgram, SourceThatCannotBeWrittenGivesStatus5) {
+    TempDir dir;
+    compile_example(dir);
+    fs::create_directory(dir.file("sub"));
+    for (const std::string output : {"sub", "missing/out.src", "sub/"}) {
+        ProcessResult r = run_process({vordec, "english.lng", output}, {dir.path()});
+        EXPECT_EQ(r.status, 5) << output;
+        EXPECT_EQ(r.err.rfind("vordec: " + output + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(fs::is_empty(dir.file("sub")));
+}
+
+TEST(VordecProgram, NeverWritesOverTheLanguageFile) {
+    TempDir dir;
+    compile_example(dir);
+    const std::string bytes = read_file(dir.file("english.lng"));
+    fs::create_hard_link(dir.file("english.lng"), dir.file("hard.lng"));
+    fs::create_symlink("english.lng", dir.file("soft.lng"));
+    for (const std::string output : {"english.lng", "./english.lng", "hard.lng", "soft.lng"}) {
+        ProcessResult r = run_process({vordec, "english.lng", output}, {dir.path()});
+        EXPECT_EQ(r.status, 5) << output;
+        EXPECT_EQ(r.err, "vordec: " + output + ": is the language file itself\n");
+        EXPECT_EQ(read_file(dir.file("english.lng")), bytes);
+    }
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "hard.lng", "soft.lng"}));
+}
+
+TEST(VordecProgram, FullDeviceGivesStatus5) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    compile_example(dir);
+    ProcessResult r = run_process({vordec, "english.lng", "/dev/full"}, {dir.path()});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "vordec: /dev/full: No space left on device\n");
+}
+
+TEST(VordecProgram, WriteFailureKeepsThePreviousSource) {
+    TempDir dir;
+    compile_example(dir);
+    write_file(dir.file("out.src"), previous_source);
+    ProcessOptions options{dir.path(), 100};
+    ProcessResult r = run_process({vordec, "english.lng", "out.src"}, options);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "vordec: out.src: File too large\n");
+    EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+constexpr bool address_sanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// Memory running out at any one place ends the run with a report and a
+// status of its own, never a crash, and leaves the previous source and no
+// temporary file behind.
+TEST(VordecProgram, EveryFailedAllocationEndsTheRunCleanly) {
+    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own malloc cannot be replaced";
+    TempDir dir;
+    compile_example(dir);
+    const std::string expected = run_process({vordec, "english.lng"}, {dir.path()}).out;
+    const std::string preload = "LD_PRELOAD=" FAILING_MALLOC_PATH;
+    int successes_in_a_row = 0;
+    bool out_of_memory_reported = false;
+    for (int call = 1; successes_in_a_row < 20; ++call) {
+        ASSERT_LT(call, 2000) << "the run never succeeded";
+        write_file(dir.file("out.src"), previous_source);
+        ProcessOptions options{dir.path()};
+        options.environment = {preload, "FAILING_MALLOC_CALL=" + std::to_string(call)};
+        ProcessResult r = run_process({vordec, "english.lng", "out.src"}, options);
+        SCOPED_TRACE("malloc call " + std::to_string(call) + " fails: " + r.err);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
+        successes_in_a_row = r.status == 0 ? successes_in_a_row + 1 : 0;
+        if (r.status == 0) {
+            EXPECT_EQ(read_file(dir.file("out.src")), expected);
+            continue;
+        }
+        EXPECT_TRUE(r.status == 2 || r.status == 5 || r.status == 250) << r.status;
+        EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
+        out_of_memory_reported |= r.status == 250 && r.err == "vordec: out of memory\n";
+    }
+    EXPECT_TRUE(out_of_memory_reported);
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+// The decompiler in process: sources compiled, decompiled and compiled
+// again give the same bytes; files from elsewhere decompile to sources that
+// differ only in their text bases; texts that no source line can give back
+// are named.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compile_fixture.h"
+#include "compiled_file_reader.h"
+#include "little_endian.h"
+#include "process.h"
+#include "write_language_file.h"
+#include "write_language_source.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string compile(const std::string& source, std::vector<std::string>* warnings = nullptr) {
+    ReadOutcome outcome = read_source(source);
+    EXPECT_EQ(outcome.result, 0) << outcome.out;
+    if (warnings != nullptr) *warnings = outcome.warnings;
+    TempDir dir;
+    testing::internal::CaptureStdout();
+    std::int16_t written =
+        write_language_file(dir.file("out.lng").c_str(), outcome.tables, "/nonexistent/in.src");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(written, 0);
+    return read_file(dir.file("out.lng"));
+}
+
+struct Decompiled {
+    std::int16_t result = 0;
+    std::string source;
+    std::vector<std::string> faults;
+};
+
+Decompiled decompile(const std::string& bytes) {
+    CompiledFile file;
+    FileFault fault;
+    Decompiled decompiled;
+    if (read_compiled_file(bytes, file, fault) != 0) {
+        ADD_FAILURE() << "refused at offset " << fault.offset << ": " << fault.what;
+        decompiled.result = -1;
+        return decompiled;
+    }
+    decompiled.result = write_language_source(file, "in.lng", decompiled.source, decompiled.faults);
+    return decompiled;
+}
+
+std::vector<std::string> lines_of(const std::string& source) {
+    std::vector<std::string> lines;
+    std::istringstream in(source);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string repeated(const std::string& text, std::size_t count) {
+    std::string all;
+    for (std::size_t i = 0; i < count; ++i) all += text;
+    return all;
+}
+
+std::string hex_escape(int byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "\\x%02x", byte);
+    return text;
+}
+
+// Every byte from 1 to 255 in messages, written as escapes, each once
+// before an octal digit, once before a digit that only hexadecimal has and
+// once at the end of a message after a plain byte.
+std::string every_byte_source() {
+    std::string messages;
+    int count = 0;
+    for (int byte = 1; byte < 256; ++byte) {
+        messages += "L" + hex_escape(byte) + "\\x37\n";
+        messages += "L" + hex_escape(byte) + "\\x61\n";
+        messages += "Lz" + hex_escape(byte) + "\n";
+        count += 3;
+    }
+    return "L" + std::to_string(count) + "\n" + messages;
+}
+
+// Every table filled to its capacity: 1000 messages in 32000 bytes, 1024
+// remaps of each mode, 8192 bytes of product text, 2560 of ANSI data.
+std::string full_size_source() {
+    std::string source = "L1000\n";
+    for (int i = 0; i < 1000; ++i) {
+        char text[40];
+        std::snprintf(text, sizeof text, "Lmessage %04d %s\n", i, "in a full-size one");
+        source += text;
+    }
+    for (int i = 0; i < 1024; ++i) {
+        char text[40];
+        std::snprintf(text, sizeof text, "T%04X %04X\nU%04X %04X\n", i, 0xffff - i, 3 * i,
+                      i ^ 0x5a5a);
+        source += text;
+    }
+    source += "P-1 " + std::string(31, 'd') + "\n";
+    for (int code = 0; code < 255; ++code)
+        source += "P" + std::to_string(code) + " " + std::string(31, 'a' + code % 26) + "\n";
+    for (int i = 0; i < 10; ++i)
+        source += "A00" + std::to_string(40 + i) + " " + std::string(247, 'x') + "\n";
+    source += "A0050 " + std::string(57, 'y') + "\n";
+    return source;
+}
+
+// A warning on a decompiled source is one that vordec saw coming and said
+// so in a comment before the line: a line that fills all 253 bytes, a
+// product text kept for the exact bytes and replaced by the line after it.
+bool is_announced(const std::string& warning, const std::vector<std::string>& lines) {
+    std::size_t line = std::stoul(warning);
+    auto comment_at = [&](std::size_t number) {
+        return number >= 1 && number <= lines.size() && lines[number - 1].rfind("; ", 0) == 0;
+    };
+    bool replaced = warning.find("is given again") != std::string::npos;
+    return comment_at(line - 1) || (replaced && comment_at(line - 2));
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::string source;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class VordecRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(VordecRoundTrip, CompilesBackToTheSameBytes) {
+    const std::string compiled = compile(GetParam().source);
+    Decompiled decompiled = decompile(compiled);
+    ASSERT_EQ(decompiled.result, 0) << testing::PrintToString(decompiled.faults);
+    std::vector<std::string> warnings;
+    EXPECT_EQ(compile(decompiled.source, &warnings), compiled) << decompiled.source;
+    std::vector<std::string> lines = lines_of(decompiled.source);
+    for (const std::string& warning : warnings)
+        EXPECT_TRUE(is_announced(warning, lines)) << warning << "\n" << decompiled.source;
+    // Only a line that is cut on purpose, with a comment before it, is
+    // longer than a line holds.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() + 1 <= 253) continue;
+        EXPECT_EQ(lines[i].size(), 254u) << lines[i];
+        EXPECT_EQ(lines[i].back(), ';');
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(lines[i - 1].rfind("; the next line fills all 253 bytes", 0), 0u);
+    }
+}
+
+std::string example_source() {
+    std::ifstream in(EXAMPLES_DIR "/english.src", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, VordecRoundTrip,
+    testing::Values(
+        RoundTripCase{"english_example", example_source()}, RoundTripCase{"nothing", ""},
+        RoundTripCase{"no_default_product", "P3 first\nP4 second\n"},
+        RoundTripCase{"empty_default_product", "P-1\nP3 x\nP4\n"},
+        RoundTripCase{"product_replaced", "P-1 d\nP5 old\nP7 seven\nP5 new\n"},
+        RoundTripCase{"product_replaced_then_emptied", "P-1 d\nP9 gone\nP9\nP4 four\n"},
+        RoundTripCase{"last_product_replaced_without_default", "P9 one\nP9 two\nP9\n"},
+        RoundTripCase{"every_code_replaced", repeated("P0 x\n", 3) + "P-1 late\nP-1 later\n"},
+        RoundTripCase{"product_texts_of_every_length",
+                      "P-1 " + std::string(248, 'd') + "\nP1 " + std::string(249, 'e') + "\n"},
+        RoundTripCase{"product_lines_cut_after_253_bytes",
+                      "P" + std::string(252, 'f') + "\nP255" + std::string(249, 'g') + "\nP-1" +
+                          std::string(250, 'h') + "\nP7 " + std::string(250, '7') + "\nP0 " +
+                          std::string(250, '0') + "\n"},
+        RoundTripCase{"first_text_too_long_for_the_default_line",
+                      "P" + std::string(252, 'f') + "\nP4 x\n"},
+        RoundTripCase{"product_texts_with_odd_bytes",
+                      "P-1 \tTab first\nP5 cr at end\r\r\nP6 \\x41; no escape\nP7 +5\nP" +
+                          std::string(250, '-') + "\n"},
+        RoundTripCase{"ansi_texts_with_zero_bytes",
+                      "A0041 x\\0\\0\\0\nA0042 \\0\nA0043 y\\0abcdef\nA0044 \\0" +
+                          std::string(240, 'z') + "\n"},
+        RoundTripCase{"ansi_texts_with_escapes",
+                      "A4800 \\x1b[A\nA0000 \\b\\b;x\nA  41 \\\\\\;\\n\\r\nAffff \nA0001 \\x1a7\n"},
+        RoundTripCase{"ansi_text_cut_after_253_bytes",
+                      "A0041 " + std::string(247, 'b') + "\nA0042 " + std::string(246, 'c') +
+                          "\r\nA0043 " + std::string(246, 'd') + "\r" + "\n"},
+        RoundTripCase{"remap_entries_of_zeros", "T\nU\nTzz 5\nT 1b\nU0 0\nTffff ffff\n"},
+        RoundTripCase{"messages_with_every_byte", every_byte_source()},
+        RoundTripCase{
+            "messages_with_bytes_that_need_escapes",
+            "L6\nL\\;\\;\\\\\\n\\r\nL  \\x1a\\x1a7\\x1aa\\x1a\nL\\r\\rx\\r\nLtrailing   \n"
+            "L\t\nL\\x7f\\x1b[0m\n"},
+        RoundTripCase{"messages_cut_after_253_bytes", "L3\nL" + std::string(252, 'a') + "\nL" +
+                                                          std::string(251, 'b') + "\rX\nL" +
+                                                          repeated("\\\\", 126) + "\n"},
+        RoundTripCase{"full_size_file_at_every_limit", full_size_source()}),
+    [](const testing::TestParamInfo<RoundTripCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+TEST(Vordec, FullSizeFileIsTheLargestTheCompilerWrites) {
+    EXPECT_EQ(compile(full_size_source()).size(), 55984u);
+}
+
+TEST(Vordec, SourceReadsAsAPersonWritesIt) {
+    Decompiled decompiled =
+        decompile(compile("L11\n" + repeated("Lmsg\n", 9) +
+                          "L  Dialing \\x1b[1m%s\\x1b[0m ...   \nLa\\;b\\\\c\\n\n"
+                          "T4800 4900\nU011B 0003\nP-1 Unknown modem\nP17 Telebit TrailBlazer\n"
+                          "A4800 \\x1b[A\nA0041 x\\0\\0\n"));
+    ASSERT_EQ(decompiled.result, 0);
+    EXPECT_EQ(decompiled.source,
+              "; Quorvane language source, decompiled by vordec from in.lng\n"
+              "; 11 messages in 71 bytes, 1 terminal mode remap, 1 unattended mode remap,\n"
+              "; 2 product texts in 34 bytes, 2 ANSI translations in 12 bytes\n"
+              "L11 messages\n"
+              "; message 0\n" +
+                  repeated("Lmsg\n", 9) +
+                  "L  Dialing \\x1b[1m%s\\x1b[0m ...   ;\n"
+                  "; message 10\n"
+                  "La\\;b\\\\c\\n\n"
+                  "; terminal mode remaps\n"
+                  "T4800 4900\n"
+                  "; unattended mode remaps\n"
+                  "U011B 0003\n"
+                  "; product texts, -1 the default for every code without a text of its own\n"
+                  "P-1 Unknown modem\n"
+                  "P17 Telebit TrailBlazer\n"
+                  "; ANSI translations\n"
+                  "A4800 \\x1b[A\n"
+                  "A0041 x\\0\\0\n");
+}
+
+// A numeric escape takes every digit after it, so the byte after one is
+// never a digit of its base.
+TEST(Vordec, NumericEscapesEndBeforeTheNextByte) {
+    Decompiled decompiled =
+        decompile(compile("L3\nL\\x1b\\x61\nL\\x1b\\x37\nL\\x1a[\nA0041 \\x1a\\x38\n"));
+    ASSERT_EQ(decompiled.result, 0);
+    std::vector<std::string> lines = lines_of(decompiled.source);
+    auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("L\\033a"));
+    EXPECT_TRUE(has("L\\x1b\\x37"));
+    EXPECT_TRUE(has("L\\x1a["));
+    EXPECT_TRUE(has("A0041 \\0328"));
+}
+
+// The compiled file of english.src with other segment parts and base
+// offsets, as another compiler may have written it.
+std::string with_foreign_bases(std::string bytes) {
+    auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
+    std::size_t messages = read16le(data);
+    for (std::size_t i = 0; i < messages; ++i)
+        write32le(data + 4 + 4 * i, read32le(data + 4 + 4 * i) - 0x00010000 + 0x12340100);
+    std::size_t at = 4 + 4 * messages + read16le(data + 2);
+    at += 2 + 4 * read16le(data + at);
+    at += 2 + 4 * read16le(data + at);
+    for (std::size_t code = 0; code < 256; ++code)
+        write32le(data + at + 4 + 4 * code,
+                  read32le(data + at + 4 + 4 * code) - 0x00020000 + 0x08002000);
+    return bytes;
+}
+
+TEST(Vordec, ForeignBasesDecompileToTheSameTables) {
+    const std::string compiled = compile(example_source());
+    const std::string foreign = with_foreign_bases(compiled);
+    ASSERT_NE(foreign, compiled);
+    Decompiled decompiled = decompile(foreign);
+    ASSERT_EQ(decompiled.result, 0);
+    EXPECT_EQ(compile(decompiled.source), compiled);
+    EXPECT_NE(decompiled.source.find(
+                  "; The original file bases its message texts at 1234:0100, VORAC at 0001:0000.\n"
+                  "; The original file bases its product texts at 0800:2000, VORAC at 0002:0000.\n"
+                  "; So the file that VORAC compiles from this source differs from the original\n"
+                  "; in its text addresses only.\n"),
+              std::string::npos)
+        << decompiled.source;
+}
+
+std::string word(std::uint16_t value) {
+    return {static_cast<char>(value & 0xff), static_cast<char>(value >> 8)};
+}
+
+// A compiled file with nothing but a product block and fixups of its own.
+std::string file_with_products(const std::string& block,
+                               const std::vector<std::uint16_t>& offsets) {
+    std::string bytes = word(0) + word(0) + word(0) + word(0) + word(256) +
+                        word(static_cast<std::uint16_t>(block.size()));
+    for (std::uint16_t offset : offsets) bytes += word(offset) + word(2);
+    return bytes + block + word(0) + word(0);
+}
+
+struct UnwritableCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> faults;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+
+class VordecRefusesToGuess : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(VordecRefusesToGuess, NamesEachTextThatCannotBeWrittenBack) {
+    Decompiled decompiled = decompile(GetParam().bytes);
+    EXPECT_EQ(decompiled.result, -1);
+    EXPECT_EQ(decompiled.faults, GetParam().faults);
+}
+
+std::vector<std::uint16_t> codes_at(std::uint16_t offset) {
+    return std::vector<std::uint16_t>(256, offset);
+}
+
+std::vector<std::uint16_t> with(std::vector<std::uint16_t> offsets, std::size_t code,
+                                std::uint16_t offset) {
+    offsets[code] = offset;
+    return offsets;
+}
+
+// The empty file with one message in place of none.
+std::string file_with_message(const std::string& text) {
+    return word(1) + word(static_cast<std::uint16_t>(text.size() + 1)) + word(0) + word(1) + text +
+           '\0' + compile("").substr(4);
+}
+
+// The empty file with one ANSI entry for key 0041 in place of none.
+std::string file_with_translation(const std::string& translation) {
+    std::string bytes = compile("");
+    bytes.resize(bytes.size() - 4);
+    std::string entry = word(0x41) + static_cast<char>(translation.size()) + translation;
+    return bytes + word(1) + word(static_cast<std::uint16_t>(entry.size())) + entry;
+}
+
+// 256 codes with texts of their own before one that no code addresses.
+std::string every_code_before_an_unaddressed_text() {
+    std::string block = "d\0"s;
+    std::vector<std::uint16_t> offsets;
+    for (int code = 0; code < 256; ++code) {
+        offsets.push_back(static_cast<std::uint16_t>(block.size()));
+        block += "c\0"s;
+    }
+    return file_with_products(block + "lost\0"s, offsets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VordecRefusesToGuess,
+    testing::Values(
+        UnwritableCase{"product_with_leading_blank",
+                       file_with_products("d\0 x\0"s, with(codes_at(0), 7, 2)),
+                       {"product code 7: the text starts with a blank, which a P line skips"}},
+        UnwritableCase{"product_with_trailing_blank",
+                       file_with_products("d \0x\0"s, with(codes_at(0), 7, 3)),
+                       {"the default product text: the text ends with a blank, which a P line "
+                        "drops"}},
+        UnwritableCase{"product_with_line_feed_and_ctrl_z",
+                       file_with_products("d\0a\nb\0c\x1a\0"s, with(with(codes_at(0), 1, 2), 2, 6)),
+                       {"product code 1: the text holds a line feed, which ends a P line",
+                        "product code 2: the text holds a Ctrl-Z byte, which ends the source"}},
+        UnwritableCase{
+            "product_text_too_long",
+            file_with_products("d\0"s + std::string(252, 'e') + '\0', with(codes_at(0), 100, 2)),
+            {"product code 100: the text is 252 bytes long, more than a P line "
+             "holds"}},
+        UnwritableCase{"product_text_shared",
+                       file_with_products("d\0e\0"s, with(with(codes_at(0), 3, 2), 9, 2)),
+                       {"product code 9: its text at offset 2 is that of product code 3 too, "
+                        "and every P line stores a copy of its own"}},
+        UnwritableCase{"empty_product_text_after_the_first",
+                       file_with_products("d\0\0"s, with(codes_at(0), 4, 2)),
+                       {"product code 4: the text is empty, and a P line without text stores "
+                        "none"}},
+        UnwritableCase{"unaddressed_text_nothing_can_carry",
+                       every_code_before_an_unaddressed_text(),
+                       {"the product text at offset 514, which no code addresses: no code can "
+                        "carry it in a line that a later line replaces"}},
+        UnwritableCase{"empty_message",
+                       file_with_message(""),
+                       {"message 0: the text is empty, and an L line without text is skipped"}},
+        UnwritableCase{"message_too_long_once_escaped",
+                       file_with_message(std::string(127, ';')),
+                       {"message 0: the text of 127 bytes takes 254 once escaped, more than the "
+                        "252 a line holds"}},
+        UnwritableCase{"translation_too_long",
+                       file_with_translation(std::string(248, 'x')),
+                       {"ANSI entry 0 (key 0041): the text of 248 bytes takes 248 once "
+                        "escaped, more than the 247 a line holds"}}),
+    [](const testing::TestParamInfo<UnwritableCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+}  // namespace

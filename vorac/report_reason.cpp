@@ -1,0 +1,10 @@
+#include "report_reason.h"
+
+#include <cstdio>
+
+// Standard output is flushed first, so that the failure's line comes before
+// its reason where both streams go to one file.
+void report_reason(const char* path, const char* reason) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "VORAC: %s: %s\n", path, reason);
+}

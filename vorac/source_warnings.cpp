@@ -1,0 +1,204 @@
+#include "source_warnings.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+const char* line_kind(std::uint8_t kind) {
+    switch (kind) {
+    case 'L': return "a message line";
+    case 'T': return "a terminal remap line";
+    case 'U': return "an unattended remap line";
+    case 'P': return "a product line";
+    case 'A': return "an ANSI translation line";
+    default: return nullptr;
+    }
+}
+
+// The words of the warnings that name no value of their own.
+const char* fixed_text(const SourceWarning& w) {
+    switch (w.event) {
+    case SourceEvent::empty_message:
+        return "warning: message line has no text and is skipped, so the messages after it move "
+               "up by one; give it a text, or start the line with ';' to make it a comment";
+    case SourceEvent::header_without_number:
+        return "warning: header line does not start with a number and is ignored: the next L "
+               "line with text is taken as the header line; begin it with the message count, as "
+               "in 'L6'";
+    case SourceEvent::header_count_zero:
+        return "warning: header line declares 0 messages and is ignored: the next L line with "
+               "text is taken as the header line; give the number of messages that follow";
+    case SourceEvent::unknown_escape:
+        if (w.kind == ' ')
+            return "warning: a backslash before a blank is no escape and gives the blank; drop "
+                   "the backslash";
+        return nullptr;
+    case SourceEvent::product_code_missing:
+        return "warning: product line has no code after the P, so it sets the text of code 0; "
+               "write the code first, as in 'P0 name'";
+    case SourceEvent::product_given_again:
+        if (w.number == -1)
+            return "warning: the default product text (-1) is given again and replaces the "
+                   "earlier one; keep one line for it";
+        return nullptr;
+    case SourceEvent::product_given_before:
+        if (w.number == -1) return "note: the default product text was given here";
+        return nullptr;
+    case SourceEvent::ansi_line_short:
+        return "warning: ANSI translation line ends before column 6 and is ignored; write the key "
+               "in columns 2 to 5 and a blank before the translation, as in 'A4800 \\x1b[A'";
+    case SourceEvent::ansi_column_six:
+        return "warning: column 6 of an ANSI translation line is not a blank: the line is "
+               "ignored; the key takes columns 2 to 5 exactly, padded as in 'A0041 x'";
+    case SourceEvent::ansi_column_seven:
+        return "warning: column 7 of an ANSI translation line is a blank: the line is ignored; "
+               "begin the translation right after the one blank, and write a blank in it as \\b";
+    case SourceEvent::ansi_key_unreadable:
+        return "warning: the ANSI key in columns 2 to 5 is no hexadecimal number: the "
+               "translation is stored with key 0";
+    case SourceEvent::zero_byte:
+        return "warning: file holds a zero byte, so it may not be a language source; a zero byte "
+               "ends its line, and the rest of that line is ignored";
+    default: return nullptr;
+    }
+}
+
+void put_cut(WarningText& out, const SourceWarning& w) {
+    if (const char* kind = line_kind(w.kind))
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: line is longer than 253 bytes: columns %" PRId64 " to %" PRId64
+                      " are read as %s of their own; keep lines to 252 characters",
+                      w.number, w.other, kind);
+    else
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: line is longer than 253 bytes: columns %" PRId64 " to %" PRId64
+                      " are read as a line of their own and skipped; keep lines to 252 characters",
+                      w.number, w.other);
+}
+
+void put_unknown_escape(WarningText& out, std::uint8_t escaped) {
+    if (escaped >= '1' && escaped <= '9')
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: '\\%c' is no escape and gives '%c': octal escapes begin with "
+                      "\\0, as in '\\033'",
+                      escaped, escaped);
+    else if (escaped > ' ' && escaped < 127)
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: '\\%c' is no escape and gives '%c'; drop the backslash, or write "
+                      "the byte in hexadecimal, as '\\x09' for a tab",
+                      escaped, escaped);
+    else
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: a backslash before byte %d is no escape and gives that byte; "
+                      "drop the backslash",
+                      escaped);
+}
+
+void put_remap_numbers(WarningText& out, const SourceWarning& w) {
+    bool terminal = w.kind == 'T';
+    std::snprintf(out.text, sizeof out.text,
+                  "warning: %s remap line has %s: its entry holds 0 in place of %s; write two, "
+                  "as in '%s'",
+                  terminal ? "terminal" : "unattended",
+                  w.number == 0 ? "no hexadecimal number that can be read"
+                                : "one hexadecimal number, not two",
+                  w.number == 0 ? "both" : "the second", terminal ? "T4800 4900" : "U4800 4900");
+}
+
+// `number` is the code taken, `other` the value of the number as written.
+void put_product_code(WarningText& out, const SourceWarning& w) {
+    auto size = static_cast<int>(w.written.size());
+    const char* written = w.written.data();
+    if (w.event == SourceEvent::product_code_wrapped)
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: product code %.*s is taken as %" PRId64
+                      "%s, as codes are 16-bit: write one from -1 to 255",
+                      size, written, w.number, w.number == -1 ? ", the default text" : "");
+    else if (w.number == w.other)
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: product code %.*s is outside -1 to 255: the line is ignored", size,
+                      written);
+    else
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: product code %.*s is taken as %" PRId64
+                      ", outside -1 to 255: the line is ignored",
+                      size, written, w.number);
+}
+
+// The words of a table limit, before and after the limit itself.
+struct LimitWords {
+    const char* before;
+    const char* after;
+};
+
+LimitWords full_table(SourceEvent event) {
+    switch (event) {
+    case SourceEvent::messages_full:
+        return {"message does not fit: there is room for ", " messages"};
+    case SourceEvent::message_text_full:
+        return {"message does not fit: all messages together may take ",
+                " bytes, each its length plus 1"};
+    case SourceEvent::terminal_remaps_full:
+        return {"terminal remap does not fit: the table holds ", " entries"};
+    case SourceEvent::unattended_remaps_full:
+        return {"unattended remap does not fit: the table holds ", " entries"};
+    case SourceEvent::product_text_full:
+        return {"product text does not fit: all product texts together may take ",
+                " bytes, each its length plus 1"};
+    default:
+        return {"ANSI translation does not fit: the ANSI translate table holds ",
+                " bytes, each translation its length plus 3"};
+    }
+}
+
+void put_valued(WarningText& out, const SourceWarning& w) {
+    switch (w.event) {
+    case SourceEvent::line_cut: put_cut(out, w); break;
+    case SourceEvent::unknown_escape: put_unknown_escape(out, w.kind); break;
+    case SourceEvent::remap_numbers_missing: put_remap_numbers(out, w); break;
+    case SourceEvent::product_code_outside:
+    case SourceEvent::product_code_wrapped: put_product_code(out, w); break;
+    case SourceEvent::product_given_again:
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: product code %" PRId64
+                      " is given again and its earlier text is replaced; keep one line per code",
+                      w.number);
+        break;
+    case SourceEvent::product_given_before:
+        std::snprintf(out.text, sizeof out.text, "note: product code %" PRId64 " was given here",
+                      w.number);
+        break;
+    case SourceEvent::count_declared_here:
+        std::snprintf(out.text, sizeof out.text, "note: %" PRId64 " messages declared here",
+                      w.number);
+        break;
+    case SourceEvent::first_past_count:
+        std::snprintf(out.text, sizeof out.text,
+                      "note: first message past the declared count of %" PRId64, w.number);
+        break;
+    case SourceEvent::control_bytes:
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: more than a tenth of the first %" PRId64
+                      " bytes are control bytes, so this may not be a language source",
+                      w.number);
+        break;
+    default: {
+        LimitWords words = full_table(w.event);
+        std::snprintf(out.text, sizeof out.text, "warning: %s%" PRId64 "%s", words.before, w.number,
+                      words.after);
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+WarningText source_warning_text(const SourceWarning& warning) {
+    WarningText out{};
+    if (const char* text = fixed_text(warning))
+        std::snprintf(out.text, sizeof out.text, "%s", text);
+    else
+        put_valued(out, warning);
+    return out;
+}

@@ -1,0 +1,62 @@
+// What the reader tells about lines of the language source that it read,
+// but most likely not as they were meant: each warning or note names what
+// happened, at a physical line. The reader decides when one arises; the
+// words for each are here, the same for whoever receives them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum class SourceEvent : std::uint8_t {
+    line_cut,               // column..other: the rest of a long line; kind: taken as, 0 skipped
+    empty_message,          // an L line after the header line with no text
+    header_without_number,  // the header line does not start with a number
+    header_count_zero,      // the header line declares 0
+    unknown_escape,         // kind: the byte after the backslash
+    remap_numbers_missing,  // kind: 'T' or 'U'; number: how many numbers were read
+    product_code_outside,   // number: the code taken; written: the number as written
+    product_code_missing,   // a P line without digits, which sets code 0
+    product_code_wrapped,   // number: the code taken; written: the number as written
+    product_given_again,    // number: the code, -1 for the default
+    product_given_before,   // note; number: the code
+    ansi_line_short,        // an A line that ends before column 6
+    ansi_column_six,        // column 6 is not a blank
+    ansi_column_seven,      // column 7 is a blank
+    ansi_key_unreadable,    // stored with key 0
+    messages_full,          // number: the message capacity
+    message_text_full,      // number: the message text capacity
+    terminal_remaps_full,   // number: entries
+    unattended_remaps_full,
+    product_text_full,    // number: bytes
+    ansi_table_full,      // number: bytes
+    count_declared_here,  // note; number: the declared count
+    first_past_count,     // note; number: the declared count
+    zero_byte,            // the file holds a zero byte
+    control_bytes,        // the start of the file is full of control bytes
+};
+
+struct SourceWarning {
+    SourceEvent event;
+    std::int64_t line;
+    std::int64_t number = 0;
+    std::int64_t other = 0;
+    std::uint8_t kind = 0;
+    std::string_view written{};  // valid during the report only
+};
+
+// Receives the warnings of one read, in the order in which they arise.
+class SourceWarnings {
+public:
+    virtual void report(const SourceWarning& warning) = 0;
+
+protected:
+    ~SourceWarnings() = default;
+};
+
+// "warning: ..." or "note: ...", one line without its line end; built in
+// place, so that reporting never needs memory.
+struct WarningText {
+    char text[512];
+};
+
+WarningText source_warning_text(const SourceWarning& warning);

@@ -1,0 +1,75 @@
+// Reads a compiled language file the way Quorvane does: from the first byte
+// on, each block sized only by the counts written before it. It shares no
+// code with the compiler's writer, so a file that the writer and this reader
+// agree on is one that the communications program can load.
+//
+// Text addresses are taken relative to the base of their block. In a file
+// with the compiler's own segment parts (1 for messages, 2 for products) the
+// base offset is 0; a file from elsewhere may have other segment parts and
+// base offsets, and the base is then the one that puts every address at the
+// start of a text of its block.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr std::uint32_t compiler_message_base = 0x00010000;
+inline constexpr std::uint32_t compiler_product_base = 0x00020000;
+
+// The two values of a T or U line, as the entry keeps them.
+struct CompiledRemap {
+    std::uint16_t first = 0;   // the line's first value, bytes 2 and 3
+    std::uint16_t second = 0;  // the line's second value, bytes 0 and 1
+
+    bool operator==(const CompiledRemap&) const = default;
+};
+
+struct CompiledAnsiEntry {
+    std::uint16_t key = 0;
+    std::string translation;  // all L bytes, zero bytes included
+
+    bool operator==(const CompiledAnsiEntry&) const = default;
+};
+
+// One text of a text block and where it starts in the block.
+struct BlockText {
+    std::size_t offset = 0;
+    std::string bytes;
+
+    bool operator==(const BlockText&) const = default;
+};
+
+inline constexpr std::size_t product_code_count = 256;
+inline constexpr std::size_t no_product_text = static_cast<std::size_t>(-1);
+
+struct CompiledFile {
+    std::vector<std::string> messages;  // by message number
+    std::uint16_t message_text_bytes = 0;
+    std::uint32_t message_base = compiler_message_base;
+    std::vector<CompiledRemap> terminal_remaps;
+    std::vector<CompiledRemap> unattended_remaps;
+    // The product text block text by text, in block order, and for each code
+    // the index of the text it addresses; with an empty block every code
+    // addresses the bare base and has no text.
+    std::vector<BlockText> product_texts;
+    std::array<std::size_t, product_code_count> product_text_of{};
+    std::vector<std::string> products;  // the text of product code n at n, 256 of them
+    std::uint16_t product_text_bytes = 0;
+    std::uint32_t product_base = compiler_product_base;
+    std::vector<CompiledAnsiEntry> ansi_entries;
+    std::uint16_t ansi_byte_count = 0;
+};
+
+// What is wrong with a file that is refused, and the offset in the file of
+// the word, address or text where it shows.
+struct FileFault {
+    std::size_t offset = 0;
+    std::string what;
+};
+
+// Returns 0 and fills `file` when the bytes are a well-formed compiled
+// language file; returns -1 and fills `fault` when they are not.
+std::int16_t read_compiled_file(const std::string& bytes, CompiledFile& file, FileFault& fault);

@@ -1,0 +1,23 @@
+// How the text of a message line (L) or an ANSI translation line (A) is
+// written so that the compiler's escape decoding gives back its bytes
+// exactly. Decoding ends a text at a line feed or an unescaped ";", a line
+// at its line feed, the source at a Ctrl-Z; a carriage return right before
+// the line feed is dropped; an ANSI text also ends at its first blank, and
+// numeric escapes take every digit that follows them. Every byte after the
+// first zero byte of an ANSI translation is stored as a zero byte, whatever
+// it was written as.
+#pragma once
+
+#include <string>
+
+enum class TextKind { message, ansi };
+
+enum class Escaping {
+    readable,  // as a person writes it: control bytes and carriage returns as escapes
+    shortest,  // escapes only for what the line cannot hold; fits the most into a line
+};
+
+// `line_is_cut`: the line ends by being cut at its 253rd byte rather than
+// at a line feed, so a carriage return at its end stays.
+std::string escaped_text(const std::string& text, TextKind kind, Escaping escaping,
+                         bool line_is_cut = false);

@@ -1,0 +1,191 @@
+#include "product_lines.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "source_line.h"
+
+namespace {
+
+constexpr char ctrl_z = 26;
+constexpr int no_owner = -2;
+
+bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+bool is_white_space(char byte) { return byte == ' ' || (byte >= 9 && byte <= 13); }
+
+// A product text is not decoded, loses the blanks after the code and the
+// blanks and line feeds at its end, and its line ends at a line feed or
+// the source at a Ctrl-Z. Empty when the text can stand in a P line.
+std::string unwritable_because(const std::string& text) {
+    if (!text.empty() && text.front() == ' ') return "starts with a blank, which a P line skips";
+    if (!text.empty() && text.back() == ' ') return "ends with a blank, which a P line drops";
+    if (text.find('\n') != std::string::npos) return "holds a line feed, which ends a P line";
+    if (text.find(ctrl_z) != std::string::npos) return "holds a Ctrl-Z byte, which ends the source";
+    return "";
+}
+
+// Bytes that no editor shows, which a P line can only hold as they are.
+bool holds_control_bytes(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char byte) {
+        return (byte >= 0 && byte < 32 && byte != '\t') || byte == 127;
+    });
+}
+
+// Whether the code's number, read from the start of the text, would take
+// digits: white space, a sign, then a digit.
+bool starts_with_number(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_white_space(text[i])) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    return i < text.size() && is_digit(text[i]);
+}
+
+// The line that sets `code` to `text`: "P<code> <text>" as a person writes
+// it, or, where that is too long, without the blank, which only a text
+// starting with a digit needs, or for code 0 without the number at all; a
+// form of the full 253 bytes is cut there. Empty when no form fits.
+std::string product_line(int code, const std::string& text) {
+    const std::string number = std::to_string(code);
+    std::vector<std::string> forms;
+    if (text.empty()) {
+        forms.push_back("P" + number);
+    } else {
+        forms.push_back("P" + number + " " + text);
+        if (!is_digit(text.front())) forms.push_back("P" + number + text);
+        if (code == 0 && !starts_with_number(text)) forms.push_back("P" + text);
+    }
+    // Only the carriage return right before the line feed is dropped, so
+    // one at the end of the text stays when the line ends with CR LF.
+    const std::string line_end = !text.empty() && text.back() == '\r' ? "\r\n" : "\n";
+    std::string line;
+    if (forms.front().size() + 1 <= max_source_line_bytes) {
+        line = forms.front() + line_end;
+    } else {
+        for (const std::string& form : forms)
+            if (line.empty() && form.size() + 1 <= max_source_line_bytes)
+                line = shortest_source_line(form + line_end);
+        for (const std::string& form : forms)
+            if (line.empty() && form.size() == max_source_line_bytes) line = cut_source_line(form);
+    }
+    if (!line.empty() && holds_control_bytes(text))
+        line =
+            "; the next line holds control bytes as they are, as a P line has no escapes\n" + line;
+    return line;
+}
+
+struct Planner {
+    const CompiledFile& file;
+    std::vector<ProductLine>& lines;
+    std::vector<std::string>& faults;
+    std::vector<int> owner;  // the code that addresses each text of the block
+};
+
+// Adds the line for a text that its code keeps; false with a fault when
+// none can be written.
+bool add_own_line(Planner& p, int code, const std::string& text, const std::string& who) {
+    std::string reason = unwritable_because(text);
+    std::string line = reason.empty() ? product_line(code, text) : "";
+    if (reason.empty() && line.empty())
+        reason = "is " + std::to_string(text.size()) + " bytes long, more than a P line holds";
+    if (!reason.empty()) {
+        p.faults.push_back(who + ": the text " + reason);
+        return false;
+    }
+    p.lines.push_back({code, line, false});
+    return true;
+}
+
+// A text that no code addresses goes into a line that a later line for
+// the same code replaces: preferably that of the code of the next text, else
+// a code that addresses offset 0, sent back there by an empty line.
+bool add_replaced_line(Planner& p, std::size_t index, const std::string& who) {
+    const std::string& text = p.file.product_texts[index].bytes;
+    std::string reason =
+        text.empty() ? "is empty, and a P line without text stores none" : unwritable_because(text);
+    if (!reason.empty()) {
+        p.faults.push_back(who + ": the text " + reason);
+        return false;
+    }
+    for (std::size_t later = index + 1; later < p.owner.size(); ++later) {
+        if (p.owner[later] == no_owner) continue;
+        std::string line = product_line(p.owner[later], text);
+        if (line.empty()) continue;
+        p.lines.push_back({p.owner[later], line, true});
+        return true;
+    }
+    for (std::size_t code = 0; code < product_code_count; ++code) {
+        if (p.file.product_text_of[code] != 0) continue;
+        std::string line = product_line(static_cast<int>(code), text);
+        if (line.empty()) continue;
+        p.lines.push_back({static_cast<int>(code), line, true});
+        p.lines.push_back(
+            {static_cast<int>(code), product_line(static_cast<int>(code), ""), false});
+        return true;
+    }
+    p.faults.push_back(who + ": no code can carry it in a line that a later line replaces");
+    return false;
+}
+
+// The first text of the block is the default text, or else the text of
+// a code that addresses offset 0, as every code without a text of its own
+// does. So it goes into the P-1 line, or, where that is too long, into the
+// line of such a code, or into a line that a later one replaces.
+bool add_first_line(Planner& p) {
+    const std::string& text = p.file.product_texts[0].bytes;
+    const std::string who = "the default product text";
+    std::string line = product_line(-1, text);
+    if (!line.empty() || text.empty()) return add_own_line(p, -1, text, who);
+    for (std::size_t code = 0; code < product_code_count && unwritable_because(text).empty();
+         ++code) {
+        if (p.file.product_text_of[code] != 0) continue;
+        line = product_line(static_cast<int>(code), text);
+        if (line.empty()) continue;
+        p.lines.push_back({static_cast<int>(code), line, false});
+        return true;
+    }
+    return add_replaced_line(p, 0, who);
+}
+
+}  // namespace
+
+std::int16_t plan_product_lines(const CompiledFile& file, std::vector<ProductLine>& lines,
+                                std::vector<std::string>& faults) {
+    lines.clear();
+    const std::vector<BlockText>& texts = file.product_texts;
+    if (texts.empty()) return 0;
+    Planner p{file, lines, faults, std::vector<int>(texts.size(), no_owner)};
+    bool all_written = true;
+    for (std::size_t code = 0; code < product_code_count; ++code) {
+        std::size_t index = file.product_text_of[code];
+        if (index == 0) continue;
+        if (p.owner[index] == no_owner) {
+            p.owner[index] = static_cast<int>(code);
+            continue;
+        }
+        faults.push_back("product code " + std::to_string(code) + ": its text at offset " +
+                         std::to_string(texts[index].offset) + " is that of product code " +
+                         std::to_string(p.owner[index]) +
+                         " too, and every P line stores a copy of its own");
+        all_written = false;
+    }
+    all_written &= add_first_line(p);
+    for (std::size_t index = 1; index < texts.size(); ++index) {
+        const int code = p.owner[index];
+        if (code == no_owner) {
+            all_written &= add_replaced_line(p, index,
+                                             "the product text at offset " +
+                                                 std::to_string(texts[index].offset) +
+                                                 ", which no code addresses");
+        } else if (texts[index].bytes.empty()) {
+            faults.push_back("product code " + std::to_string(code) +
+                             ": the text is empty, and a P line without text stores none");
+            all_written = false;
+        } else {
+            all_written &=
+                add_own_line(p, code, texts[index].bytes, "product code " + std::to_string(code));
+        }
+    }
+    return all_written ? 0 : -1;
+}

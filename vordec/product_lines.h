@@ -1,0 +1,27 @@
+// The P lines that give back a file's product code table. The compiler
+// puts the default text (code -1) at offset 0 of the block and every
+// numbered text after it in the order of its line, one copy per line; a
+// code without a text of its own addresses offset 0. So the first text of
+// the block becomes the P-1 line, and each later text a line for the code
+// that addresses it, in block order. A text that no code addresses was
+// replaced by a later line for its code; it gets a line for a code whose
+// own line comes later, or for a code that addresses offset 0 followed by
+// an empty line for that code, which sends it back to offset 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiled_file_reader.h"
+
+struct ProductLine {
+    int code = 0;           // -1 for the default text
+    std::string bytes;      // the whole line, its line end included
+    bool replaced = false;  // a later line for the same code replaces its text
+};
+
+// Returns 0, or -1 with one line in `faults` for each text that no P line
+// can give back exactly, naming its code or its offset.
+std::int16_t plan_product_lines(const CompiledFile& file, std::vector<ProductLine>& lines,
+                                std::vector<std::string>& faults);

@@ -1,0 +1,163 @@
+// vordec, the decompiler of Quorvane language files: reads a compiled
+// language file and writes a language source from which VORAC compiles the
+// same file again.
+//
+//   vordec language_file [source_file]
+//
+// Exit status: 0 written, 1 wrong command line, 2 the language file cannot
+// be read, 3 it is not a well-formed language file, 4 a text of it cannot
+// be written back exactly, 5 the source cannot be written, 250 out of memory.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "compiled_file_reader.h"
+#include "output_file.h"
+#include "write_language_source.h"
+
+namespace {
+
+constexpr int status_usage = 1;
+constexpr int status_unreadable = 2;
+constexpr int status_malformed = 3;
+constexpr int status_unwritable_text = 4;
+constexpr int status_cannot_write = 5;
+constexpr int status_no_memory = 250;
+
+// With every table at its capacity the compiler writes 55984 bytes; one
+// byte more is enough to know that a file is longer than any it writes.
+constexpr std::size_t read_limit = 55984 + 1;
+
+constexpr const char* usage = "Usage: vordec language_file [source_file]\n";
+constexpr const char* help =
+    "vordec decompiles a Quorvane language file: it reads the compiled file that\n"
+    "VORAC writes and gives back a language source from which VORAC compiles the\n"
+    "same bytes again.\n"
+    "\n"
+    "Usage: vordec language_file [source_file]\n"
+    "\n"
+    "The source goes to source_file, replaced only once it is complete, or to\n"
+    "standard output when no source_file is given.\n"
+    "\n"
+    "Exit status:\n"
+    "    0  the source was written\n"
+    "    1  wrong command line\n"
+    "    2  language_file cannot be read\n"
+    "    3  language_file is not a well-formed language file\n"
+    "    4  a text of it cannot be written back exactly\n"
+    "    5  source_file cannot be written\n"
+    "  250  out of memory\n"
+    "\n"
+    "More in man vordec.\n";
+
+bool is_help_request(const char* argument) {
+    for (const char* request : {"--help", "-h", "-?", "/?"})
+        if (std::strcmp(argument, request) == 0) return true;
+    return false;
+}
+
+void report(const std::string& path, const std::string& what) {
+    std::fprintf(stderr, "vordec: %s: %s\n", path.c_str(), what.c_str());
+}
+
+std::string reason(int error, const char* otherwise) {
+    return error != 0 ? std::strerror(error) : otherwise;
+}
+
+// Reads the file in binary mode, at most `read_limit` bytes of it.
+// Returns 0, or -1 with errno set.
+std::int16_t read_language_file(const char* path, std::string& bytes) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return -1;
+    bytes.resize(read_limit);
+    std::size_t got = std::fread(bytes.data(), 1, read_limit, file);
+    bool failed = std::ferror(file) != 0;
+    int error = errno;
+    std::fclose(file);
+    errno = error;
+    bytes.resize(got);
+    return failed ? -1 : 0;
+}
+
+int write_to_standard_output(const std::string& source) {
+    errno = 0;
+    if (std::fwrite(source.data(), 1, source.size(), stdout) != source.size() ||
+        std::fflush(stdout) != 0) {
+        report("standard output", reason(errno, "cannot be written"));
+        return status_cannot_write;
+    }
+    return 0;
+}
+
+int write_to_file(const char* path, const char* language_file, const std::string& source) {
+    if (same_file(path, language_file)) {
+        report(path, "is the language file itself");
+        return status_cannot_write;
+    }
+    std::unique_ptr<OutputFile> file = open_output_file(path);
+    if (file == nullptr) {
+        report(path, open_failure_reason());
+        return status_cannot_write;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.data());
+    if (!file->write_items(bytes, 1, source.size())) {
+        report(path, file->failure_reason());
+        file->abandon();
+        return status_cannot_write;
+    }
+    if (!file->commit()) {
+        report(path, file->failure_reason());
+        return status_cannot_write;
+    }
+    return 0;
+}
+
+int decompile(const char* language_file, const char* source_file) {
+    std::string bytes;
+    if (read_language_file(language_file, bytes) != 0) {
+        report(language_file, reason(errno, "cannot be read"));
+        return status_unreadable;
+    }
+    CompiledFile file;
+    FileFault fault;
+    if (read_compiled_file(bytes, file, fault) != 0) {
+        report(language_file, "offset " + std::to_string(fault.offset) + ": " + fault.what);
+        return status_malformed;
+    }
+    std::string source;
+    std::vector<std::string> faults;
+    if (write_language_source(file, language_file, source, faults) != 0) {
+        for (const std::string& text_fault : faults) report(language_file, text_fault);
+        return status_unwritable_text;
+    }
+    if (source_file == nullptr) return write_to_standard_output(source);
+    return write_to_file(source_file, language_file, source);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && is_help_request(argv[1])) {
+        std::fputs(help, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("vordec " VORDEC_VERSION);
+        return 0;
+    }
+    if (argc != 2 && argc != 3) {
+        std::fputs(usage, stderr);
+        std::fputs("Try vordec --help for more.\n", stderr);
+        return status_usage;
+    }
+    try {
+        return decompile(argv[1], argc == 3 ? argv[2] : nullptr);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vordec: out of memory\n", stderr);
+        return status_no_memory;
+    }
+}

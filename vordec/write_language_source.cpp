@@ -1,0 +1,171 @@
+#include "write_language_source.h"
+
+#include <cstdio>
+
+#include "escaped_text.h"
+#include "product_lines.h"
+#include "source_line.h"
+
+namespace {
+
+constexpr std::size_t max_line_bytes = max_source_line_bytes;
+constexpr std::size_t messages_per_comment = 10;
+// Room for the file name in the first comment line, well inside a line.
+constexpr std::size_t name_room = 160;
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string hex_word(unsigned value) {
+    constexpr const char* digits = "0123456789ABCDEF";
+    return {digits[value >> 12 & 15], digits[value >> 8 & 15], digits[value >> 4 & 15],
+            digits[value & 15]};
+}
+
+std::string text_address(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04x:%04x", static_cast<unsigned>(address >> 16),
+                  static_cast<unsigned>(address & 0xffff));
+    return text;
+}
+
+// A control byte in the name could end the comment line or the source, and
+// a long name would be cut into pieces that are lines of their own.
+std::string name_for_comment(const std::string& name) {
+    std::string shown;
+    for (char byte : name) shown += (byte >= 0 && byte < 32) || byte == 127 ? '?' : byte;
+    if (shown.size() > name_room) shown = "..." + shown.substr(shown.size() - name_room);
+    return shown;
+}
+
+void write_head(const CompiledFile& file, const std::string& origin, std::string& out) {
+    out +=
+        "; Quorvane language source, decompiled by vordec from " + name_for_comment(origin) + "\n";
+    out +=
+        "; " + counted(file.messages.size(), "message", "messages") + " in " +
+        std::to_string(file.message_text_bytes) + " bytes, " +
+        counted(file.terminal_remaps.size(), "terminal mode remap", "terminal mode remaps") + ", " +
+        counted(file.unattended_remaps.size(), "unattended mode remap", "unattended mode remaps") +
+        ",\n";
+    out += "; " + counted(file.product_texts.size(), "product text", "product texts") + " in " +
+           std::to_string(file.product_text_bytes) + " bytes, " +
+           counted(file.ansi_entries.size(), "ANSI translation", "ANSI translations") + " in " +
+           std::to_string(file.ansi_byte_count) + " bytes\n";
+    if (file.message_base == compiler_message_base && file.product_base == compiler_product_base)
+        return;
+    if (file.message_base != compiler_message_base)
+        out += "; The original file bases its message texts at " + text_address(file.message_base) +
+               ", VORAC at " + text_address(compiler_message_base) + ".\n";
+    if (file.product_base != compiler_product_base)
+        out += "; The original file bases its product texts at " + text_address(file.product_base) +
+               ", VORAC at " + text_address(compiler_product_base) + ".\n";
+    out +=
+        "; So the file that VORAC compiles from this source differs from the original\n"
+        "; in its text addresses only.\n";
+}
+
+// The line that holds `text` after `prefix`, readable where it fits, else
+// in its shortest form, else as a line cut after its 253rd byte. Empty when
+// nothing fits.
+std::string text_line(const std::string& prefix, const std::string& text, TextKind kind) {
+    const std::size_t room = max_line_bytes - prefix.size() - 1;
+    std::string readable = escaped_text(text, kind, Escaping::readable);
+    // Blanks at the end of a message stay in view, and in the line when an
+    // editor strips trailing blanks, before a ";" that ends the text.
+    const bool ends_in_blank =
+        !readable.empty() && (readable.back() == ' ' || readable.back() == '\t');
+    if (ends_in_blank && readable.size() + 1 <= room) return prefix + readable + ";\n";
+    if (readable.size() <= room) return prefix + readable + "\n";
+    std::string shortest = escaped_text(text, kind, Escaping::shortest);
+    if (shortest.size() <= room) return shortest_source_line(prefix + shortest + "\n");
+    if (shortest.size() == room + 1) return cut_source_line(prefix + shortest);
+    std::string cut = escaped_text(text, kind, Escaping::shortest, true);
+    if (cut.size() == room + 1) return cut_source_line(prefix + cut);
+    return "";
+}
+
+std::string too_long(const std::string& text, TextKind kind, std::size_t room) {
+    return "the text of " + std::to_string(text.size()) + " bytes takes " +
+           std::to_string(escaped_text(text, kind, Escaping::shortest).size()) +
+           " once escaped, more than the " + std::to_string(room) + " a line holds";
+}
+
+void write_messages(const CompiledFile& file, std::string& out, std::vector<std::string>& faults) {
+    if (file.messages.empty()) return;
+    out.append("L").append(counted(file.messages.size(), "message", "messages")).append("\n");
+    for (std::size_t i = 0; i < file.messages.size(); ++i) {
+        const std::string& text = file.messages[i];
+        const std::string which = "message " + std::to_string(i);
+        if (i % messages_per_comment == 0) out += "; " + which + "\n";
+        std::string line = text_line("L", text, TextKind::message);
+        if (text.empty())
+            faults.push_back(which + ": the text is empty, and an L line without text is skipped");
+        else if (line.empty())
+            faults.push_back(which + ": " + too_long(text, TextKind::message, max_line_bytes - 1));
+        out += line;
+    }
+}
+
+void write_remaps(const std::vector<CompiledRemap>& remaps, char kind, const char* title,
+                  std::string& out) {
+    if (remaps.empty()) return;
+    out += std::string("; ") + title + "\n";
+    for (const CompiledRemap& remap : remaps)
+        out.append(1, kind)
+            .append(hex_word(remap.first))
+            .append(" ")
+            .append(hex_word(remap.second))
+            .append("\n");
+}
+
+void write_products(const CompiledFile& file, std::string& out, std::vector<std::string>& faults) {
+    std::vector<ProductLine> lines;
+    plan_product_lines(file, lines, faults);
+    if (lines.empty()) return;
+    out += "; product texts, -1 the default for every code without a text of its own\n";
+    for (const ProductLine& line : lines) {
+        if (line.replaced)
+            out += "; replaced by a later line for code " + std::to_string(line.code) +
+                   ", kept for the exact bytes of the file\n";
+        out += line.bytes;
+    }
+}
+
+void write_ansi_map(const CompiledFile& file, std::string& out, std::vector<std::string>& faults) {
+    if (file.ansi_entries.empty()) return;
+    out += "; ANSI translations\n";
+    for (std::size_t i = 0; i < file.ansi_entries.size(); ++i) {
+        const CompiledAnsiEntry& entry = file.ansi_entries[i];
+        const std::string prefix = std::string("A").append(hex_word(entry.key)).append(" ");
+        // An empty translation ends at a ";" rather than at a trailing blank,
+        // which an editor may take away.
+        std::string line = entry.translation.empty()
+                               ? prefix + ";\n"
+                               : text_line(prefix, entry.translation, TextKind::ansi);
+        if (line.empty())
+            faults.push_back(
+                "ANSI entry " + std::to_string(i) + " (key " + hex_word(entry.key) + "): " +
+                too_long(entry.translation, TextKind::ansi, max_line_bytes - prefix.size()));
+        out += line;
+    }
+}
+
+}  // namespace
+
+std::int16_t write_language_source(const CompiledFile& file, const std::string& origin,
+                                   std::string& source, std::vector<std::string>& faults) {
+    const std::size_t faults_before = faults.size();
+    source.clear();
+    // Most files give a source of about their own size.
+    source.reserve(2 * std::size_t{file.message_text_bytes} + 12 * file.terminal_remaps.size() +
+                   12 * file.unattended_remaps.size() + 2 * std::size_t{file.product_text_bytes} +
+                   2 * std::size_t{file.ansi_byte_count} + 4096);
+    write_head(file, origin, source);
+    write_messages(file, source, faults);
+    write_remaps(file.terminal_remaps, 'T', "terminal mode remaps", source);
+    write_remaps(file.unattended_remaps, 'U', "unattended mode remaps", source);
+    write_products(file, source, faults);
+    write_ansi_map(file, source, faults);
+    return faults.size() == faults_before ? 0 : -1;
+}
