@@ -166,6 +166,18 @@ std::string read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string windows_error_text(unsigned long /*error*/) {
+    throw std::logic_error("Windows error texts exist only on Windows");
+}
+
+std::size_t longest_file_name(const std::string& directory) {
+    return static_cast<std::size_t>(pathconf(directory.c_str(), _PC_NAME_MAX));
+}
+
+void make_program_alias(const std::string& program, const std::string& alias) {
+    std::filesystem::create_symlink(program, alias);
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

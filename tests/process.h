@@ -61,3 +61,30 @@ private:
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// For the few tests that hold on one kind of system only.
+#if defined(_WIN32)
+inline constexpr bool on_windows = true;
+#else
+inline constexpr bool on_windows = false;
+#endif
+
+// The words Windows has for one of its error codes, in UTF-8, as the tools
+// give them; only on Windows.
+std::string windows_error_text(unsigned long error);
+inline constexpr unsigned long windows_path_not_found = 3;
+inline constexpr unsigned long windows_access_denied = 5;
+inline constexpr unsigned long windows_sharing_violation = 32;
+
+// The reason a tool gives for a failure of the system: `posix` where the C
+// library tells it, Windows' words for `windows_error` where Windows does.
+inline std::string system_reason(const std::string& posix, unsigned long windows_error) {
+    return on_windows ? windows_error_text(windows_error) : posix;
+}
+
+// The longest name the file system takes for a file in the directory.
+std::size_t longest_file_name(const std::string& directory);
+
+// Makes `alias` start `program`, as a symbolic link does (on Windows a
+// copy named alias.exe).
+void make_program_alias(const std::string& program, const std::string& alias);

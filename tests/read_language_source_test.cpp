@@ -422,6 +422,7 @@ TEST(ReadLanguageSource, SourceThatCannotBeOpenedGivesMinusOne) {
 }
 
 TEST(ReadLanguageSource, FailedReadIsNotTakenForTheEndOfTheSource) {
+    if (on_windows) GTEST_SKIP() << "Windows has no /proc/self/mem to fail a read";
     ReadOutcome r = read_source_at("/proc/self/mem");
     EXPECT_EQ(r.result, -10);
     EXPECT_EQ(r.out, "Error reading input file /proc/self/mem\n");

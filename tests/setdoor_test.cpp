@@ -2,12 +2,11 @@
 // made by the test, and checks the lines it prints on both streams, its exit
 // status and the bytes it leaves behind.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,7 +22,6 @@ constexpr std::size_t config_size = 86400;
 constexpr std::size_t header_size = 8004;
 constexpr std::size_t front_door_offset = 7938;
 constexpr std::size_t front_door_room = 66;
-constexpr timespec long_ago{1000000000, 0};
 
 const std::string banner = "Front Door Configuration for Veskara 7.0\n";
 const std::string two_arguments_note =
@@ -80,22 +78,21 @@ ProcessOptions bound_by_permissions() {
     return options;
 }
 
+#if !defined(_WIN32)
 ProcessOptions preloading(const std::string& library, std::vector<std::string> environment) {
     ProcessOptions options;
     options.environment = preload_environment(library);
     options.environment.insert(options.environment.end(), environment.begin(), environment.end());
     return options;
 }
+#endif
 
-void set_modification_time(const std::string& path, timespec time) {
-    const timespec times[2] = {time, time};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-timespec modification_time(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(stat(path.c_str(), &status), 0);
-    return status.st_mtim;
+// Sets the file's modification time years back, so that a rewrite shows,
+// and gives that time.
+fs::file_time_type age(const std::string& path) {
+    const fs::file_time_type long_ago = fs::last_write_time(path) - std::chrono::hours(24 * 3650);
+    fs::last_write_time(path, long_ago);
+    return long_ago;
 }
 
 // Names the first differing byte instead of printing two whole files.
@@ -109,8 +106,6 @@ testing::AssertionResult same_bytes(const std::string& actual, const std::string
            << "bytes differ from offset " << (differing - actual.begin());
 }
 
-bool same_time(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 // Everything in the directory by name, to show that a run created or changed nothing.
 std::map<std::string, std::string> directory_contents(const TempDir& dir) {
     std::map<std::string, std::string> contents;
@@ -121,7 +116,7 @@ std::map<std::string, std::string> directory_contents(const TempDir& dir) {
         else if (entry.is_directory())
             content = "<directory>";
         else
-            content = read_file(entry.path());
+            content = read_file(entry.path().string());
     }
     return contents;
 }
@@ -149,7 +144,7 @@ TEST(Setdoor, ShowOnlyRunsLeaveTheFileUntouched) {
         TempDir dir;
         const std::string before = config_with("Main Board");
         write_file(dir.file("bbscfg.dat"), before);
-        set_modification_time(dir.file("bbscfg.dat"), long_ago);
+        const fs::file_time_type long_ago = age(dir.file("bbscfg.dat"));
 
         ProcessResult result = run_setdoor(dir, c.args);
 
@@ -157,7 +152,7 @@ TEST(Setdoor, ShowOnlyRunsLeaveTheFileUntouched) {
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
-        EXPECT_TRUE(same_time(modification_time(dir.file("bbscfg.dat")), long_ago));
+        EXPECT_EQ(fs::last_write_time(dir.file("bbscfg.dat")), long_ago);
     }
 }
 
@@ -181,6 +176,11 @@ TEST(Setdoor, ConfigThatCannotBeOpenedIsReportedWithItsReasonAndNothingIsCreated
          reason("Too many levels of symbolic links")},
     };
     for (const Case& c : cases) {
+        // Windows file names ignore letter case: BBSCFG.DAT is bbscfg.dat.
+        // Symbolic links are POSIX's.
+        if (on_windows && (std::string(c.name) == "only in capitals" ||
+                           std::string(c.name).rfind("a link", 0) == 0))
+            continue;
         for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"New Door"}}) {
             SCOPED_TRACE(std::string(c.name) + (args.empty() ? ", shown" : ", new text"));
             TempDir dir;
@@ -198,6 +198,7 @@ TEST(Setdoor, ConfigThatCannotBeOpenedIsReportedWithItsReasonAndNothingIsCreated
 }
 
 TEST(Setdoor, ConfigThatMayNotBeReadIsReportedWithItsReason) {
+    if (on_windows) GTEST_SKIP() << "Windows keeps no permission to read a file";
     if (!permissions_can_bind_a_child()) GTEST_SKIP() << "root, and no user nobody";
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"New Door"}}) {
         SCOPED_TRACE(args.empty() ? "shown" : "new text");
@@ -225,9 +226,10 @@ TEST(Setdoor, HelpAndVersionRequestsAreAnsweredWithoutTouchingTheFile) {
             SCOPED_TRACE(std::string(request) + (present ? ", file present" : ", file missing"));
             TempDir dir;
             const std::string before = config_with("Door");
+            fs::file_time_type long_ago{};
             if (present) {
                 write_file(dir.file("bbscfg.dat"), before);
-                set_modification_time(dir.file("bbscfg.dat"), long_ago);
+                long_ago = age(dir.file("bbscfg.dat"));
             }
             const auto contents = directory_contents(dir);
 
@@ -246,7 +248,7 @@ TEST(Setdoor, HelpAndVersionRequestsAreAnsweredWithoutTouchingTheFile) {
             EXPECT_EQ(result.status, 0);
             EXPECT_EQ(directory_contents(dir), contents);
             if (present) {
-                EXPECT_TRUE(same_time(modification_time(dir.file("bbscfg.dat")), long_ago));
+                EXPECT_EQ(fs::last_write_time(dir.file("bbscfg.dat")), long_ago);
             }
         }
     }
@@ -302,6 +304,7 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         const char* name;
         std::string old_text;
         std::string new_text;
+        bool characters = true;  // false: bytes that are no UTF-8 text
     };
     const Case cases[] = {
         {"shorter than the old text", "ABCDEFGH", "xy"},
@@ -311,15 +314,23 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         {"15 two-byte letters and a blank: 31 bytes", "Door",
          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 "},
-        {"bytes 128 to 158", "Door", bytes_from(128, 158)},
-        {"bytes 225 to 255", "Door", bytes_from(225, 255)},
+        // On Windows the command line is quoted and split again.
+        {"quotes, blanks and backslashes", "Door", "say \"hi\"  \\\" C:\\dir\\"},
+        {"letters of three and four bytes", "Door",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e \xe2\x98\x8e \xf0\x9f\x9a\xaa"},
+        {"bytes 128 to 158", "Door", bytes_from(128, 158), false},
+        {"bytes 225 to 255", "Door", bytes_from(225, 255), false},
     };
     for (const Case& c : cases) {
+        // A Windows command line carries characters, which arrive as UTF-8;
+        // other bytes cannot be given there.
+        if (on_windows && !c.characters) continue;
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string before = config_with(c.old_text);
         write_file(dir.file("bbscfg.dat"), before);
-        set_modification_time(dir.file("bbscfg.dat"), long_ago);
+        const fs::file_time_type long_ago = age(dir.file("bbscfg.dat"));
 
         ProcessResult result = run_setdoor(dir, {c.new_text});
 
@@ -328,7 +339,7 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(
             same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, c.new_text)));
-        EXPECT_FALSE(same_time(modification_time(dir.file("bbscfg.dat")), long_ago));
+        EXPECT_NE(fs::last_write_time(dir.file("bbscfg.dat")), long_ago);
         EXPECT_EQ(run_setdoor(dir, {}).out, output(old_line(c.new_text)));
     }
 }
@@ -397,7 +408,7 @@ TEST(Setdoor, ConfigOfAnotherLengthIsShownButNotRewritten) {
 
 TEST(Setdoor, UsageLineNamesThePathTheProgramWasStartedBy) {
     TempDir dir;
-    fs::create_symlink(SETDOOR_PATH, dir.file("door-tool"));
+    make_program_alias(SETDOOR_PATH, dir.file("door-tool"));
     ProcessOptions options;
     options.working_directory = dir.path();
 
@@ -412,12 +423,14 @@ TEST(Setdoor, RewriteKeepsPermissionsAndLinks) {
     write_file(dir.file("bbscfg.dat"), before);
     fs::permissions(dir.file("bbscfg.dat"), fs::perms(0604));
     fs::create_hard_link(dir.file("bbscfg.dat"), dir.file("linked.dat"));
+    // Windows keeps fewer permissions than it is given.
+    const fs::perms permissions = fs::status(dir.file("bbscfg.dat")).permissions();
 
     ProcessResult result = run_setdoor(dir, {"New Door"});
 
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(same_bytes(read_file(dir.file("linked.dat")), with_front_door(before, "New Door")));
-    EXPECT_EQ(fs::status(dir.file("bbscfg.dat")).permissions(), fs::perms(0604));
+    EXPECT_EQ(fs::status(dir.file("bbscfg.dat")).permissions(), permissions);
 }
 
 TEST(Setdoor, ReadOnlyConfigIsReportedAndLeftAlone) {
@@ -440,6 +453,7 @@ TEST(Setdoor, ReadOnlyConfigIsReportedAndLeftAlone) {
 // A file size limit where the text starts, or inside it, makes the rewrite
 // fail at its start or part-way, as a full disk would.
 TEST(Setdoor, FailedRewriteKeepsEveryByteOutsideTheText) {
+    if (on_windows) GTEST_SKIP() << "Windows cannot limit the size of the files a process writes";
     const std::string new_text = "New Door";
     struct Case {
         const char* name;
@@ -472,6 +486,7 @@ TEST(Setdoor, FailedRewriteKeepsEveryByteOutsideTheText) {
 
 // The bytes are written, but the system cannot promise that they are on
 // disk, so the rewrite is reported as failed.
+#if !defined(_WIN32)
 TEST(Setdoor, FailedSyncOrCloseIsReportedWithItsReason) {
     struct Case {
         const char* call;
@@ -533,9 +548,19 @@ TEST(Setdoor, RewriteKeepsWhatAnotherProgramChangedMeanwhile) {
             same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(changed, new_text)));
     }
 }
+#else
+TEST(Setdoor, FailedSyncOrCloseIsReportedWithItsReason) {
+    GTEST_SKIP() << "the calls are made to fail by a shim loaded with LD_PRELOAD";
+}
+
+TEST(Setdoor, RewriteKeepsWhatAnotherProgramChangedMeanwhile) {
+    GTEST_SKIP() << "the file is changed by a shim loaded with LD_PRELOAD";
+}
+#endif
 
 // Where both streams go to one file, each note follows the line it explains.
 TEST(Setdoor, NotesFollowTheirLinesWhereBothStreamsShareAFile) {
+    if (on_windows) GTEST_SKIP() << "the streams are joined by a POSIX shell";
     TempDir dir;
     ProcessOptions options;
     options.working_directory = dir.path();
@@ -551,7 +576,8 @@ TEST(Setdoor, NotesFollowTheirLinesWhereBothStreamsShareAFile) {
 // Reading /proc/self/mem from offset 0 fails with an I/O error in whichever
 // process opens it, since nothing is mapped at address 0.
 TEST(Setdoor, ReadErrorIsNotTakenForAnEmptyText) {
-    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem to fail a read";
+    if (on_windows || !fs::exists("/proc/self/mem"))
+        GTEST_SKIP() << "no /proc/self/mem to fail a read";
     TempDir dir;
     fs::create_symlink("/proc/self/mem", dir.file("bbscfg.dat"));
 

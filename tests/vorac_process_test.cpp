@@ -1,13 +1,9 @@
 // VORAC as a program: its two streams, its exit status and the files it
 // leaves, run as a child process in a temporary directory.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -15,6 +11,17 @@
 
 #include "compile_fixture.h"
 #include "process.h"
+
+// The tests of permission bits, signals and disturbed system calls are
+// POSIX's.
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 namespace {
 
@@ -30,6 +37,12 @@ const std::string small_report =
     "ANSI Translate Table Size: 1\nSize of complete table: 1066\n";
 const std::string previous_output = "the previous compiled file\n";
 
+#if defined(FAILING_MALLOC_PATH)
+const char* const failing_malloc = FAILING_MALLOC_PATH;
+#else
+const char* const failing_malloc = nullptr;
+#endif
+
 // What VORAC says on standard error after a failure with `path`.
 std::string reason_line(const std::string& path, const std::string& reason) {
     std::string line = "VORAC: ";
@@ -37,10 +50,13 @@ std::string reason_line(const std::string& path, const std::string& reason) {
     return line;
 }
 
+// Names in UTF-8, which is how the tools take them on every system.
 std::vector<std::string> entries(const TempDir& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -61,7 +77,7 @@ TEST(VoracProgram, WrongArgumentCountPrintsUsageOnStandardError) {
 
 TEST(VoracProgram, UsageNamesVoracWhateverTheProgramIsCalled) {
     TempDir dir;
-    fs::create_symlink(vorac, dir.file("langc"));
+    make_program_alias(vorac, dir.file("langc"));
     ProcessResult r = run_process({dir.file("langc")});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, banner + usage);
@@ -259,8 +275,10 @@ TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
          reason_line("missing.src", "No such file or directory")},
         {"nodir/x.src", "Can not open input file nodir/x.src\n",
          reason_line("nodir/x.src", "No such file or directory")},
+        // Windows finds no file there, as it finds no directory.
         {"bad.src/x.src", "Can not open input file bad.src/x.src\n",
-         reason_line("bad.src/x.src", "Not a directory")},
+         reason_line("bad.src/x.src",
+                     on_windows ? "No such file or directory" : "Not a directory")},
         {".", "Can not open input file .\n", reason_line(".", "Is a directory")},
         {"/proc/self/mem", "Error reading input file /proc/self/mem\n",
          reason_line("/proc/self/mem", "Input/output error")},
@@ -268,6 +286,8 @@ TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
          "bad.src:1: note: 5 messages declared here\n"},
     };
     for (const Case& c : cases) {
+        // Windows has no file whose reading fails.
+        if (on_windows && c.source == "/proc/self/mem") continue;
         for (const char* output : {"old.lng", "new.lng"}) {
             ProcessResult r = run_process({vorac, c.source, output}, {dir.path()});
             EXPECT_EQ(r.status, 240) << c.source;
@@ -284,8 +304,7 @@ TEST(VoracProgram, FailedReadLeavesTheOutputAlone) {
 TEST(VoracProgram, OutputNamedAsLongAsTheFileSystemAllowsIsWritten) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
-    auto longest = static_cast<std::size_t>(pathconf(dir.path().c_str(), _PC_NAME_MAX));
-    const std::string output(longest, 'o');
+    const std::string output(longest_file_name(dir.path()), 'o');
     for (const char* state : {"new", "replaced"}) {
         ProcessResult r = run_process({vorac, "in.src", output}, {dir.path()});
         EXPECT_EQ(r.status, 0) << state;
@@ -299,17 +318,19 @@ TEST(VoracProgram, OutputThatCannotBeOpenedGivesStatus230AndTheReason) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     fs::create_directory(dir.file("sub"));
-    fs::create_symlink("loop.lng", dir.file("loop.lng"));
+    if (!on_windows) fs::create_symlink("loop.lng", dir.file("loop.lng"));
     const std::pair<std::string, std::string> cases[] = {
         {"sub", "Is a directory"},
         {"sub/", "Is a directory"},
-        {"missing/out.lng", "No such file or directory"},
-        {"missing/", "No such file or directory"},
-        {"in.src/out.lng", "Not a directory"},
-        {"", "No such file or directory"},
+        {"missing/out.lng", system_reason("No such file or directory", windows_path_not_found)},
+        {"missing/", system_reason("No such file or directory", windows_path_not_found)},
+        {"in.src/out.lng", system_reason("Not a directory", windows_path_not_found)},
+        {"", system_reason("No such file or directory", windows_path_not_found)},
         {"loop.lng", "Too many levels of symbolic links"},
     };
     for (const auto& [output, reason] : cases) {
+        // Symbolic links are POSIX's.
+        if (on_windows && output == "loop.lng") continue;
         ProcessResult r = run_process({vorac, "in.src", output}, {dir.path()});
         EXPECT_EQ(r.status, 230) << output;
         EXPECT_EQ(r.out, "Can not open output file " + output + "\n");
@@ -324,10 +345,13 @@ TEST(VoracProgram, OutputThatCannotBeOpenedGivesStatus230AndTheReason) {
 TEST(VoracProgram, OutputThatIsTheSourceIsRefusedAndTheSourceKeepsEveryByte) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
-    fs::create_symlink("in.src", dir.file("link.src"));
     fs::create_hard_link(dir.file("in.src"), dir.file("hard.src"));
     fs::create_directory(dir.file("sub"));
-    fs::create_symlink("../link.src", dir.file("sub/up.src"));
+    // Symbolic links are POSIX's.
+    if (!on_windows) {
+        fs::create_symlink("in.src", dir.file("link.src"));
+        fs::create_symlink("../link.src", dir.file("sub/up.src"));
+    }
     const std::vector<std::string> before = entries(dir);
     const std::pair<std::string, std::string> cases[] = {
         {"in.src", "in.src"},   {"in.src", "./in.src"},     {"in.src", dir.file("in.src")},
@@ -335,14 +359,21 @@ TEST(VoracProgram, OutputThatIsTheSourceIsRefusedAndTheSourceKeepsEveryByte) {
         {"hard.src", "in.src"}, {"hard.src", "sub/up.src"}, {"sub/up.src", "link.src"},
     };
     for (const auto& [source, output] : cases) {
+        if (on_windows && (source + output).find("link") != std::string::npos) continue;
+        if (on_windows && (source + output).find("up.src") != std::string::npos) continue;
         ProcessResult r = run_process({vorac, source, output}, {dir.path()});
         SCOPED_TRACE(testing::Message() << source << " " << output);
         EXPECT_EQ(r.status, 230);
         EXPECT_EQ(r.out, "Can not open output file " + output + "\n");
         EXPECT_EQ(r.err, banner + reason_line(output, "is the language source itself"));
         EXPECT_EQ(read_file(dir.file("in.src")), small_source);
-        EXPECT_TRUE(fs::is_symlink(dir.file("link.src")));
-        EXPECT_EQ(fs::hard_link_count(dir.file("in.src")), 2u);
+        if (!on_windows) {
+            EXPECT_TRUE(fs::is_symlink(dir.file("link.src")));
+        }
+        // The C++ library counts no links on Windows.
+        if (!on_windows) {
+            EXPECT_EQ(fs::hard_link_count(dir.file("in.src")), 2u);
+        }
         EXPECT_EQ(entries(dir), before);
     }
     write_file(dir.file("copy.src"), small_source);
@@ -369,6 +400,7 @@ TEST(VoracProgram, WriteProtectedOutputIsNotReplaced) {
 }
 
 TEST(VoracProgram, WriteFailureKeepsThePreviousFileByteForByte) {
+    if (on_windows) GTEST_SKIP() << "Windows cannot limit the size of the files a process writes";
     TempDir dir;
     // Big enough to fill the stream's buffer, so the failure shows at a write.
     std::string source = "L900\n";
@@ -399,10 +431,11 @@ constexpr bool address_sanitizer = false;
 // the last one the compile makes.
 TEST(VoracProgram, EveryFailedAllocationEndsTheRunCleanly) {
     if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own malloc cannot be replaced";
+    if (failing_malloc == nullptr) GTEST_SKIP() << "malloc is made to fail with LD_PRELOAD";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     const std::string output = "compiled-language-file.lng";  // too long to be kept in place
-    const std::string preload = "LD_PRELOAD=" FAILING_MALLOC_PATH;
+    const std::string preload = "LD_PRELOAD=" + std::string(failing_malloc);
     std::vector<std::string> reports;
     int successes_in_a_row = 0;
     for (int call = 1; successes_in_a_row < 20; ++call) {
@@ -429,8 +462,67 @@ TEST(VoracProgram, EveryFailedAllocationEndsTheRunCleanly) {
               reports.end());
 }
 
+// The names are given, printed and made as UTF-8 on every system; on
+// Windows they reach the system in UTF-16.
+TEST(VoracProgram, NamesWithCharactersBeyondAsciiAreReadAndWritten) {
+    TempDir dir;
+    const std::string source = "Sprache-\xc3\x9c\xe6\x97\xa5\xe6\x9c\xac.src";
+    const std::string output =
+        "Gr\xc3\xb6\xc3\x9f"
+        "e-\xe2\x98\x8e.lng";
+    write_file(dir.file(source), small_source);
+    for (const char* state : {"new", "replaced"}) {
+        ProcessResult r = run_process({vorac, source, output}, {dir.path()});
+        EXPECT_EQ(r.status, 0) << state;
+        EXPECT_EQ(r.out, small_report);
+        EXPECT_EQ(read_file(dir.file(output)).size(), 1066u);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{output, source}));
+    }
+    const std::string missing = "fehlt-\xc3\x9c.src";
+    ProcessResult r = run_process({vorac, missing, output}, {dir.path()});
+    EXPECT_EQ(r.status, 240);
+    EXPECT_EQ(r.out, "Can not open input file " + missing + "\n");
+    EXPECT_EQ(r.err, banner + reason_line(missing, "No such file or directory"));
+}
+
+TEST(VoracProgram, NulDeviceIsWrittenStraightThrough) {
+    if (!on_windows) GTEST_SKIP() << "NUL is the null device of Windows";
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    for (const char* device : {"NUL", "nul"}) {
+        ProcessResult r = run_process({vorac, "in.src", device}, {dir.path()});
+        EXPECT_EQ(r.status, 0) << device;
+        EXPECT_EQ(r.out, small_report);
+        EXPECT_EQ(r.err, banner);
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"in.src"});
+    }
+}
+
+// Windows moves no file over one that another program holds open without
+// letting it be deleted, as the C runtime's streams hold theirs. The compile
+// fails at the end, and both files are as they were.
+TEST(VoracProgram, OutputHeldOpenElsewhereIsNotReplaced) {
+    if (!on_windows) GTEST_SKIP() << "POSIX systems replace a file that is held open";
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    write_file(dir.file("old.lng"), previous_output);
+    std::FILE* held = std::fopen(dir.file("old.lng").c_str(), "rb");
+    ASSERT_NE(held, nullptr);
+    ProcessResult r = run_process({vorac, "in.src", "old.lng"}, {dir.path()});
+    std::fclose(held);
+    EXPECT_EQ(r.status, 230);
+    EXPECT_EQ(r.out, small_report + "Unable to properly close output file old.lng\n");
+    // Windows calls it a want of access or a file in use.
+    EXPECT_TRUE(
+        r.err == banner + reason_line("old.lng", windows_error_text(windows_access_denied)) ||
+        r.err == banner + reason_line("old.lng", windows_error_text(windows_sharing_violation)))
+        << r.err;
+    EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "old.lng"}));
+}
+
 TEST(VoracProgram, FullDeviceFailsAtTheCloseAfterEveryReportLine) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    if (on_windows || !fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     ProcessResult r = run_process({vorac, "in.src", "/dev/full"}, {dir.path()});
@@ -440,6 +532,7 @@ TEST(VoracProgram, FullDeviceFailsAtTheCloseAfterEveryReportLine) {
 }
 
 TEST(VoracProgram, DeviceIsWrittenStraightThrough) {
+    if (on_windows) GTEST_SKIP() << "Windows has no /dev/null; its NUL is tested on its own";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     ProcessResult r = run_process({vorac, "in.src", "/dev/null"}, {dir.path()});
@@ -448,6 +541,7 @@ TEST(VoracProgram, DeviceIsWrittenStraightThrough) {
 }
 
 TEST(VoracProgram, StandardOutputAsThePathIsWrittenThrough) {
+    if (on_windows) GTEST_SKIP() << "Windows has no path that names the standard output";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     ProcessResult to_pipe = run_process({vorac, "in.src", "/dev/stdout"}, {dir.path()});
@@ -458,6 +552,7 @@ TEST(VoracProgram, StandardOutputAsThePathIsWrittenThrough) {
 }
 
 TEST(VoracProgram, ReplacedFileKeepsItsLinkAndPermissions) {
+    if (on_windows) GTEST_SKIP() << "symbolic links and permission bits are POSIX's";
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     fs::create_directory(dir.file("real"));
@@ -474,6 +569,7 @@ TEST(VoracProgram, ReplacedFileKeepsItsLinkAndPermissions) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), fs::directory_iterator()), 1);
 }
 
+#if !defined(_WIN32)
 TEST(VoracProgram, NewFileGetsTheUsualModeLessTheUmask) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
@@ -609,5 +705,20 @@ TEST(VoracProgram, SignalThatTheCallerIgnoresStaysIgnoredDuringTheWrite) {
     EXPECT_EQ(read_file(dir.file("out.lng")).size(), 1066u);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
 }
+#else
+TEST(VoracProgram, NewFileGetsTheUsualModeLessTheUmask) {
+    GTEST_SKIP() << "Windows files have no permission bits and no umask";
+}
+
+TEST(VoracProgram, FailureAroundTheRenameGivesItsReason) {
+    GTEST_SKIP() << "the calls are disturbed by a shim loaded with LD_PRELOAD";
+}
+
+// Windows deletes the temporary file itself when VORAC ends before it is in
+// place, whatever ends it.
+TEST(VoracProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
+    GTEST_SKIP() << "Windows has no POSIX signals";
+}
+#endif
 
 }  // namespace

@@ -1,8 +1,6 @@
 // vordec as a program: its two streams, its exit status and the files it
 // leaves, run as a child process in a temporary directory.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,10 +18,19 @@ const std::string vorac = VORAC_PATH;
 const std::string usage = "Usage: vordec language_file [source_file]\n";
 const std::string previous_source = "; the previous source\n";
 
+#if defined(FAILING_MALLOC_PATH)
+const char* const failing_malloc = FAILING_MALLOC_PATH;
+#else
+const char* const failing_malloc = nullptr;
+#endif
+
+// Names in UTF-8, which is how the tools take them on every system.
 std::vector<std::string> entries(const TempDir& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -99,11 +106,12 @@ TEST(VordecProgram, ReplacesAnExistingSourceAndKeepsItsPermissions) {
     compile_example(dir);
     write_file(dir.file("english.src"), previous_source);
     fs::permissions(dir.file("english.src"), fs::perms::owner_read | fs::perms::owner_write);
+    // Windows keeps fewer permissions than it is given.
+    const fs::perms permissions = fs::status(dir.file("english.src")).permissions();
     ProcessResult r = run_process({vordec, "english.lng", "english.src"}, {dir.path()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(read_file(dir.file("english.src")), previous_source);
-    EXPECT_EQ(fs::status(dir.file("english.src")).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(dir.file("english.src")).permissions(), permissions);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "english.src"}));
 }
 
@@ -208,18 +216,44 @@ TEST(VordecProgram, NeverWritesOverTheLanguageFile) {
     compile_example(dir);
     const std::string bytes = read_file(dir.file("english.lng"));
     fs::create_hard_link(dir.file("english.lng"), dir.file("hard.lng"));
-    fs::create_symlink("english.lng", dir.file("soft.lng"));
+    // Symbolic links are POSIX's.
+    if (!on_windows) fs::create_symlink("english.lng", dir.file("soft.lng"));
     for (const std::string output : {"english.lng", "./english.lng", "hard.lng", "soft.lng"}) {
+        if (on_windows && output == "soft.lng") continue;
         ProcessResult r = run_process({vordec, "english.lng", output}, {dir.path()});
         EXPECT_EQ(r.status, 5) << output;
         EXPECT_EQ(r.err, "vordec: " + output + ": is the language file itself\n");
         EXPECT_EQ(read_file(dir.file("english.lng")), bytes);
     }
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "hard.lng", "soft.lng"}));
+    std::vector<std::string> expected{"english.lng", "hard.lng"};
+    if (!on_windows) expected.push_back("soft.lng");
+    EXPECT_EQ(entries(dir), expected);
+}
+
+// The names are given, printed and made as UTF-8 on every system; on
+// Windows they reach the system in UTF-16.
+TEST(VordecProgram, NamesWithCharactersBeyondAsciiAreReadAndWritten) {
+    TempDir dir;
+    compile_example(dir);
+    const std::string compiled = "Sprache-\xc3\x9c\xe6\x97\xa5.lng";
+    const std::string source =
+        "Gr\xc3\xb6\xc3\x9f"
+        "e-\xe2\x98\x8e.src";
+    write_file(dir.file(compiled), read_file(dir.file("english.lng")));
+    ProcessResult r = run_process({vordec, compiled, source}, {dir.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(
+        read_file(dir.file(source))
+            .rfind("; Quorvane language source, decompiled by vordec from " + compiled + "\n", 0),
+        0u);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"Gr\xc3\xb6\xc3\x9f"
+                                                      "e-\xe2\x98\x8e.src",
+                                                      compiled, "english.lng"}));
 }
 
 TEST(VordecProgram, FullDeviceGivesStatus5) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    if (on_windows || !fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempDir dir;
     compile_example(dir);
     ProcessResult r = run_process({vordec, "english.lng", "/dev/full"}, {dir.path()});
@@ -228,6 +262,7 @@ TEST(VordecProgram, FullDeviceGivesStatus5) {
 }
 
 TEST(VordecProgram, WriteFailureKeepsThePreviousSource) {
+    if (on_windows) GTEST_SKIP() << "Windows cannot limit the size of the files a process writes";
     TempDir dir;
     compile_example(dir);
     write_file(dir.file("out.src"), previous_source);
@@ -252,10 +287,11 @@ constexpr bool address_sanitizer = false;
 // temporary file behind.
 TEST(VordecProgram, EveryFailedAllocationEndsTheRunCleanly) {
     if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own malloc cannot be replaced";
+    if (failing_malloc == nullptr) GTEST_SKIP() << "malloc is made to fail with LD_PRELOAD";
     TempDir dir;
     compile_example(dir);
     const std::string expected = run_process({vordec, "english.lng"}, {dir.path()}).out;
-    const std::string preload = "LD_PRELOAD=" FAILING_MALLOC_PATH;
+    const std::string preload = "LD_PRELOAD=" + std::string(failing_malloc);
     int successes_in_a_row = 0;
     bool out_of_memory_reported = false;
     for (int call = 1; successes_in_a_row < 20; ++call) {

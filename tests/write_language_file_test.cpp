@@ -178,7 +178,8 @@ TEST(WriteLanguageFile, OutputThatCannotBeOpenedPrintsNoReportLine) {
     ReadOutcome read = read_source("L1\nLx\n");
     const std::pair<std::string, std::string> cases[] = {
         {dir.path(), "Is a directory"},
-        {dir.file("missing/out.lng"), "No such file or directory"},
+        {dir.file("missing/out.lng"),
+         system_reason("No such file or directory", windows_path_not_found)},
         {dir.path() + "/", "Is a directory"},
     };
     for (const auto& [path, reason] : cases) {

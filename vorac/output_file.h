@@ -7,7 +7,9 @@
 // While the temporary file exists, a hangup, an interrupt (Ctrl-C) or a
 // termination signal removes it and then ends the program as that signal
 // would have; a signal that the program was started with ignored stays
-// ignored. Only one output file is open at a time.
+// ignored. Only one output file is open at a time. On Windows the system
+// itself deletes the temporary file when the program ends before the file is
+// put in place, however it ends.
 #pragma once
 
 #include <cstddef>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "compiled_file_reader.h"
+#include "language_file.h"
 #include "output_file.h"
 #include "write_language_source.h"
 
@@ -71,7 +72,7 @@ std::string reason(int error, const char* otherwise) {
 // Reads the file in binary mode, at most `read_limit` bytes of it.
 // Returns 0, or -1 with errno set.
 std::int16_t read_language_file(const char* path, std::string& bytes) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = open_language_file(path);
     if (file == nullptr) return -1;
     bytes.resize(read_limit);
     std::size_t got = std::fread(bytes.data(), 1, read_limit, file);

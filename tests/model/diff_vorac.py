@@ -2,13 +2,15 @@
 """Differential test: VORAC against the Python model in vorac_model.py.
 
     python3 tests/model/diff_vorac.py [--count N] [--seed S]
-                                      [--save-dir DIR] [VORAC]
+                                      [--save-dir DIR] [--emulator PROGRAM] [VORAC]
 
 Generates N language sources from the seed (the same seed always gives the
 same sources), compiles each with VORAC in a scratch directory and with the
 model, and compares the standard output, the exit status and the compiled
-file byte for byte. Every mismatching source is saved under the save
-directory and summarised; the exit status is 1 if any source mismatched.
+file byte for byte. With --emulator, VORAC is started through that program,
+such as Wine for a Windows build. Every mismatching source is saved under
+the save directory and summarised; the exit status is 1 if any source
+mismatched.
 """
 
 from __future__ import annotations
@@ -673,7 +675,7 @@ def scratch_dir() -> Path:
     return _local.dir
 
 
-def run_vorac(vorac: str, source: bytes, stale: bool):
+def run_vorac(vorac: list[str], source: bytes, stale: bool):
     work = scratch_dir()
     (work / "in.src").write_bytes(source)
     out = work / "out.lng"
@@ -682,7 +684,7 @@ def run_vorac(vorac: str, source: bytes, stale: bool):
     elif out.exists():
         out.unlink()
     done = subprocess.run(
-        [vorac, "in.src", "out.lng"], cwd=work, capture_output=True, check=False
+        vorac + ["in.src", "out.lng"], cwd=work, capture_output=True, check=False
     )
     written = out.read_bytes() if out.exists() else None
     return done.stdout, done.returncode, written
@@ -726,7 +728,7 @@ def describe(real, expected) -> list[str]:
     return notes
 
 
-def check(vorac: str, index: int, source: bytes):
+def check(vorac: list[str], index: int, source: bytes):
     stale = index % 3 == 1
     try:
         real = run_vorac(vorac, source, stale)
@@ -749,6 +751,7 @@ def main() -> int:
     parser.add_argument("--seed", type=int, default=20240601)
     parser.add_argument("--save-dir", default="vorac_mismatches", help="where mismatching sources go")
     parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
+    parser.add_argument("--emulator", help="program that runs VORAC, such as Wine")
     args = parser.parse_args()
     # Each run happens in a directory of its own.
     args.vorac = os.path.abspath(args.vorac)
@@ -758,6 +761,7 @@ def main() -> int:
               "'cmake --workflow --preset release'", file=sys.stderr)
         return 2
 
+    command = ([args.emulator] if args.emulator else []) + [args.vorac]
     fixed = directed_sources()
 
     def source_of(index: int) -> bytes:
@@ -771,7 +775,7 @@ def main() -> int:
 
     def job(index: int):
         source = source_of(index)
-        return index, source, check(args.vorac, index, source)
+        return index, source, check(command, index, source)
 
     global _scratch_root
     with tempfile.TemporaryDirectory(prefix="diff_vorac_") as root, \

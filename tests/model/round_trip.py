@@ -2,7 +2,8 @@
 """Round trip: source -> VORAC -> vordec -> VORAC gives the same bytes.
 
     python3 tests/model/round_trip.py [--count N] [--seed S] [--jobs J]
-                                      [--save-dir DIR] VORAC vordec
+                                      [--save-dir DIR] [--emulator PROGRAM]
+                                      VORAC vordec
 
 Takes the sources of diff_vorac.py (its fixed ones, then N generated from
 the seed), compiles each with VORAC, and for every source that compiles,
@@ -12,7 +13,8 @@ The second compile must print nothing on standard error but the banner,
 unless vordec had to write a line that the compiler may warn about (a line
 cut after 253 bytes, one in its shortest form, a product line replaced by a
 later one, a product name with control bytes), which it marks with a comment
-starting "; the next line" or "; replaced by".
+starting "; the next line" or "; replaced by". With --emulator, both
+programs are started through that program, such as Wine for a Windows build.
 Every source that breaks the round trip is saved under the save directory;
 the exit status is 1 if any did.
 """
@@ -46,19 +48,19 @@ def scratch_dir() -> Path:
     return _local.dir
 
 
-def round_trip(vorac: str, vordec: str, source: bytes) -> list[str] | None:
+def round_trip(vorac: list[str], vordec: list[str], source: bytes) -> list[str] | None:
     work = scratch_dir()
     for name in ("first.lng", "second.src", "second.lng"):
         (work / name).unlink(missing_ok=True)
     (work / "first.src").write_bytes(source)
-    first = subprocess.run([vorac, "first.src", "first.lng"], cwd=work, capture_output=True)
+    first = subprocess.run(vorac + ["first.src", "first.lng"], cwd=work, capture_output=True)
     if first.returncode != 0:
         return None
-    decompiled = subprocess.run([vordec, "first.lng", "second.src"], cwd=work,
+    decompiled = subprocess.run(vordec + ["first.lng", "second.src"], cwd=work,
                                 capture_output=True)
     if decompiled.returncode != 0:
         return [f"vordec exit status {decompiled.returncode}: {decompiled.stderr!r}"]
-    second = subprocess.run([vorac, "second.src", "second.lng"], cwd=work, capture_output=True)
+    second = subprocess.run(vorac + ["second.src", "second.lng"], cwd=work, capture_output=True)
     notes = []
     if second.returncode != 0:
         notes.append(f"second compile: status {second.returncode}, {second.stdout!r}")
@@ -83,9 +85,11 @@ def main() -> int:
     parser.add_argument("--seed", type=int, default=19870601)
     parser.add_argument("--save-dir", default="round_trip_failures")
     parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
+    parser.add_argument("--emulator", help="program that runs VORAC and vordec, such as Wine")
     args = parser.parse_args()
-    vorac = os.path.abspath(args.vorac)
-    vordec = os.path.abspath(args.vordec)
+    through = [args.emulator] if args.emulator else []
+    vorac = through + [os.path.abspath(args.vorac)]
+    vordec = through + [os.path.abspath(args.vordec)]
 
     fixed = diff_vorac.directed_sources()
 
