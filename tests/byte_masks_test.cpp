@@ -11,7 +11,7 @@ using Block = std::array<std::uint8_t, mask_block_size>;
 
 // Both searches that the tools make, the fast one against the byte-at-a-time
 // one, which is also what hosts without SSE2 use.
-void expect_same_masks(const Block& block, std::uint16_t line_feeds, std::uint16_t stops) {
+void expect_same_masks(const Block& block, std::uint32_t line_feeds, std::uint32_t stops) {
     EXPECT_EQ(byte_mask_plain<'\n'>(block.data()), line_feeds);
     EXPECT_EQ(byte_mask<'\n'>(block.data()), line_feeds);
     EXPECT_EQ((byte_mask_plain<'\\', ';', '\n', 0>(block.data())), stops);
@@ -26,7 +26,7 @@ TEST(ByteMasks, EveryByteValueAtEveryPlaceOfABlock) {
             Block block;
             block.fill('a');
             block[place] = static_cast<std::uint8_t>(value);
-            auto bit = static_cast<std::uint16_t>(1u << place);
+            std::uint32_t bit = 1u << place;
             expect_same_masks(block, feed ? bit : 0, stop ? bit : 0);
         }
     }
@@ -46,8 +46,7 @@ TEST(ByteMasks, BlocksDenseWithWantedBytes) {
                                            block[i] == ';' || block[i] == 0)
                      << i;
         }
-        expect_same_masks(block, static_cast<std::uint16_t>(feeds),
-                          static_cast<std::uint16_t>(stops));
+        expect_same_masks(block, feeds, stops);
     }
 }
 

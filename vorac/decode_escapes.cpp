@@ -33,7 +33,7 @@ std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read,
 // past the end of the decoded text.
 std::size_t copy_plain_run(const std::uint8_t* read, std::uint8_t* write) {
     for (std::size_t run = 0;; run += mask_block_size) {
-        std::uint16_t stops = byte_mask<'\\', ';', '\n', 0>(read + run);
+        std::uint32_t stops = byte_mask<'\\', ';', '\n', 0>(read + run);
         std::memcpy(write + run, read + run, mask_block_size);
         if (stops != 0) return run + static_cast<std::size_t>(std::countr_zero(stops));
     }
