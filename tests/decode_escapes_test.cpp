@@ -18,20 +18,21 @@ struct Decoded {
     std::uint8_t first_unknown = 0;
 };
 
-// Decodes as the reader does: from a line buffer into a buffer of its own,
-// each of them exactly as long as the decoder may use. The room past the raw
-// text holds plain bytes, which would show if they were taken into the text,
-// and the decoded buffer starts filled, so that a missing zero byte shows.
+// Decodes as the reader does: in place, in a line buffer exactly as long as
+// the decoder may use. The room past the raw text holds plain bytes, which
+// would show if they were taken into the text.
 Decoded decode(const std::string& raw) {
     std::vector<std::uint8_t> line(raw.begin(), raw.end());
     line.push_back(0);
     line.insert(line.end(), decoding_overrun, 'A');
-    std::vector<std::uint8_t> buffer(line.size(), '#');
+    const std::vector<std::uint8_t> room_past(line.end() - decoding_overrun, line.end());
     Decoded d;
-    d.length = decode_escapes(line.data(), buffer.data(), d.before_zero, d.first_unknown);
+    d.length = decode_escapes(line.data(), d.before_zero, d.first_unknown);
     auto length = static_cast<std::size_t>(d.length);
-    EXPECT_EQ(buffer[length], 0) << "decoded text is not closed";
-    d.text.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
+    EXPECT_EQ(line[length], 0) << "decoded text is not closed";
+    EXPECT_TRUE(std::equal(room_past.begin(), room_past.end(), line.end() - decoding_overrun))
+        << "the room past the text was written to";
+    d.text.assign(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(length));
     return d;
 }
 

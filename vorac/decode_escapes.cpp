@@ -27,28 +27,28 @@ std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read,
     }
 }
 
-// Copies the plain bytes at `read`, up to the first byte that may end the
-// text or open an escape, to `write`; returns how many there are. Whole
-// blocks are copied: the bytes after the run are written over next, or lie
-// past the end of the decoded text.
-std::size_t copy_plain_run(const std::uint8_t* read, std::uint8_t* write) {
-    for (std::size_t run = 0;; run += mask_block_size) {
-        std::uint32_t stops = byte_mask<'\\', ';', '\n', 0>(read + run);
-        std::memcpy(write + run, read + run, mask_block_size);
-        if (stops != 0) return run + static_cast<std::size_t>(std::countr_zero(stops));
-    }
+// The number of plain bytes at `read`, up to the first byte that may end
+// the text or open an escape.
+std::size_t plain_run(const std::uint8_t* read) {
+    for (std::size_t run = 0;; run += mask_block_size)
+        if (std::uint32_t stops = byte_mask<'\\', ';', '\n', 0>(read + run))
+            return run + static_cast<std::size_t>(std::countr_zero(stops));
 }
 
 }  // namespace
 
-std::int16_t decode_escapes(const std::uint8_t* raw, std::uint8_t* decoded,
-                            std::int16_t& before_zero, std::uint8_t& first_unknown) {
-    const std::uint8_t* read = raw;
-    std::uint8_t* write = decoded;
+std::int16_t decode_escapes(std::uint8_t* text, std::int16_t& before_zero,
+                            std::uint8_t& first_unknown) {
+    // Every escape is at least as long as what it yields, so writing over the
+    // text never overtakes reading it.
+    const std::uint8_t* read = text;
+    std::uint8_t* write = text;
     const std::uint8_t* first_zero = nullptr;
     first_unknown = 0;
     for (;;) {
-        std::size_t run = copy_plain_run(read, write);
+        std::size_t run = plain_run(read);
+        // Up to the first escape the decoded text is the raw text itself.
+        if (write != read) std::memmove(write, read, run);
         read += run;
         write += run;
         if (*read != '\\') break;  // the zero byte, a line feed or ";" ends the text
@@ -60,6 +60,6 @@ std::int16_t decode_escapes(const std::uint8_t* raw, std::uint8_t* decoded,
         *write++ = byte;
     }
     *write = 0;
-    before_zero = static_cast<std::int16_t>((first_zero != nullptr ? first_zero : write) - decoded);
-    return static_cast<std::int16_t>(write - decoded);
+    before_zero = static_cast<std::int16_t>((first_zero != nullptr ? first_zero : write) - text);
+    return static_cast<std::int16_t>(write - text);
 }

@@ -42,8 +42,6 @@ struct ReadState {
     std::int64_t ansi_bytes_needed = 0;
     ProductTexts products;
     std::int16_t result = 0;
-    // The decoded text of the line at hand.
-    std::uint8_t decoded[max_line_bytes + 1 + decoding_overrun] = {};
 };
 
 void warn(ReadState& state, const SourceWarning& warning) { state.warnings.report(warning); }
@@ -71,13 +69,13 @@ void read_header_line(ReadState& state, const std::uint8_t* text) {
     }
 }
 
-// Decodes `raw` into the state's buffer and warns of the first backslash
-// that starts no escape. Returns the decoded length; `before_zero` receives
-// the length up to the first zero byte.
-std::size_t decode_text(ReadState& state, const std::uint8_t* raw, std::size_t& before_zero) {
+// Decodes in place and warns of the first backslash that starts no escape.
+// Returns the decoded length; `before_zero` receives the length up to the
+// first zero byte.
+std::size_t decode_text(ReadState& state, std::uint8_t* text, std::size_t& before_zero) {
     std::int16_t kept = 0;
     std::uint8_t unknown = 0;
-    auto decoded = static_cast<std::size_t>(decode_escapes(raw, state.decoded, kept, unknown));
+    auto decoded = static_cast<std::size_t>(decode_escapes(text, kept, unknown));
     if (unknown != 0)
         warn(state, {.event = SourceEvent::unknown_escape, .line = state.line, .kind = unknown});
     before_zero = static_cast<std::size_t>(kept);
@@ -91,10 +89,9 @@ void warn_when_full(ReadState& state, SourceEvent event, std::int64_t before, st
     if (before <= capacity && after > capacity) warn(state, event, capacity);
 }
 
-void read_message_line(ReadState& state, const std::uint8_t* raw) {
+void read_message_line(ReadState& state, std::uint8_t* text) {
     std::size_t length = 0;
-    decode_text(state, raw, length);
-    const std::uint8_t* text = state.decoded;
+    decode_text(state, text, length);
     if (length == 0) {
         if (state.declared_count != 0) warn(state, SourceEvent::empty_message);
         return;
@@ -243,10 +240,10 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
     if (!has_ansi_columns(state, line, line_size)) return;
     if (!key_read) warn(state, SourceEvent::ansi_key_unreadable);
 
-    std::uint8_t* raw = line + 6;
-    if (auto* blank = static_cast<std::uint8_t*>(std::memchr(raw, ' ', line_size - 6))) *blank = 0;
+    std::uint8_t* text = line + 6;
+    if (auto* blank = static_cast<std::uint8_t*>(std::memchr(text, ' ', line_size - 6))) *blank = 0;
     std::size_t kept = 0;
-    std::size_t decoded = decode_text(state, raw, kept);
+    std::size_t decoded = decode_text(state, text, kept);
     warn_when_full(state, SourceEvent::ansi_table_full, state.ansi_bytes_needed,
                    state.ansi_bytes_needed + 3 + static_cast<std::int64_t>(decoded),
                    static_cast<std::int64_t>(ansi_table_size));
@@ -258,7 +255,7 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
         &tables.ansi_translations[static_cast<std::size_t>(tables.ansi_byte_count)];
     write16le(entry, key);
     entry[2] = static_cast<std::uint8_t>(decoded);
-    std::memcpy(entry + 3, state.decoded, kept);
+    std::memcpy(entry + 3, text, kept);
     std::memset(entry + 3 + kept, 0, decoded - kept);
     ++tables.ansi_entry_count;
     tables.ansi_byte_count = static_cast<std::int16_t>(tables.ansi_byte_count + 3 + decoded);
