@@ -2,11 +2,80 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "read_number.h"
 
 namespace {
+
+struct Decoded {
+    std::string text;  // up to the decoded length, zero bytes included
+    std::int16_t length = 0;
+    std::int16_t before_zero = 0;
+    std::uint8_t first_unknown = 0;
+};
+
+// Decodes as the reader does: in place, in a line buffer exactly as long as
+// the decoder may use. The room past the raw text holds plain bytes, which
+// would show if they were taken into the text.
+Decoded decode(const std::string& raw) {
+    std::vector<std::uint8_t> line(raw.begin(), raw.end());
+    line.push_back(0);
+    line.insert(line.end(), decoding_overrun, 'A');
+    const std::vector<std::uint8_t> room_past(line.end() - decoding_overrun, line.end());
+    Decoded d;
+    d.length = decode_escapes(line.data(), d.before_zero, d.first_unknown);
+    auto length = static_cast<std::size_t>(d.length);
+    EXPECT_EQ(line[length], 0) << "decoded text is not closed";
+    EXPECT_TRUE(std::equal(room_past.begin(), room_past.end(), line.end() - decoding_overrun))
+        << "the room past the text was written to";
+    d.text.assign(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(length));
+    return d;
+}
+
+struct RuleResult {
+    std::string decoded;
+    std::uint8_t first_unknown = 0;
+};
+
+// The rule read a byte at a time, with its flag for a pending backslash.
+RuleResult decode_byte_by_byte(const std::string& raw) {
+    // The string's zero byte ends the text, as in a line buffer.
+    const auto* read = reinterpret_cast<const std::uint8_t*>(raw.c_str());
+    RuleResult rule;
+    std::string& decoded = rule.decoded;
+    bool pending = false;
+    for (;;) {
+        std::uint8_t byte = *read++;
+        if (byte == 0 || byte == '\n' || (byte == ';' && !pending)) break;
+        if (!pending && byte == '\\') {
+            pending = true;
+            continue;
+        }
+        if (pending && byte == 'b')
+            byte = ' ';
+        else if (pending && byte == 'n')
+            byte = '\n';
+        else if (pending && byte == 'r')
+            byte = '\r';
+        else if (pending && byte == '0')
+            byte = static_cast<std::uint8_t>(read_number(read, 8, &read));
+        else if (pending && (byte == 'x' || byte == 'X'))
+            byte = static_cast<std::uint8_t>(read_number(read, 16, &read));
+        else if (pending && byte != '\\' && byte != ';' && rule.first_unknown == 0)
+            rule.first_unknown = byte;
+        decoded.push_back(static_cast<char>(byte));
+        pending = false;
+    }
+    return rule;
+}
+
+std::int16_t length_before_zero(const std::string& decoded) {
+    return static_cast<std::int16_t>(std::min(decoded.find('\0'), decoded.size()));
+}
 
 struct DecodeCase {
     const char* name;
@@ -14,24 +83,17 @@ struct DecodeCase {
     std::string decoded;  // up to the decoded length, zero bytes included
 };
 
-std::string decode(const std::string& raw, std::int16_t& length) {
-    std::string buffer = raw;
-    buffer.push_back('\0');
-    auto* text = reinterpret_cast<std::uint8_t*>(buffer.data());
-    length = decode_escapes(text);
-    EXPECT_EQ(buffer[static_cast<std::size_t>(length)], '\0') << "decoded text is not closed";
-    return buffer.substr(0, static_cast<std::size_t>(length));
-}
-
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeEscapes : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeEscapes, DecodesInPlace) {
+TEST_P(DecodeEscapes, Decodes) {
     const DecodeCase& c = GetParam();
-    std::int16_t length = 0;
-    EXPECT_EQ(decode(c.raw, length), c.decoded);
-    EXPECT_EQ(length, static_cast<std::int16_t>(c.decoded.size()));
+    Decoded d = decode(c.raw);
+    EXPECT_EQ(d.text, c.decoded);
+    EXPECT_EQ(d.length, static_cast<std::int16_t>(c.decoded.size()));
+    EXPECT_EQ(d.before_zero, length_before_zero(c.decoded));
+    EXPECT_EQ(d.first_unknown, decode_byte_by_byte(c.raw).first_unknown);
 }
 
 using namespace std::string_literals;
@@ -76,6 +138,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DecodeCase>& param_info) {
         return std::string(param_info.param.name);
     });
+
+TEST(DecodeEscapes, GivesTheByteAfterTheFirstBackslashThatStartsNoEscape) {
+    EXPECT_EQ(decode("a\\tb\\qc").first_unknown, 't');
+    EXPECT_EQ(decode("\\x41\\0101\\b\\n\\r\\\\\\;").first_unknown, 0);
+    EXPECT_EQ(decode("\\\\t\\\xe9").first_unknown, 0xe9);  // the first backslash escapes the second
+    EXPECT_EQ(decode("ab\\").first_unknown, 0);
+    EXPECT_EQ(decode("ab; \\t").first_unknown, 0);  // past the end of the text
+}
+
+// The decoder looks at 16 bytes at a time; every byte that ends a text or
+// opens an escape is put at every place of the first three blocks, behind
+// plain bytes and before more text.
+TEST(DecodeEscapes, StopsAtEveryPlaceOfABlockDecodeAsTheRuleDoes) {
+    const std::string stops[] = {"\0"s,  "\n",    ";",     "\\",    "\\\\", "\\;",
+                                 "\\n",  "\\\n",  "\\\0"s, "\\x41", "\\x",  "\\0101",
+                                 "\\08", "\\x 4", "\\x00", "\\t"};
+    const std::string after = "after\\bthe stop; remark";
+    for (std::size_t place = 0; place < 48; ++place) {
+        std::string before(place, 'p');
+        for (const std::string& stop : stops) {
+            std::string raw = before;
+            raw += stop;
+            raw += after;
+            RuleResult expected = decode_byte_by_byte(raw);
+            Decoded d = decode(raw);
+            ASSERT_EQ(d.text, expected.decoded)
+                << place << " bytes before " << testing::PrintToString(stop);
+            ASSERT_EQ(d.before_zero, length_before_zero(expected.decoded)) << place;
+            ASSERT_EQ(d.first_unknown, expected.first_unknown) << place;
+        }
+    }
+}
+
+TEST(DecodeEscapes, RandomTextsDecodeAsTheRuleReadByteByByte) {
+    std::mt19937 random(19870714);
+    const std::string alphabet = "\\\\\\;\n\0 xX0b7nrF9g\x80\xff"s;
+    for (int round = 0; round < 20000; ++round) {
+        std::string raw;
+        std::size_t length = random() % 254;
+        for (std::size_t i = 0; i < length; ++i)
+            raw.push_back(random() % 3 == 0 ? alphabet[random() % alphabet.size()] : 'a');
+        RuleResult expected = decode_byte_by_byte(raw);
+        Decoded d = decode(raw);
+        ASSERT_EQ(d.text, expected.decoded) << testing::PrintToString(raw);
+        ASSERT_EQ(d.before_zero, length_before_zero(expected.decoded))
+            << testing::PrintToString(raw);
+        ASSERT_EQ(d.first_unknown, expected.first_unknown) << testing::PrintToString(raw);
+    }
+}
 
 struct NumberCase {
     const char* text;

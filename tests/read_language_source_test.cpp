@@ -217,6 +217,23 @@ TEST(ReadLanguageSource, CarriageReturnAtTheEndOfAReadChunkIsJudgedWithTheNextBy
     EXPECT_EQ(message_text(r.tables, 1), "def");
 }
 
+TEST(ReadLanguageSource, MessagesAstrideAChunkEdgeDecodeAsAnyOther) {
+    const std::string message = "L\\x1b[1mbold\\x1b[0m \\;\\\\ end\\n ; remark\r\n";
+    const std::string decoded = "\x1b[1mbold\x1b[0m ;\\ end\n ";
+    std::string start = "L2\n" + repeat_lines("; " + std::string(97, '-') + "\n", 2620);
+    for (std::size_t before_edge = 1; before_edge <= message.size(); ++before_edge) {
+        std::string source = start;
+        source += std::string(262144 - before_edge - start.size() - 1, ';') + "\n";
+        ASSERT_EQ(source.size(), 262144 - before_edge) << "fixture drifted";
+        source += message;
+        source += message;
+        ReadOutcome r = read_source(source);
+        ASSERT_EQ(r.result, 0) << r.out;
+        EXPECT_EQ(message_text(r.tables, 0), decoded) << before_edge << " bytes before the edge";
+        EXPECT_EQ(message_text(r.tables, 1), decoded) << before_edge << " bytes before the edge";
+    }
+}
+
 TEST(ReadLanguageSource, RemapLinesFillTheirOwnTables) {
     ReadOutcome r = read_source(
         "T12 34\nT5\nT\nTzz 1\nT0x1f,2\nT-1 +0X10\nT1234567 0xg\nT0xg 7\nT\t3\t4\nT12\0 34\nU4800 4900\n"s);

@@ -69,12 +69,16 @@ void read_header_line(ReadState& state, const std::uint8_t* text) {
     }
 }
 
-// Decodes in place, and warns of the first backslash that starts no escape.
-std::size_t decode_text(ReadState& state, std::uint8_t* text) {
+// Decodes in place and warns of the first backslash that starts no escape.
+// Returns the decoded length; `before_zero` receives the length up to the
+// first zero byte.
+std::size_t decode_text(ReadState& state, std::uint8_t* text, std::size_t& before_zero) {
+    std::int16_t kept = 0;
     std::uint8_t unknown = 0;
-    auto decoded = static_cast<std::size_t>(decode_escapes(text, &unknown));
+    auto decoded = static_cast<std::size_t>(decode_escapes(text, kept, unknown));
     if (unknown != 0)
         warn(state, {.event = SourceEvent::unknown_escape, .line = state.line, .kind = unknown});
+    before_zero = static_cast<std::size_t>(kept);
     return decoded;
 }
 
@@ -86,8 +90,8 @@ void warn_when_full(ReadState& state, SourceEvent event, std::int64_t before, st
 }
 
 void read_message_line(ReadState& state, std::uint8_t* text) {
-    decode_text(state, text);
-    std::size_t length = std::strlen(reinterpret_cast<const char*>(text));
+    std::size_t length = 0;
+    decode_text(state, text, length);
     if (length == 0) {
         if (state.declared_count != 0) warn(state, SourceEvent::empty_message);
         return;
@@ -238,7 +242,8 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
 
     std::uint8_t* text = line + 6;
     if (auto* blank = static_cast<std::uint8_t*>(std::memchr(text, ' ', line_size - 6))) *blank = 0;
-    std::size_t decoded = decode_text(state, text);
+    std::size_t kept = 0;
+    std::size_t decoded = decode_text(state, text, kept);
     warn_when_full(state, SourceEvent::ansi_table_full, state.ansi_bytes_needed,
                    state.ansi_bytes_needed + 3 + static_cast<std::int64_t>(decoded),
                    static_cast<std::int64_t>(ansi_table_size));
@@ -250,7 +255,6 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
         &tables.ansi_translations[static_cast<std::size_t>(tables.ansi_byte_count)];
     write16le(entry, key);
     entry[2] = static_cast<std::uint8_t>(decoded);
-    std::size_t kept = strnlen(reinterpret_cast<const char*>(text), decoded);
     std::memcpy(entry + 3, text, kept);
     std::memset(entry + 3 + kept, 0, decoded - kept);
     ++tables.ansi_entry_count;
@@ -321,8 +325,9 @@ bool read_lines(ReadState& state, std::FILE* source) {
     SourceLines lines;
     start_source_lines(lines, source);
     SourceLine line;
-    // Room for the zero byte that ends the longest line.
-    std::uint8_t buffer[max_line_bytes + 1] = {};
+    // Room for the zero byte that ends the longest line, and for the decoder
+    // to read past it.
+    std::uint8_t buffer[max_line_bytes + 1 + decoding_overrun] = {};
     for (;;) {
         LineStatus status = next_source_line(lines, kind_bytes, line);
         if (status != LineStatus::line) {

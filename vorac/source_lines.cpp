@@ -4,9 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "byte_masks.h"
 
 namespace {
 
@@ -19,19 +17,11 @@ constexpr std::uint8_t ctrl_z = 26;
 constexpr std::size_t marking_step = 4096;
 
 // Bit i is set where block[i] is a line feed, for the 64 bytes at block.
-// Lines are short, so a library search per line costs more than the search;
-// this looks at 16 bytes at a time where the host has SSE2.
 std::uint64_t line_feed_mask(const std::uint8_t* block) {
     std::uint64_t mask = 0;
-#if defined(__SSE2__)
-    for (std::size_t part = 0; part < 4; ++part) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-        auto feeds = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(feeds)) << (16 * part);
-    }
-#else
-    for (int i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(block[i] == '\n') << i;
-#endif
+    for (std::size_t part = 0; part < 64 / mask_block_size; ++part)
+        mask |= std::uint64_t{byte_mask<'\n'>(block + mask_block_size * part)}
+                << (mask_block_size * part);
     return mask;
 }
 
