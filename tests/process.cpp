@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,11 @@ bool become(const User& user) {
     dup2(out_fd, STDOUT_FILENO);
     dup2(err_fd, STDERR_FILENO);
     if (user && !become(*user)) _exit(125);
+    for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+        bool ignored = std::find(options.ignored_signals.begin(), options.ignored_signals.end(),
+                                 signal_number) != options.ignored_signals.end();
+        signal(signal_number, ignored ? SIG_IGN : SIG_DFL);
+    }
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
         _exit(126);
     if (options.file_size_limit >= 0) {
@@ -111,6 +117,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     return result;
 }
 

@@ -13,6 +13,9 @@ struct ProcessOptions {
     // child runs as user nobody instead, so that they bind it as they bind
     // anyone else. See TempDir::give_to_bound_child.
     bool bound_by_permissions = false;
+    // Signals the child starts with ignored, as nohup leaves them; every
+    // other signal that ends a program has its default action. POSIX only.
+    std::vector<int> ignored_signals = {};
 };
 
 // Exit statuses of a child that never reached the program: 125 it could not
@@ -20,6 +23,7 @@ struct ProcessOptions {
 // program could not be started.
 struct ProcessResult {
     int status = -1;  // exit status, or 128 + signal number
+    int signal = 0;   // the signal that ended the child; 0 when it exited
     std::string out;
     std::string err;
 };

@@ -16,10 +16,7 @@
 // The tests of permission bits, signals and disturbed system calls are
 // POSIX's.
 #if !defined(_WIN32)
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #endif
@@ -579,10 +576,7 @@ TEST(VoracProgram, NewFileGetsTheUsualModeLessTheUmask) {
 // which call and how.
 ProcessOptions disturbed(const TempDir& dir, const std::vector<std::string>& settings) {
     ProcessOptions options{dir.path()};
-    // The sanitizer wants to come first among the libraries; the shim only
-    // stands in for a few system calls.
-    options.environment = {"LD_PRELOAD=" DISTURB_CALLS_PATH,
-                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    options.environment = preload_environment(DISTURB_CALLS_PATH);
     options.environment.insert(options.environment.end(), settings.begin(), settings.end());
     return options;
 }
@@ -628,35 +622,6 @@ TEST(VoracProgram, FailureAroundTheRenameGivesItsReason) {
     }
 }
 
-// The wait status of VORAC run with its streams on /dev/null and with the
-// `ignored` signals ignored, as a caller such as nohup leaves them; the
-// other signals of the test have their default action.
-int wait_status(const std::vector<std::string>& argv, const ProcessOptions& options,
-                const std::vector<int>& ignored) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        if (null < 0 || chdir(options.working_directory.c_str()) != 0) _exit(126);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
-            bool ignore = std::find(ignored.begin(), ignored.end(), signal_number) != ignored.end();
-            std::signal(signal_number, ignore ? SIG_IGN : SIG_DFL);
-        }
-        for (const std::string& entry : options.environment)
-            putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-
 // A signal that lands while the temporary file exists, just after it was
 // created or once it is written, removes it, leaves any previous file as it
 // was and ends VORAC by that signal.
@@ -670,11 +635,10 @@ TEST(VoracProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
                 ProcessOptions options =
                     disturbed(dir, {std::string("DISTURB_CALL=") + call, "DISTURB_NUMBER=1",
                                     "DISTURB_SIGNAL=" + std::to_string(signal_number)});
-                int status = wait_status({vorac, "in.src", "out.lng"}, options, {});
+                ProcessResult r = run_process({vorac, "in.src", "out.lng"}, options);
                 SCOPED_TRACE(std::string(strsignal(signal_number)) + " in " + call +
                              (previous ? " over a previous file" : ""));
-                EXPECT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
-                EXPECT_EQ(WTERMSIG(status), signal_number);
+                EXPECT_EQ(r.signal, signal_number) << "exited with " << r.status;
                 if (previous) {
                     EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
                     EXPECT_EQ(read_file(dir.file("out.lng")), previous_output);
@@ -692,9 +656,10 @@ TEST(VoracProgram, SignalThatTheCallerIgnoresStaysIgnoredDuringTheWrite) {
     write_file(dir.file("out.lng"), previous_output);
     ProcessOptions options =
         disturbed(dir, {"DISTURB_CALL=fsync", "DISTURB_NUMBER=1", "DISTURB_SIGNAL=1"});
-    int status = wait_status({vorac, "in.src", "out.lng"}, options, {SIGHUP});
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    options.ignored_signals = {SIGHUP};
+    ProcessResult r = run_process({vorac, "in.src", "out.lng"}, options);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir.file("out.lng")).size(), 1066u);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ const std::string previous_source = "; the previous source\n";
 const char* const failing_malloc = FAILING_MALLOC_PATH;
 #else
 const char* const failing_malloc = nullptr;
+#endif
+
+#if defined(DISTURB_CALLS_PATH)
+const char* const disturb_calls = DISTURB_CALLS_PATH;
+#else
+const char* const disturb_calls = nullptr;
 #endif
 
 // Names in UTF-8, which is how the tools take them on every system.
@@ -273,6 +280,32 @@ TEST(VordecProgram, WriteFailureKeepsThePreviousSource) {
     EXPECT_EQ(r.err, "vordec: out.src: File too large\n");
     EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
+}
+
+// vordec writes through the compiler's output file, so a signal that lands
+// while the temporary file exists removes it in the same way.
+TEST(VordecProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
+    if (disturb_calls == nullptr)
+        GTEST_SKIP() << "the signal is sent by a shim loaded with LD_PRELOAD";
+    for (bool previous : {true, false}) {
+        TempDir dir;
+        compile_example(dir);
+        if (previous) write_file(dir.file("out.src"), previous_source);
+        ProcessOptions options{dir.path()};
+        options.environment = preload_environment(disturb_calls);
+        options.environment.insert(
+            options.environment.end(),
+            {"DISTURB_CALL=fsync", "DISTURB_NUMBER=1", "DISTURB_SIGNAL=" + std::to_string(SIGINT)});
+        ProcessResult r = run_process({vordec, "english.lng", "out.src"}, options);
+        SCOPED_TRACE(previous ? "over a previous source" : "with no previous source");
+        EXPECT_EQ(r.signal, SIGINT) << "exited with " << r.status;
+        if (previous) {
+            EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
+            EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
+        } else {
+            EXPECT_EQ(entries(dir), std::vector<std::string>{"english.lng"});
+        }
+    }
 }
 
 // Memory running out at any one place ends the run with a report and a
