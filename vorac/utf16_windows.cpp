@@ -1,6 +1,12 @@
 #include "utf16_windows.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
+#include <new>
+#include <vector>
 
 std::wstring utf16_from_utf8(const std::string& text) {
     if (text.empty()) return {};
@@ -20,4 +26,21 @@ std::string utf8_from_utf16(const std::wstring& text) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
                         length, nullptr, nullptr);
     return narrow;
+}
+
+int run_main_in_utf8(int argc, wchar_t** argv, int (*program_main)(int, char**),
+                     const char* out_of_memory) {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    std::vector<std::string> arguments;
+    std::vector<char*> pointers;
+    try {
+        for (int i = 0; i < argc; ++i) arguments.push_back(utf8_from_utf16(argv[i]));
+        for (std::string& argument : arguments) pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+    } catch (const std::bad_alloc&) {
+        std::fputs(out_of_memory, stderr);
+        return 250;
+    }
+    return program_main(argc, pointers.data());
 }
