@@ -2,7 +2,6 @@
 // bytes and a temporary file lies beside it; giving up removes that file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,17 +9,6 @@
 #include "process.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::vector<std::string> entries(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        std::u8string name = entry.path().filename().u8string();
-        names.emplace_back(name.begin(), name.end());
-    }
-    return names;
-}
 
 const std::uint8_t bytes[] = {'n', 'e', 'w'};
 

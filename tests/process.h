@@ -66,6 +66,10 @@ private:
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
+// The names in the directory, sorted, in UTF-8, which is how the tools take
+// them on every system; to show that a run left no file behind.
+std::vector<std::string> entries(const TempDir& dir);
+
 // For the few tests that hold on one kind of system only.
 #if defined(_WIN32)
 inline constexpr bool on_windows = true;

@@ -7,28 +7,9 @@
 #include <stdexcept>
 
 #include "process.h"
+#include "utf16_windows.h"
 
 namespace {
-
-std::wstring utf16(const std::string& text) {
-    if (text.empty()) return {};
-    int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-    return wide;
-}
-
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                     nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                        length, nullptr, nullptr);
-    return narrow;
-}
 
 // Backslashes are literal except before a double quote, where each pair
 // stands for one backslash; so they are doubled only there and at the end.
@@ -54,10 +35,10 @@ std::wstring quoted(const std::wstring& argument) {
 // The program's own name is read up to the next blank or quote, without
 // escapes.
 std::wstring command_line(const std::vector<std::string>& argv) {
-    std::wstring program = utf16(argv[0]);
+    std::wstring program = utf16_from_utf8(argv[0]);
     std::wstring line =
         program.find_first_of(L" \t") == std::wstring::npos ? program : L"\"" + program + L"\"";
-    for (std::size_t i = 1; i < argv.size(); ++i) line += L" " + quoted(utf16(argv[i]));
+    for (std::size_t i = 1; i < argv.size(); ++i) line += L" " + quoted(utf16_from_utf8(argv[i]));
     return line;
 }
 
@@ -69,9 +50,9 @@ bool is_relative(const std::wstring& path) {
 // directory, as it would be by a POSIX exec there, and ".exe" is added where
 // the name has none.
 std::wstring program_file(const std::string& name, const ProcessOptions& options) {
-    std::wstring path = utf16(name);
+    std::wstring path = utf16_from_utf8(name);
     if (is_relative(path) && !options.working_directory.empty())
-        path = utf16(options.working_directory) + L"\\" + path;
+        path = utf16_from_utf8(options.working_directory) + L"\\" + path;
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) path += L".exe";
     return path;
 }
@@ -108,7 +89,7 @@ std::wstring environment_block(const std::vector<std::string>& added) {
     for (const wchar_t* entry = current; *entry != L'\0'; entry += wcslen(entry) + 1)
         block.append(entry).push_back(L'\0');
     FreeEnvironmentStringsW(current);
-    for (const std::string& entry : added) block.append(utf16(entry)).push_back(L'\0');
+    for (const std::string& entry : added) block.append(utf16_from_utf8(entry)).push_back(L'\0');
     block.push_back(L'\0');
     return block;
 }
@@ -131,7 +112,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     startup.hStdError = err;
     std::wstring application = program_file(argv[0], options);
     std::wstring line = command_line(argv);
-    std::wstring directory = utf16(options.working_directory);
+    std::wstring directory = utf16_from_utf8(options.working_directory);
     std::wstring environment = environment_block(options.environment);
     PROCESS_INFORMATION child{};
     bool started =
@@ -165,7 +146,7 @@ TempDir::TempDir() {
                                  std::to_wstring(GetCurrentProcessId()) + L"-" +
                                  std::to_wstring(GetTickCount() + attempt);
         if (CreateDirectoryW(candidate.c_str(), nullptr) != 0) {
-            path_ = utf8(candidate);
+            path_ = utf8_from_utf16(candidate);
             return;
         }
     }
@@ -199,10 +180,10 @@ void remove_tree(const std::wstring& path) {
 
 }  // namespace
 
-TempDir::~TempDir() { remove_tree(utf16(path_)); }
+TempDir::~TempDir() { remove_tree(utf16_from_utf8(path_)); }
 
 std::string read_file(const std::string& path) {
-    std::FILE* file = _wfopen(utf16(path).c_str(), L"rb");
+    std::FILE* file = _wfopen(utf16_from_utf8(path).c_str(), L"rb");
     if (file == nullptr) throw std::runtime_error("cannot read " + path);
     std::string bytes;
     char chunk[4096];
@@ -232,25 +213,26 @@ std::string windows_error_text(unsigned long error) {
     std::wstring words(text, length);
     LocalFree(text);
     while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r')) words.pop_back();
-    return utf8(words);
+    return utf8_from_utf16(words);
 }
 
 std::size_t longest_file_name(const std::string& directory) {
     wchar_t volume[MAX_PATH + 1];
     DWORD longest = 0;
-    if (GetVolumePathNameW(utf16(directory).c_str(), volume, MAX_PATH + 1) == 0 ||
+    if (GetVolumePathNameW(utf16_from_utf8(directory).c_str(), volume, MAX_PATH + 1) == 0 ||
         GetVolumeInformationW(volume, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) == 0)
         throw std::runtime_error("cannot tell the longest name in " + directory);
     return longest;
 }
 
 void make_program_alias(const std::string& program, const std::string& alias) {
-    if (CopyFileW(utf16(program).c_str(), utf16(alias + ".exe").c_str(), TRUE) == 0)
+    if (CopyFileW(utf16_from_utf8(program).c_str(), utf16_from_utf8(alias + ".exe").c_str(),
+                  TRUE) == 0)
         throw std::runtime_error("cannot copy " + program);
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
-    std::FILE* file = _wfopen(utf16(path).c_str(), L"wb");
+    std::FILE* file = _wfopen(utf16_from_utf8(path).c_str(), L"wb");
     if (file == nullptr) throw std::runtime_error("cannot write " + path);
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (std::fclose(file) != 0 || !written) throw std::runtime_error("cannot write " + path);

@@ -48,17 +48,6 @@ std::string reason_line(const std::string& path, const std::string& reason) {
     return line;
 }
 
-// Names in UTF-8, which is how the tools take them on every system.
-std::vector<std::string> entries(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        std::u8string name = entry.path().filename().u8string();
-        names.emplace_back(name.begin(), name.end());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(VoracProgram, WrongArgumentCountPrintsUsageOnStandardError) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);

@@ -32,17 +32,6 @@ const char* const disturb_calls = DISTURB_CALLS_PATH;
 const char* const disturb_calls = nullptr;
 #endif
 
-// Names in UTF-8, which is how the tools take them on every system.
-std::vector<std::string> entries(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        std::u8string name = entry.path().filename().u8string();
-        names.emplace_back(name.begin(), name.end());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // english.src compiled, as english.lng in the directory.
 void compile_example(const TempDir& dir) {
     ProcessResult r = run_process({vorac, EXAMPLES_DIR "/english.src", dir.file("english.lng")});

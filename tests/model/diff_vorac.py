@@ -744,6 +744,43 @@ def check(vorac: list[str], index: int, source: bytes):
     return describe(real, expected)
 
 
+def run_sources(args, check_one, prefix: str, broken: str) -> tuple[int, int]:
+    """Runs check_one(index, source) on the directed sources and then on
+    args.count sources generated from args.seed, args.jobs at a time, each
+    thread in a scratch directory of its own. A source whose check gives
+    notes is saved under args.save_dir and named with its notes. Returns the
+    number of sources and of those that failed."""
+    fixed = directed_sources()
+
+    def source_of(index: int) -> bytes:
+        if index < len(fixed):
+            return fixed[index]
+        return generate(random.Random(args.seed * 1_000_003 + index))
+
+    def job(index: int):
+        source = source_of(index)
+        return index, source, check_one(index, source)
+
+    total = len(fixed) + args.count
+    save = Path(args.save_dir)
+    failed = 0
+    global _scratch_root
+    with tempfile.TemporaryDirectory(prefix=prefix) as root, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        _scratch_root = Path(root)
+        for index, source, notes in pool.map(job, range(total)):
+            if notes is None:
+                continue
+            failed += 1
+            save.mkdir(parents=True, exist_ok=True)
+            path = save / f"source_{args.seed}_{index:05d}.src"
+            path.write_bytes(source)
+            print(f"{broken} {index} ({len(source)} bytes), saved as {path}")
+            for note in notes:
+                print("  " + note)
+    return total, failed
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("vorac", nargs="?", default=DEFAULT_VORAC, help="VORAC binary")
@@ -762,36 +799,8 @@ def main() -> int:
         return 2
 
     command = ([args.emulator] if args.emulator else []) + [args.vorac]
-    fixed = directed_sources()
-
-    def source_of(index: int) -> bytes:
-        if index < len(fixed):
-            return fixed[index]
-        return generate(random.Random(args.seed * 1_000_003 + index))
-
-    total = len(fixed) + args.count
-    save = Path(args.save_dir)
-    failed = 0
-
-    def job(index: int):
-        source = source_of(index)
-        return index, source, check(command, index, source)
-
-    global _scratch_root
-    with tempfile.TemporaryDirectory(prefix="diff_vorac_") as root, \
-            concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        _scratch_root = Path(root)
-        for index, source, notes in pool.map(job, range(total)):
-            if notes is None:
-                continue
-            failed += 1
-            save.mkdir(parents=True, exist_ok=True)
-            path = save / f"source_{args.seed}_{index:05d}.src"
-            path.write_bytes(source)
-            print(f"MISMATCH source {index} ({len(source)} bytes), saved as {path}")
-            for note in notes:
-                print("  " + note)
-
+    total, failed = run_sources(args, lambda index, source: check(command, index, source),
+                                "diff_vorac_", "MISMATCH source")
     print(f"{total} sources compared with seed {args.seed}")
     print(f"{total - failed} passed, {failed} failed")
     return 1 if failed else 0

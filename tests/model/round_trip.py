@@ -22,13 +22,9 @@ the exit status is 1 if any did.
 from __future__ import annotations
 
 import argparse
-import concurrent.futures
 import os
-import random
 import subprocess
 import sys
-import tempfile
-import threading
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -38,18 +34,8 @@ import diff_vorac  # noqa: E402
 
 BANNER = b"Quorvane Language File Compiler Version 2.50\n\n"
 
-_local = threading.local()
-_scratch_root: Path | None = None
-
-
-def scratch_dir() -> Path:
-    if not hasattr(_local, "dir"):
-        _local.dir = Path(tempfile.mkdtemp(dir=_scratch_root))
-    return _local.dir
-
-
 def round_trip(vorac: list[str], vordec: list[str], source: bytes) -> list[str] | None:
-    work = scratch_dir()
+    work = diff_vorac.scratch_dir()
     for name in ("first.lng", "second.src", "second.lng"):
         (work / name).unlink(missing_ok=True)
     (work / "first.src").write_bytes(source)
@@ -70,11 +56,26 @@ def round_trip(vorac: list[str], vordec: list[str], source: bytes) -> list[str] 
         at = diff_vorac.first_difference(one, two)
         notes.append(f"files differ at byte {at}: {one[at:at + 12].hex()} "
                      f"against {two[at:at + 12].hex()}")
-    marked = any(line.startswith((b"; the next line", b"; replaced by"))
-                 for line in (work / "second.src").read_bytes().split(b"\n"))
-    if second.stderr != BANNER and not marked:
-        notes.append(f"second compile says on standard error: {second.stderr[len(BANNER):]!r}")
+    lines = (work / "second.src").read_bytes().split(b"\n")
+    for warning in second.stderr[len(BANNER):].splitlines():
+        if not announced(warning, lines):
+            notes.append(f"second compile says on standard error: {warning!r}")
     return notes or None
+
+
+def announced(warning: bytes, lines: list[bytes]) -> bool:
+    """Whether vordec saw the warning coming and said so in a comment before
+    its line, or, for a product line replaced by the next one, before the
+    line replaced."""
+    if warning.startswith(b"second.src: ") and warning.endswith(b" not shown"):
+        return True
+    number = int(warning.split(b":")[1])
+
+    def comment_at(line: int) -> bool:
+        return 1 <= line <= len(lines) and lines[line - 1].startswith(
+            (b"; the next line", b"; replaced by"))
+
+    return comment_at(number - 1) or (b"is given again" in warning and comment_at(number - 2))
 
 
 def main() -> int:
@@ -91,36 +92,9 @@ def main() -> int:
     vorac = through + [os.path.abspath(args.vorac)]
     vordec = through + [os.path.abspath(args.vordec)]
 
-    fixed = diff_vorac.directed_sources()
-
-    def source_of(index: int) -> bytes:
-        if index < len(fixed):
-            return fixed[index]
-        return diff_vorac.generate(random.Random(args.seed * 1_000_003 + index))
-
-    total = len(fixed) + args.count
-    failed = 0
-
-    def job(index: int):
-        source = source_of(index)
-        return index, source, round_trip(vorac, vordec, source)
-
-    global _scratch_root
-    with tempfile.TemporaryDirectory(prefix="round_trip_") as root, \
-            concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        _scratch_root = Path(root)
-        for index, source, notes in pool.map(job, range(total)):
-            if notes is None:
-                continue
-            failed += 1
-            save = Path(args.save_dir)
-            save.mkdir(parents=True, exist_ok=True)
-            path = save / f"source_{args.seed}_{index:05d}.src"
-            path.write_bytes(source)
-            print(f"ROUND TRIP BROKEN for source {index}, saved as {path}")
-            for note in notes:
-                print("  " + note)
-
+    total, failed = diff_vorac.run_sources(
+        args, lambda index, source: round_trip(vorac, vordec, source), "round_trip_",
+        "ROUND TRIP BROKEN for source")
     print(f"{total} sources taken round with seed {args.seed}; {failed} broke the round trip")
     return 1 if failed else 0
 
