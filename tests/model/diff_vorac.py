@@ -675,6 +675,18 @@ def scratch_dir() -> Path:
     return _local.dir
 
 
+def run_tool(command: list[str], work: Path) -> subprocess.CompletedProcess:
+    """Runs one of the tools in `work`. Both tools say something on standard
+    error whenever they fail, so a failure with nothing at all on either
+    stream is the emulator's, which now and then fails to start a program
+    under load; such a run is tried again, twice at most."""
+    for _ in range(3):
+        done = subprocess.run(command, cwd=work, capture_output=True, check=False)
+        if done.returncode == 0 or done.stdout or done.stderr:
+            break
+    return done
+
+
 def run_vorac(vorac: list[str], source: bytes, stale: bool):
     work = scratch_dir()
     (work / "in.src").write_bytes(source)
@@ -683,9 +695,7 @@ def run_vorac(vorac: list[str], source: bytes, stale: bool):
         out.write_bytes(STALE_OUTPUT)
     elif out.exists():
         out.unlink()
-    done = subprocess.run(
-        vorac + ["in.src", "out.lng"], cwd=work, capture_output=True, check=False
-    )
+    done = run_tool(vorac + ["in.src", "out.lng"], work)
     written = out.read_bytes() if out.exists() else None
     return done.stdout, done.returncode, written
 

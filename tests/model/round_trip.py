@@ -23,7 +23,6 @@ from __future__ import annotations
 
 import argparse
 import os
-import subprocess
 import sys
 from pathlib import Path
 
@@ -39,14 +38,13 @@ def round_trip(vorac: list[str], vordec: list[str], source: bytes) -> list[str] 
     for name in ("first.lng", "second.src", "second.lng"):
         (work / name).unlink(missing_ok=True)
     (work / "first.src").write_bytes(source)
-    first = subprocess.run(vorac + ["first.src", "first.lng"], cwd=work, capture_output=True)
+    first = diff_vorac.run_tool(vorac + ["first.src", "first.lng"], work)
     if first.returncode != 0:
         return None
-    decompiled = subprocess.run(vordec + ["first.lng", "second.src"], cwd=work,
-                                capture_output=True)
+    decompiled = diff_vorac.run_tool(vordec + ["first.lng", "second.src"], work)
     if decompiled.returncode != 0:
         return [f"vordec exit status {decompiled.returncode}: {decompiled.stderr!r}"]
-    second = subprocess.run(vorac + ["second.src", "second.lng"], cwd=work, capture_output=True)
+    second = diff_vorac.run_tool(vorac + ["second.src", "second.lng"], work)
     notes = []
     if second.returncode != 0:
         notes.append(f"second compile: status {second.returncode}, {second.stdout!r}")
