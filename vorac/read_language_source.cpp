@@ -411,7 +411,7 @@ std::int16_t read_language_source(const char* path, LanguageTables& tables,
     if (source == nullptr) {
         const char* reason = source_failure_reason();
         std::printf("Can not open input file %s\n", path);
-        report_reason(path, reason);
+        report_reason("VORAC", path, reason);
         return -1;
     }
     ReadState state(tables, warnings);
@@ -420,7 +420,7 @@ std::int16_t read_language_source(const char* path, LanguageTables& tables,
     std::fclose(source);
     if (!read_whole) {
         std::printf("Error reading input file %s\n", path);
-        report_reason(path, reason);
+        report_reason("VORAC", path, reason);
         return -10;
     }
     check_after_input(state);

@@ -36,7 +36,7 @@ struct BlockWriter {
             return true;
         }
         std::printf("%s\n", failure);
-        report_reason(path, file.failure_reason());
+        report_reason("VORAC", path, file.failure_reason());
         result = code;
         return false;
     }
@@ -123,7 +123,7 @@ std::int16_t write_language_tables(OutputFile& file, LanguageTables& tables, con
     std::printf("Size of complete table: %ld\n", out.bytes_written);
     if (!file.commit()) {
         std::printf("Unable to properly close output file %s\n", path);
-        report_reason(path, file.failure_reason());
+        report_reason("VORAC", path, file.failure_reason());
         return -4;
     }
     return 0;
@@ -134,13 +134,13 @@ std::int16_t write_language_file(const char* path, LanguageTables& tables,
     // Replacing the source would lose it; a link to it is no way around.
     if (same_file(path, source_path)) {
         std::printf("Can not open output file %s\n", path);
-        report_reason(path, "is the language source itself");
+        report_reason("VORAC", path, "is the language source itself");
         return -1;
     }
     std::unique_ptr<OutputFile> file = open_output_file(path);
     if (!file) {
         std::printf("Can not open output file %s\n", path);
-        report_reason(path, open_failure_reason());
+        report_reason("VORAC", path, open_failure_reason());
         return -1;
     }
     return write_language_tables(*file, tables, path);

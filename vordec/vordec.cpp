@@ -18,6 +18,7 @@
 #include "compiled_file_reader.h"
 #include "language_file.h"
 #include "output_file.h"
+#include "report_reason.h"
 #include "write_language_source.h"
 
 namespace {
@@ -62,7 +63,7 @@ bool is_help_request(const char* argument) {
 }
 
 void report(const std::string& path, const std::string& what) {
-    std::fprintf(stderr, "vordec: %s: %s\n", path.c_str(), what.c_str());
+    report_reason("vordec", path.c_str(), what.c_str());
 }
 
 std::string reason(int error, const char* otherwise) {

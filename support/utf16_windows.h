@@ -1,4 +1,4 @@
-// Windows names files and passes arguments in UTF-16; inside VORAC every
+// Windows names files and passes arguments in UTF-16; inside the tools every
 // name is a string of UTF-8 bytes, as it is on POSIX systems.
 #pragma once
 
