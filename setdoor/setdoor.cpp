@@ -11,9 +11,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "config_file.h"
+#include "leading_options.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ constexpr const char* help =
     "\n"
     "Usage: setdoor                show the current text\n"
     "       setdoor \"NEW TEXT\"     store NEW TEXT, at most 31 bytes\n"
+    "       setdoor -- \"NEW TEXT\"  the same, for a text that begins with --\n"
     "       setdoor --help         show this help (also -h, -? or /?)\n"
     "       setdoor --version      show the version\n"
     "\n"
@@ -126,14 +129,18 @@ int main(int argc, char** argv) {
     std::printf("Front Door Configuration for Veskara 7.0\n");
     std::printf("%s \"<new front_door>\"\n", argc > 0 ? argv[0] : "");
 
-    // Any other number of arguments is most often a text with blanks typed
-    // without quotes, so it only shows the current text.
-    if (argc > 2)
+    std::span<LeadingOption> options;
+    int first = take_leading_options("setdoor", argc, argv, options);
+    if (first < 0) return 1;
+    int texts = argc - first;
+    // More than one text is most often a text with blanks typed without
+    // quotes, so it only shows the current text.
+    if (texts > 1)
         std::fprintf(note_stream(),
                      "setdoor: %d arguments given, nothing changed; put a text with blanks in "
                      "double quotes\n",
-                     argc - 1);
-    const char* new_front_door = argc == 2 ? argv[1] : "";
+                     texts);
+    const char* new_front_door = texts == 1 ? argv[first] : "";
     std::size_t new_length = std::strlen(new_front_door);
     if (new_length > longest_front_door) {
         std::printf("New front_door is longer than 31 bytes\n");

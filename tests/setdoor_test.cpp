@@ -255,7 +255,7 @@ TEST(Setdoor, HelpAndVersionRequestsAreAnsweredWithoutTouchingTheFile) {
 }
 
 TEST(Setdoor, TextsThatOnlyLookLikeRequestsAreStored) {
-    const std::string texts[] = {"-",   "--",      "-x",         "-help", "--HELP",
+    const std::string texts[] = {"-",   "---",     "-x",         "-help", "--HELP",
                                  "-H",  "/h",      "/?/",        "-??",   "--helpme",
                                  " -h", "--help ", "--version2", "-V",    "--version=2"};
     for (const std::string& text : texts) {
@@ -268,6 +268,22 @@ TEST(Setdoor, TextsThatOnlyLookLikeRequestsAreStored) {
 
         EXPECT_EQ(result.out, output(old_line("Door") + new_line(text)));
         EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, text)));
+    }
+}
+
+// `--` ends the options, so that any text can be stored.
+TEST(Setdoor, TextAfterTheEndOfOptionsIsStoredWhateverItBeginsWith) {
+    for (const std::string text : {"--", "--help", "--version", "-"}) {
+        SCOPED_TRACE("'" + text + "'");
+        TempDir dir;
+        const std::string before = config_with("Door");
+        write_file(dir.file("bbscfg.dat"), before);
+
+        ProcessResult result = run_setdoor(dir, {"--", text});
+
+        EXPECT_EQ(result.out, output(old_line("Door") + new_line(text)));
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, text)));
     }

@@ -135,6 +135,17 @@ TEST(VoracProgram, SourceNamedLikeAnOptionCompiles) {
     EXPECT_EQ(r.out, small_report);
 }
 
+// `--` ends the options: the two names after it are taken as they stand.
+TEST(VoracProgram, NamesAfterTheEndOfOptionsAreTheSourceAndTheOutput) {
+    TempDir dir;
+    write_file(dir.file("--version"), small_source);
+    ProcessResult r = run_process({vorac, "--", "--version", "--"}, {dir.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, banner);
+    EXPECT_EQ(r.out, small_report);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"--", "--version"}));
+}
+
 TEST(VoracProgram, SuccessfulRunPrintsOnlyTheBannerOnStandardError) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);

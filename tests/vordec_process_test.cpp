@@ -61,13 +61,24 @@ TEST(VordecProgram, WrongArgumentCountGivesStatus1) {
     compile_example(dir);
     for (const std::vector<std::string>& argv :
          {std::vector<std::string>{vordec},
-          std::vector<std::string>{vordec, "english.lng", "a.src", "b.src"}}) {
+          std::vector<std::string>{vordec, "english.lng", "a.src", "b.src"},
+          std::vector<std::string>{vordec, "--"},
+          std::vector<std::string>{vordec, "--", "english.lng", "a.src", "b.src"}}) {
         ProcessResult r = run_process(argv, {dir.path()});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, usage + "Try vordec --help for more.\n");
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(entries(dir), std::vector<std::string>{"english.lng"});
+}
+
+TEST(VordecProgram, NamesAfterTheEndOfOptionsAreTakenAsTheyStand) {
+    TempDir dir;
+    compile_example(dir);
+    ProcessResult r = run_process({vordec, "--", "english.lng", "--help"}, {dir.path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"--help", "english.lng"}));
 }
 
 TEST(VordecProgram, DecompilesToStandardOutput) {

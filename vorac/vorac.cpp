@@ -2,7 +2,7 @@
 // messages, key remaps, product names and ANSI translations and writes the
 // binary language file that Quorvane loads.
 //
-//   VORAC language_file_name output_file_name
+//   VORAC [--] language_file_name output_file_name
 //   VORAC --help | -h | -? | /?
 //   VORAC --version
 //
@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "language_tables.h"
+#include "leading_options.h"
 #include "printed_warnings.h"
 #include "read_language_source.h"
 #include "write_language_file.h"
@@ -31,6 +33,8 @@ constexpr const char* help =
     "source is checked before anything is written.\n"
     "\n"
     "Usage : VORAC language_file_name output_file_name\n"
+    "        VORAC -- language_file_name output_file_name\n"
+    "                          the same, for a file name that begins with --\n"
     "        VORAC --help      this help (also -h, -? or /?)\n"
     "        VORAC --version   the version\n"
     "\n"
@@ -63,18 +67,22 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::fputs("Quorvane Language File Compiler Version 2.50\n\n", stderr);
-    if (argc != 3) {
+    std::span<LeadingOption> options;
+    int first = take_leading_options("VORAC", argc, argv, options);
+    if (first < 0 || argc - first != 2) {
         std::fputs("Usage : VORAC language_file_name output_file_name\n", stderr);
         return 255;
     }
+    const char* source_path = argv[first];
+    const char* output_path = argv[first + 1];
     LanguageTables tables;
     if (create_language_tables(tables, obtain_zeroed_block) != 0) return 250;
-    PrintedWarnings warnings(argv[1], stderr);
+    PrintedWarnings warnings(source_path, stderr);
     try {
-        std::int16_t read = read_language_source(argv[1], tables, warnings);
+        std::int16_t read = read_language_source(source_path, tables, warnings);
         warnings.print_hidden_count();
         if (read != 0) return 240;
-        if (write_language_file(argv[2], tables, argv[1]) != 0) return 230;
+        if (write_language_file(output_path, tables, source_path) != 0) return 230;
     } catch (const std::bad_alloc&) {
         // Only the few bytes of the output's path names are obtained after
         // the tables; without them nothing has been written yet.

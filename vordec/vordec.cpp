@@ -2,7 +2,7 @@
 // language file and writes a language source from which VORAC compiles the
 // same file again.
 //
-//   vordec language_file [source_file]
+//   vordec [--] language_file [source_file]
 //
 // Exit status: 0 written, 1 wrong command line, 2 the language file cannot
 // be read, 3 it is not a well-formed language file, 4 a text of it cannot
@@ -12,11 +12,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "compiled_file_reader.h"
 #include "language_file.h"
+#include "leading_options.h"
 #include "output_file.h"
 #include "report_reason.h"
 #include "write_language_source.h"
@@ -41,6 +43,8 @@ constexpr const char* help =
     "same bytes again.\n"
     "\n"
     "Usage: vordec language_file [source_file]\n"
+    "       vordec -- language_file [source_file]\n"
+    "                      the same, for a file name that begins with --\n"
     "\n"
     "The source goes to source_file, replaced only once it is complete, or to\n"
     "standard output when no source_file is given.\n"
@@ -151,13 +155,16 @@ int main(int argc, char** argv) {
         std::puts("vordec " VORDEC_VERSION);
         return 0;
     }
-    if (argc != 2 && argc != 3) {
+    std::span<LeadingOption> options;
+    int first = take_leading_options("vordec", argc, argv, options);
+    int operands = argc - first;
+    if (first < 0 || (operands != 1 && operands != 2)) {
         std::fputs(usage, stderr);
         std::fputs("Try vordec --help for more.\n", stderr);
         return status_usage;
     }
     try {
-        return decompile(argv[1], argc == 3 ? argv[2] : nullptr);
+        return decompile(argv[first], operands == 2 ? argv[first + 1] : nullptr);
     } catch (const std::bad_alloc&) {
         std::fputs("vordec: out of memory\n", stderr);
         return status_no_memory;
