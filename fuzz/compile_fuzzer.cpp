@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LanguageTables tables;
     require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
     CheckedWarnings warnings(size);
-    std::int16_t read_result = read_language_source(source_path.c_str(), tables, warnings);
+    std::int16_t read_result = read_language_source(source_path.c_str(), 0, tables, warnings);
     require(is_documented_read_result(read_result), "read result is not a documented one");
     if (read_result != 0) return 0;
     check_counts_within_capacities(tables);

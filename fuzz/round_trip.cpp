@@ -78,7 +78,7 @@ bool compile_in_process(const std::string& source, std::string& compiled) {
     LanguageTables tables;
     require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
     IgnoredWarnings warnings;
-    if (read_language_source(source_path.c_str(), tables, warnings) != 0) return false;
+    if (read_language_source(source_path.c_str(), 0, tables, warnings) != 0) return false;
     require(write_language_file(output_path.c_str(), tables, source_path.c_str()) == 0,
             "writing the file failed");
     compiled = read_bytes(output_path);

@@ -157,23 +157,33 @@ int decode_utf8(const std::uint8_t* bytes, std::size_t available, char32_t& char
     return length;
 }
 
-void append_utf8(std::string& text, char32_t character) {
-    auto put = [&text](char32_t bits) { text += static_cast<char>(bits); };
+std::size_t encode_utf8(char32_t character, char* bytes) {
+    auto put = [bytes](std::size_t at, char32_t bits) { bytes[at] = static_cast<char>(bits); };
     if (character < 0x80) {
-        put(character);
-    } else if (character < 0x800) {
-        put(0xc0 | character >> 6);
-        put(0x80 | (character & 0x3f));
-    } else if (character < 0x10000) {
-        put(0xe0 | character >> 12);
-        put(0x80 | (character >> 6 & 0x3f));
-        put(0x80 | (character & 0x3f));
-    } else {
-        put(0xf0 | character >> 18);
-        put(0x80 | (character >> 12 & 0x3f));
-        put(0x80 | (character >> 6 & 0x3f));
-        put(0x80 | (character & 0x3f));
+        put(0, character);
+        return 1;
     }
+    if (character < 0x800) {
+        put(0, 0xc0 | character >> 6);
+        put(1, 0x80 | (character & 0x3f));
+        return 2;
+    }
+    if (character < 0x10000) {
+        put(0, 0xe0 | character >> 12);
+        put(1, 0x80 | (character >> 6 & 0x3f));
+        put(2, 0x80 | (character & 0x3f));
+        return 3;
+    }
+    put(0, 0xf0 | character >> 18);
+    put(1, 0x80 | (character >> 12 & 0x3f));
+    put(2, 0x80 | (character >> 6 & 0x3f));
+    put(3, 0x80 | (character & 0x3f));
+    return 4;
+}
+
+void append_utf8(std::string& text, char32_t character) {
+    char bytes[longest_utf8_character];
+    text.append(bytes, encode_utf8(character, bytes));
 }
 
 std::string utf8_from_code_page(const CodePage& page, std::string_view bytes) {

@@ -45,6 +45,10 @@ inline constexpr std::size_t longest_utf8_character = 4;
 // end inside a character that more bytes could complete.
 int decode_utf8(const std::uint8_t* bytes, std::size_t available, char32_t& character);
 
+// Writes the character's bytes, at most longest_utf8_character, and
+// returns how many.
+std::size_t encode_utf8(char32_t character, char* bytes);
+
 void append_utf8(std::string& text, char32_t character);
 
 // Every byte as its character, in UTF-8; a byte that the page leaves

@@ -11,42 +11,48 @@ using Block = std::array<std::uint8_t, mask_block_size>;
 
 // Both searches that the tools make, the fast one against the byte-at-a-time
 // one, which is also what hosts without SSE2 use.
-void expect_same_masks(const Block& block, std::uint32_t line_feeds, std::uint32_t stops) {
+void expect_same_masks(const Block& block, std::uint32_t line_feeds, std::uint32_t stops,
+                       std::uint32_t uppers) {
     EXPECT_EQ(byte_mask_plain<'\n'>(block.data()), line_feeds);
     EXPECT_EQ(byte_mask<'\n'>(block.data()), line_feeds);
     EXPECT_EQ((byte_mask_plain<'\\', ';', '\n', 0>(block.data())), stops);
     EXPECT_EQ((byte_mask<'\\', ';', '\n', 0>(block.data())), stops);
+    EXPECT_EQ(upper_or_byte_mask_plain<26>(block.data()), uppers);
+    EXPECT_EQ(upper_or_byte_mask<26>(block.data()), uppers);
 }
 
 TEST(ByteMasks, EveryByteValueAtEveryPlaceOfABlock) {
     for (unsigned value = 0; value < 256; ++value) {
         bool feed = value == '\n';
         bool stop = feed || value == '\\' || value == ';' || value == 0;
+        bool upper = value >= 128 || value == 26;
         for (std::size_t place = 0; place < mask_block_size; ++place) {
             Block block;
             block.fill('a');
             block[place] = static_cast<std::uint8_t>(value);
             std::uint32_t bit = 1u << place;
-            expect_same_masks(block, feed ? bit : 0, stop ? bit : 0);
+            expect_same_masks(block, feed ? bit : 0, stop ? bit : 0, upper ? bit : 0);
         }
     }
 }
 
 TEST(ByteMasks, BlocksDenseWithWantedBytes) {
     std::mt19937 random(20261223);
-    const std::uint8_t alphabet[] = {'\\', ';', '\n', 0, 'a', '\r', 0x80, 0xff};
+    const std::uint8_t alphabet[] = {'\\', ';', '\n', 0, 'a', '\r', 0x80, 0xff, 26, 0x7f};
     for (int round = 0; round < 2000; ++round) {
         Block block;
         unsigned feeds = 0;
         unsigned stops = 0;
+        unsigned uppers = 0;
         for (std::size_t i = 0; i < mask_block_size; ++i) {
             block[i] = alphabet[random() % sizeof alphabet];
             feeds |= static_cast<unsigned>(block[i] == '\n') << i;
             stops |= static_cast<unsigned>(block[i] == '\n' || block[i] == '\\' ||
                                            block[i] == ';' || block[i] == 0)
                      << i;
+            uppers |= static_cast<unsigned>(block[i] >= 128 || block[i] == 26) << i;
         }
-        expect_same_masks(block, feeds, stops);
+        expect_same_masks(block, feeds, stops, uppers);
     }
 }
 

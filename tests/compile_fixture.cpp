@@ -15,21 +15,21 @@ void CollectedWarnings::report(const SourceWarning& warning) {
     lines.push_back(std::to_string(warning.line) + ": " + source_warning_text(warning).text);
 }
 
-ReadOutcome read_source_at(const std::string& path) {
+ReadOutcome read_source_at(const std::string& path, std::uint16_t code_page) {
     ReadOutcome outcome;
     if (create_language_tables(outcome.tables, zeroed_block) != 0) ADD_FAILURE() << "no tables";
     CollectedWarnings warnings;
     testing::internal::CaptureStdout();
-    outcome.result = read_language_source(path.c_str(), outcome.tables, warnings);
+    outcome.result = read_language_source(path.c_str(), code_page, outcome.tables, warnings);
     outcome.out = testing::internal::GetCapturedStdout();
     outcome.warnings = std::move(warnings.lines);
     return outcome;
 }
 
-ReadOutcome read_source(const std::string& source) {
+ReadOutcome read_source(const std::string& source, std::uint16_t code_page) {
     TempDir dir;
     write_file(dir.file("language.src"), source);
-    return read_source_at(dir.file("language.src"));
+    return read_source_at(dir.file("language.src"), code_page);
 }
 
 std::uint32_t message_address(const LanguageTables& tables, std::size_t index) {

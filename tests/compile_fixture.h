@@ -25,11 +25,12 @@ struct ReadOutcome {
     LanguageTables tables;
 };
 
-ReadOutcome read_source(const std::string& source);
+// `code_page` 0: the bytes are taken as they stand.
+ReadOutcome read_source(const std::string& source, std::uint16_t code_page = 0);
 
 // Reads the reader's result from a file that already exists, such as a
 // device or a directory.
-ReadOutcome read_source_at(const std::string& path);
+ReadOutcome read_source_at(const std::string& path, std::uint16_t code_page = 0);
 
 std::uint32_t message_address(const LanguageTables& tables, std::size_t index);
 std::string message_text(const LanguageTables& tables, std::size_t index);

@@ -70,7 +70,7 @@ std::vector<Line> cut_lines(const std::string& raw, const FirstBytes& wanted,
     write_file(dir.file("source"), raw);
     std::FILE* stream = std::fopen(dir.file("source").c_str(), "rb");
     SourceLines lines;
-    start_source_lines(lines, stream);
+    start_source_lines(lines, stream, nullptr);
     std::vector<Line> cut;
     SourceLine line;
     while (next_source_line(lines, wanted, line) == LineStatus::line)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "code_pages.h"
 #include "decode_escapes.h"
 #include "little_endian.h"
 #include "product_texts.h"
@@ -28,6 +29,8 @@ struct ReadState {
 
     LanguageTables& tables;
     SourceWarnings& warnings;
+    std::uint16_t code_page = 0;
+    std::int64_t lines_not_converted = 0;
     std::int64_t line = 0;              // the physical line being read
     std::int64_t header_line = 0;       // the line that declared the count
     std::int64_t first_past_count = 0;  // the line of the first message past that count
@@ -305,7 +308,8 @@ constexpr FirstBytes kind_bytes = [] {
 
 // A zero byte anywhere, or control bytes making more than a tenth of the
 // start of the file: one warning, at the first line that shows it, once the
-// reading has come that far.
+// reading has come that far. It names UTF-16 where the file begins with its
+// mark.
 void check_text(ReadState& state, const SourceLines& lines, std::int64_t line_reached) {
     if (state.not_text_reported) return;
     bool controls = lines.opening_controls * 10 > lines.opening_bytes;
@@ -315,25 +319,65 @@ void check_text(ReadState& state, const SourceLines& lines, std::int64_t line_re
     std::int64_t line = zero_first ? lines.zero_byte_line : controls ? lines.first_control_line : 0;
     if (line == 0 || line > line_reached) return;
     state.not_text_reported = true;
-    warn(state, {.event = zero_first ? SourceEvent::zero_byte : SourceEvent::control_bytes,
+    std::uint16_t utf16_mark = lines.stream.utf16_mark;
+    SourceEvent event = utf16_mark != 0 ? SourceEvent::utf16_text
+                        : zero_first    ? SourceEvent::zero_byte
+                                        : SourceEvent::control_bytes;
+    warn(state, {.event = event,
                  .line = line,
-                 .number = static_cast<std::int64_t>(lines.opening_bytes)});
+                 .number = utf16_mark != 0 ? utf16_mark
+                                           : static_cast<std::int64_t>(lines.opening_bytes)});
+}
+
+// Each line that could not be converted is told when the reading comes to
+// it, among the warnings of the lines around it.
+void report_faults(ReadState& state, SourceLines& lines, std::int64_t line_reached) {
+    SourceFault fault;
+    while (take_source_fault(lines, line_reached, fault)) {
+        ++state.lines_not_converted;
+        if (fault.character != 0)
+            warn(state, {.event = SourceEvent::not_in_code_page,
+                         .line = fault.line,
+                         .number = fault.character,
+                         .other = state.code_page});
+        else
+            warn(state, {.event = SourceEvent::not_utf8,
+                         .line = fault.line,
+                         .number = static_cast<std::int64_t>(fault.column),
+                         .other = state.code_page,
+                         .kind = fault.byte});
+    }
+}
+
+// Told at the end, as the whole source must be UTF-8 for it.
+void check_utf8_text(ReadState& state, const SourceLines& lines) {
+    if (stream_is_utf8_text(lines.stream))
+        warn(state, {.event = SourceEvent::utf8_text,
+                     .line = lines.first_multibyte_line,
+                     .number = lines.stream.first_multibyte});
 }
 
 // Returns false when the source could not be read to its end.
 bool read_lines(ReadState& state, std::FILE* source) {
     SourceLines lines;
-    start_source_lines(lines, source);
+    start_source_lines(lines, source, find_code_page(state.code_page));
     SourceLine line;
     // Room for the zero byte that ends the longest line, and for the decoder
     // to read past it.
     std::uint8_t buffer[max_line_bytes + 1 + decoding_overrun] = {};
     for (;;) {
         LineStatus status = next_source_line(lines, kind_bytes, line);
+        if (status == LineStatus::faults_waiting) {
+            report_faults(state, lines, INT64_MAX);
+            continue;
+        }
         if (status != LineStatus::line) {
+            report_faults(state, lines, INT64_MAX);
             check_text(state, lines, INT64_MAX);
+            if (status == LineStatus::end_of_input) check_utf8_text(state, lines);
             return status == LineStatus::end_of_input;
         }
+        report_faults(state, lines, line.number);
         // Most files hold neither sign, and so cost a test per line.
         if (lines.zero_byte_line != 0 || lines.opening_controls != 0)
             check_text(state, lines, line.number);
@@ -342,6 +386,16 @@ bool read_lines(ReadState& state, std::FILE* source) {
         buffer[line.size] = 0;
         read_line(state, buffer, line);
     }
+}
+
+// A line that could not be converted holds a stand-in byte, so what was read
+// is not the source that was meant.
+void check_conversion(ReadState& state, const char* path) {
+    if (state.lines_not_converted == 0) return;
+    std::printf("Can not convert %" PRId64 " line%s of input file %s to code page %d\n",
+                state.lines_not_converted, state.lines_not_converted == 1 ? "" : "s", path,
+                state.code_page);
+    state.result = -11;
 }
 
 void check_after_input(ReadState& state) {
@@ -405,8 +459,8 @@ void finish_message_table(ReadState& state) {
 
 }  // namespace
 
-std::int16_t read_language_source(const char* path, LanguageTables& tables,
-                                  SourceWarnings& warnings) {
+std::int16_t read_language_source(const char* path, std::uint16_t code_page,
+                                  LanguageTables& tables, SourceWarnings& warnings) {
     std::FILE* source = open_source_file(path);
     if (source == nullptr) {
         const char* reason = source_failure_reason();
@@ -415,6 +469,7 @@ std::int16_t read_language_source(const char* path, LanguageTables& tables,
         return -1;
     }
     ReadState state(tables, warnings);
+    state.code_page = code_page;
     bool read_whole = read_lines(state, source);
     const char* reason = read_whole ? nullptr : source_failure_reason();
     std::fclose(source);
@@ -423,6 +478,7 @@ std::int16_t read_language_source(const char* path, LanguageTables& tables,
         report_reason("VORAC", path, reason);
         return -10;
     }
+    check_conversion(state, path);
     check_after_input(state);
     check_table_capacities(state);
     if (state.result == 0) finish_message_table(state);

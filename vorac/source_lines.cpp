@@ -68,16 +68,53 @@ void find_zero_byte(SourceLines& lines, std::size_t from) {
             lines, static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - chunk));
 }
 
-// Reads more of the stream behind the bytes still to be handed out.
-// Returns false when the read fails.
-bool refill(SourceLines& lines) {
+// Gives each fault of the read its line and column, and keeps the first of
+// each line. The faults lie after `kept`, in the bytes just read.
+void place_faults(SourceLines& lines, std::size_t kept, const StreamRead& read) {
+    lines.faults_taken = 0;
+    lines.fault_count = 0;
+    const std::uint8_t* chunk = lines.chunk;
+    std::size_t from = lines.begin;
+    std::int64_t line = lines.line_number;
+    std::size_t line_start = from;  // where column `start_column` is
+    std::size_t start_column = lines.column;
+    for (std::size_t i = 0; i < read.fault_count; ++i) {
+        const StreamFault& fault = read.faults[i];
+        std::size_t at = kept + fault.at;
+        while (const void* feed = std::memchr(chunk + from, '\n', at - from)) {
+            from = static_cast<std::size_t>(static_cast<const std::uint8_t*>(feed) - chunk) + 1;
+            ++line;
+            line_start = from;
+            start_column = 1;
+        }
+        from = at;
+        if (line == lines.last_fault_line) continue;
+        lines.last_fault_line = line;
+        ++lines.fault_lines;
+        lines.faults[lines.fault_count++] = {line, start_column + (at - line_start),
+                                             fault.character, fault.byte};
+    }
+}
+
+enum class Refill { done, failed, faults_waiting };
+
+// Reads more of the stream behind the bytes still to be handed out, once
+// the faults of the last read have been taken.
+Refill refill(SourceLines& lines) {
+    if (lines.faults_taken < lines.fault_count) return Refill::faults_waiting;
     std::uint8_t* chunk = lines.chunk;
     std::size_t kept = lines.end - lines.begin;
     std::memmove(chunk, chunk + lines.begin, kept);
     lines.begin = 0;
-    std::size_t got = std::fread(chunk + kept, 1, source_chunk_size - kept, lines.stream);
-    if (got == 0 && std::ferror(lines.stream)) return false;
+    StreamRead read;
+    if (!read_source_stream(lines.stream, chunk + kept, source_chunk_size - kept, read))
+        return Refill::failed;
+    std::size_t got = read.size;
     lines.end = kept + got;
+    place_faults(lines, kept, read);
+    if (read.first_multibyte_at >= 0)
+        lines.first_multibyte_line =
+            line_at(lines, kept + static_cast<std::size_t>(read.first_multibyte_at));
     if (auto* z = static_cast<std::uint8_t*>(std::memchr(chunk + kept, ctrl_z, got))) {
         lines.end = static_cast<std::size_t>(z - chunk);
         lines.input_ended = true;
@@ -87,7 +124,7 @@ bool refill(SourceLines& lines) {
     lines.marked = 0;
     if (!lines.opening_counted) count_opening_controls(lines);
     find_zero_byte(lines, kept);
-    return true;
+    return Refill::done;
 }
 
 // Offset from `begin` of the next line feed, or `window` when none lies
@@ -141,14 +178,15 @@ std::size_t cut_line(SourceLines& lines, std::size_t& used, std::uint8_t& last) 
 
 }  // namespace
 
-void start_source_lines(SourceLines& lines, std::FILE* stream) {
+void start_source_lines(SourceLines& lines, std::FILE* file, const CodePage* code_page) {
     lines = SourceLines{};
-    lines.stream = stream;
-    // The chunk is the only buffer; reads go straight into it. It is static
-    // so that reading a source never fails for want of memory.
+    start_source_stream(lines.stream, file, code_page);
+    // The chunk is the only buffer that bytes taken as they stand need;
+    // reads go straight into it. It is static so that reading a source
+    // never fails for want of memory.
     static std::uint8_t chunk[source_chunk_size];
     static std::uint64_t feeds[feed_words];
-    std::setvbuf(stream, nullptr, _IONBF, 0);
+    std::setvbuf(file, nullptr, _IONBF, 0);
     lines.chunk = chunk;
     lines.feeds = feeds;
 }
@@ -212,6 +250,15 @@ LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, Source
             return LineStatus::line;
         }
         if (lines.input_ended) return LineStatus::end_of_input;
-        if (!refill(lines)) return LineStatus::read_failed;
+        Refill refilled = refill(lines);
+        if (refilled == Refill::failed) return LineStatus::read_failed;
+        if (refilled == Refill::faults_waiting) return LineStatus::faults_waiting;
     }
+}
+
+bool take_source_fault(SourceLines& lines, std::int64_t line, SourceFault& fault) {
+    if (lines.faults_taken == lines.fault_count || lines.faults[lines.faults_taken].line > line)
+        return false;
+    fault = lines.faults[lines.faults_taken++];
+    return true;
 }

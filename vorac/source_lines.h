@@ -6,6 +6,9 @@
 // is skipped then costs a few bit operations. Lines are numbered as the
 // file's physical lines, which end at their line feeds: every piece of a
 // line longer than 253 bytes keeps the number of the line it was cut from.
+// The bytes come through the source stream, which converts them from UTF-8
+// where a code page is given; its faults wait here for the reader to come to
+// their lines.
 #pragma once
 
 #include <array>
@@ -13,14 +16,25 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "source_stream.h"
+
 inline constexpr std::size_t max_line_bytes = 253;
 // The source is read this many bytes at a time.
 inline constexpr std::size_t source_chunk_size = std::size_t{256} * 1024;
 // How many bytes at the start of the source are looked at for control bytes.
 inline constexpr std::size_t opening_size = 4096;
 
+// A fault of the source stream at its place; only the first of each line
+// is kept.
+struct SourceFault {
+    std::int64_t line = 0;
+    std::size_t column = 0;  // in the converted line
+    char32_t character = 0;  // that the code page lacks; 0 for a byte that is not UTF-8
+    std::uint8_t byte = 0;
+};
+
 struct SourceLines {
-    std::FILE* stream = nullptr;
+    SourceStream stream;
     std::uint8_t* chunk = nullptr;
     std::uint64_t* feeds = nullptr;  // bit i of word w: chunk[64 w + i] is a line feed
     std::size_t begin = 0;           // first byte not yet handed out
@@ -37,9 +51,23 @@ struct SourceLines {
     std::size_t opening_bytes = 0;        // of the first opening_size bytes, how many there are
     std::size_t opening_controls = 0;     // and how many of them are control bytes
     std::int64_t first_control_line = 0;  // line of the first of those; 0 with none
+
+    // The faults of the last read that the reader has not taken yet, and how
+    // many lines had one in all.
+    SourceFault faults[stream_fault_room];
+    std::size_t faults_taken = 0;
+    std::size_t fault_count = 0;
+    std::int64_t last_fault_line = 0;
+    std::int64_t fault_lines = 0;
+
+    // Without a code page: the line of the first character of more than one
+    // byte, or 0.
+    std::int64_t first_multibyte_line = 0;
 };
 
-enum class LineStatus { line, end_of_input, read_failed };
+// faults_waiting: no more can be read until the reader has taken the faults
+// waiting, which all lie at the line being cut or before it.
+enum class LineStatus { line, end_of_input, read_failed, faults_waiting };
 
 // A line is its first size - 1 bytes, where they lie in the chunk, and then
 // its last byte: for a line that ends with CR LF, the line feed that stands
@@ -56,11 +84,15 @@ struct SourceLine {
 // The first bytes of the lines a caller wants to see, by byte value.
 using FirstBytes = std::array<bool, 256>;
 
-// Takes over an open stream; the caller closes it. One source is read at a
+// Takes over an open file; the caller closes it. One source is read at a
 // time: the chunk and its line feed marks are the same for every source.
-void start_source_lines(SourceLines& lines, std::FILE* stream);
+// `code_page` null: the bytes are taken as they stand.
+void start_source_lines(SourceLines& lines, std::FILE* file, const CodePage* code_page);
 
 // Hands out the next line whose first byte is wanted, or that is the rest
 // of a cut line; the lines before it are cut and passed over, which keeps a
 // source of comments quick to read.
 LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, SourceLine& line);
+
+// Takes the next fault at `line` or before it; false when none waits there.
+bool take_source_fault(SourceLines& lines, std::int64_t line, SourceFault& fault);

@@ -3,7 +3,13 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "code_pages.h"
+
 namespace {
+
+// The code page that DOS boards most often show, for telling how a text
+// shows that names none.
+constexpr std::uint16_t usual_code_page = 437;
 
 const char* line_kind(std::uint8_t kind) {
     switch (kind) {
@@ -152,8 +158,84 @@ LimitWords full_table(SourceEvent event) {
     }
 }
 
+// A character as a warning names it: in quotes, or by its number alone
+// where it is a control, which a terminal might act on rather than show.
+struct NamedCharacter {
+    char text[32];
+};
+
+NamedCharacter code_point(char32_t character) {
+    NamedCharacter named{};
+    std::snprintf(named.text, sizeof named.text, "U+%04X", static_cast<unsigned>(character));
+    return named;
+}
+
+NamedCharacter shown(char32_t character) {
+    if (character < 0xa0) return code_point(character);
+    char bytes[longest_utf8_character];
+    NamedCharacter named{};
+    std::snprintf(named.text, sizeof named.text, "'%.*s'",
+                  static_cast<int>(encode_utf8(character, bytes)), bytes);
+    return named;
+}
+
+// How the board shows the bytes of a character in UTF-8, each taken as a
+// character of the code page.
+NamedCharacter shown_byte_by_byte(char32_t character, const CodePage& page) {
+    char bytes[longest_utf8_character];
+    std::size_t size = encode_utf8(character, bytes);
+    NamedCharacter named{};
+    std::size_t at = 0;
+    named.text[at++] = '\'';
+    for (std::size_t i = 0; i < size; ++i)
+        at += encode_utf8(code_page_character(page, static_cast<std::uint8_t>(bytes[i])),
+                          named.text + at);
+    named.text[at] = '\'';
+    return named;
+}
+
+void put_utf8_text(WarningText& out, char32_t character) {
+    std::snprintf(out.text, sizeof out.text,
+                  "warning: the source is UTF-8 text, but the board shows every byte as a "
+                  "character of its DOS code page: %s shows as %s in code page %d; give the "
+                  "board's code page, as in --code-page=%d, to convert the text",
+                  shown(character).text,
+                  shown_byte_by_byte(character, *find_code_page(usual_code_page)).text,
+                  usual_code_page, usual_code_page);
+}
+
+void put_code_page_fault(WarningText& out, const SourceWarning& w) {
+    auto character = static_cast<char32_t>(w.number);
+    if (w.event == SourceEvent::not_in_code_page && character < 0xa0)
+        std::snprintf(out.text, sizeof out.text,
+                      "error: %s is not in code page %" PRId64
+                      ", so the board cannot show it; write it with a character of that code page",
+                      code_point(character).text, w.other);
+    else if (w.event == SourceEvent::not_in_code_page)
+        std::snprintf(out.text, sizeof out.text,
+                      "error: %s (%s) is not in code page %" PRId64
+                      ", so the board cannot show it; write it with a character of that code page",
+                      shown(character).text, code_point(character).text, w.other);
+    else
+        std::snprintf(out.text, sizeof out.text,
+                      "error: byte 0x%02X in column %" PRId64
+                      " is not UTF-8; save the source as UTF-8, or compile it without --code-page "
+                      "if it is written in code page %" PRId64 " already",
+                      w.kind, w.number, w.other);
+}
+
 void put_valued(WarningText& out, const SourceWarning& w) {
     switch (w.event) {
+    case SourceEvent::utf16_text:
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: file begins with %s, the mark of UTF-16 text, which is no language "
+                      "source; save it as UTF-8 and give --code-page, or save it in the board's "
+                      "DOS code page",
+                      w.number == 0xfffe ? "FF FE" : "FE FF");
+        break;
+    case SourceEvent::utf8_text: put_utf8_text(out, static_cast<char32_t>(w.number)); break;
+    case SourceEvent::not_utf8:
+    case SourceEvent::not_in_code_page: put_code_page_fault(out, w); break;
     case SourceEvent::line_cut: put_cut(out, w); break;
     case SourceEvent::unknown_escape: put_unknown_escape(out, w.kind); break;
     case SourceEvent::remap_numbers_missing: put_remap_numbers(out, w); break;

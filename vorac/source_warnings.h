@@ -33,6 +33,10 @@ enum class SourceEvent : std::uint8_t {
     first_past_count,     // note; number: the declared count
     zero_byte,            // the file holds a zero byte
     control_bytes,        // the start of the file is full of control bytes
+    utf16_text,           // a zero byte or control bytes; number: the mark, 0xfffe or 0xfeff
+    utf8_text,            // no code page given; number: the first character of more than one byte
+    not_utf8,             // error; number: the column; other: the code page; kind: the byte
+    not_in_code_page,     // error; number: the character; other: the code page
 };
 
 struct SourceWarning {
@@ -53,8 +57,8 @@ protected:
     ~SourceWarnings() = default;
 };
 
-// "warning: ..." or "note: ...", one line without its line end; built in
-// place, so that reporting never needs memory.
+// "warning: ...", "note: ..." or "error: ...", one line without its line
+// end; built in place, so that reporting never needs memory.
 struct WarningText {
     char text[512];
 };

@@ -2,7 +2,7 @@
 // messages, key remaps, product names and ANSI translations and writes the
 // binary language file that Quorvane loads.
 //
-//   VORAC [--] language_file_name output_file_name
+//   VORAC [--code-page=N] [--] language_file_name output_file_name
 //   VORAC --help | -h | -? | /?
 //   VORAC --version
 //
@@ -13,6 +13,7 @@
 #include <new>
 #include <span>
 
+#include "code_pages.h"
 #include "language_tables.h"
 #include "leading_options.h"
 #include "printed_warnings.h"
@@ -33,10 +34,17 @@ constexpr const char* help =
     "source is checked before anything is written.\n"
     "\n"
     "Usage : VORAC language_file_name output_file_name\n"
+    "        VORAC --code-page=N language_file_name output_file_name\n"
+    "                          the source is UTF-8: convert it to DOS code page N,\n"
+    "                          the one the board shows (437 in the USA and most of\n"
+    "                          Western Europe, 850, 852, 866, ...)\n"
     "        VORAC -- language_file_name output_file_name\n"
     "                          the same, for a file name that begins with --\n"
     "        VORAC --help      this help (also -h, -? or /?)\n"
     "        VORAC --version   the version\n"
+    "\n"
+    "Code pages: 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865,\n"
+    "            866, 869\n"
     "\n"
     "Exit status:\n"
     "  0    the language file was written\n"
@@ -67,9 +75,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::fputs("Quorvane Language File Compiler Version 2.50\n\n", stderr);
-    std::span<LeadingOption> options;
+    LeadingOption options[] = {{"--code-page"}};
     int first = take_leading_options("VORAC", argc, argv, options);
-    if (first < 0 || argc - first != 2) {
+    const char* page_asked = options[0].value;
+    const CodePage* code_page = page_asked != nullptr ? code_page_named(page_asked) : nullptr;
+    bool unknown_page = page_asked != nullptr && code_page == nullptr;
+    if (first >= 0 && unknown_page)
+        std::fprintf(stderr, "VORAC: --code-page=%s: no such code page; give one of %s\n",
+                     page_asked, code_page_list());
+    if (first < 0 || unknown_page || argc - first != 2) {
         std::fputs("Usage : VORAC language_file_name output_file_name\n", stderr);
         return 255;
     }
@@ -79,7 +93,8 @@ int main(int argc, char** argv) {
     if (create_language_tables(tables, obtain_zeroed_block) != 0) return 250;
     PrintedWarnings warnings(source_path, stderr);
     try {
-        std::int16_t read = read_language_source(source_path, tables, warnings);
+        std::int16_t read = read_language_source(
+            source_path, code_page != nullptr ? code_page_number(*code_page) : 0, tables, warnings);
         warnings.print_hidden_count();
         if (read != 0) return 240;
         if (write_language_file(output_path, tables, source_path) != 0) return 230;

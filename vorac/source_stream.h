@@ -1,0 +1,75 @@
+// The bytes of the language source on their way from the file to the line
+// cutter. A UTF-8 byte order mark at the very start is passed over. With a
+// code page, the source is read as UTF-8 and every character goes on as its
+// byte in that page, so that the reader sees the bytes of the same source
+// saved in the page; without one, the bytes go on as they stand, and are
+// looked at for whether they are UTF-8 text, which the board would show
+// otherwise than it was meant. Both look only up to the first Ctrl-Z, which
+// ends the input: whatever follows it goes on unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct CodePage;
+
+// A byte that is not UTF-8, or a character that the code page lacks: it
+// goes on as this one byte, which the reader takes as it takes any byte of
+// the upper half, so that the lines around it read as they would with a
+// character of the page in its place.
+inline constexpr std::uint8_t stand_in_byte = 0xff;
+
+struct StreamFault {
+    std::size_t at = 0;      // where it goes on, in the bytes of the read that found it
+    char32_t character = 0;  // the character that the page lacks; 0 for a byte that is not UTF-8
+    std::uint8_t byte = 0;   // the first byte of what could not be converted
+};
+
+// A read stops at this many faults, so that they can wait for the reader
+// to come to their lines without the memory growing with the source.
+inline constexpr std::size_t stream_fault_room = 64;
+
+struct SourceStream {
+    std::FILE* file = nullptr;
+    const CodePage* code_page = nullptr;  // null: the bytes go on as they stand
+    bool started = false;                 // the start of the file has been looked at
+    std::uint16_t utf16_mark = 0;         // 0xfffe for a file beginning FF FE, 0xfeff for FE FF
+    bool past_ctrl_z = false;             // the input has ended; the rest goes on unchanged
+
+    // Without a code page: whether the bytes so far are UTF-8, the start of
+    // a character that the next read completes, and whether a character of
+    // more than one byte has been seen.
+    bool utf8 = true;
+    std::uint8_t pending[4] = {};
+    std::size_t pending_size = 0;
+    char32_t first_multibyte = 0;
+
+    // With a code page: the bytes read from the file and not yet converted.
+    std::uint8_t* raw = nullptr;
+    std::size_t raw_begin = 0;
+    std::size_t raw_end = 0;
+    bool file_ended = false;
+};
+
+// What one read handed on.
+struct StreamRead {
+    std::size_t size = 0;  // 0 at the end of the file
+    StreamFault faults[stream_fault_room];
+    std::size_t fault_count = 0;
+    // Where the first character of more than one byte lies, when this read
+    // found it: the offset of its last byte; -1 otherwise.
+    std::ptrdiff_t first_multibyte_at = -1;
+};
+
+// `code_page` null: the bytes go on as they stand.
+void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* code_page);
+
+// Hands on up to `room` bytes. Returns false when reading the file failed.
+bool read_source_stream(SourceStream& stream, std::uint8_t* into, std::size_t room,
+                        StreamRead& read);
+
+// Whether the input, read to its end, is UTF-8 text with a character of
+// more than one byte: then the board shows each of its bytes as a character
+// of its own. Without a code page only.
+bool stream_is_utf8_text(const SourceStream& stream);
