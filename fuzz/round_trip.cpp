@@ -90,7 +90,7 @@ bool decompile_in_process(const std::string& compiled, std::string& source) {
     FileFault fault;
     if (read_compiled_file(compiled, file, fault) != 0) return false;
     std::vector<std::string> faults;
-    return write_language_source(file, "fuzz.lng", source, faults) == 0;
+    return write_language_source(file, "fuzz.lng", nullptr, source, faults) == 0;
 }
 
 bool same_tables(const CompiledFile& one, const CompiledFile& other) {

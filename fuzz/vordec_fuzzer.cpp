@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string source;
     std::vector<std::string> faults;
-    if (write_language_source(file, "fuzz.lng", source, faults) != 0) {
+    if (write_language_source(file, "fuzz.lng", nullptr, source, faults) != 0) {
         require(!faults.empty(), "a text that cannot be written back is not named");
         return 0;
     }

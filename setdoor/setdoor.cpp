@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "code_pages.h"
 #include "config_file.h"
 #include "leading_options.h"
 
@@ -33,12 +35,20 @@ constexpr const char* help =
     "Usage: setdoor                show the current text\n"
     "       setdoor \"NEW TEXT\"     store NEW TEXT, at most 31 bytes\n"
     "       setdoor -- \"NEW TEXT\"  the same, for a text that begins with --\n"
+    "       setdoor --code-page=N [\"NEW TEXT\"]\n"
+    "                              the board shows DOS code page N: store NEW TEXT,\n"
+    "                              typed in UTF-8, in that code page, and show the\n"
+    "                              texts in UTF-8\n"
     "       setdoor --help         show this help (also -h, -? or /?)\n"
     "       setdoor --version      show the version\n"
     "\n"
+    "Code pages: 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865,\n"
+    "            866, 869\n"
+    "\n"
     "Exit status: 0 when the text was shown or stored; 1 when the new text is\n"
-    "longer than 31 bytes; 2 when bbscfg.dat cannot be found or read, or is not\n"
-    "86400 bytes long and a new text was given; 255 when it cannot be rewritten.\n"
+    "longer than 31 bytes or not in the code page; 2 when bbscfg.dat cannot be\n"
+    "found or read, or is not 86400 bytes long and a new text was given; 255\n"
+    "when it cannot be rewritten.\n"
     "\n"
     "More in the manual: man setdoor\n";
 
@@ -89,6 +99,37 @@ void note_reason(int error) {
     std::fprintf(note_stream(), "setdoor: %s: %s\n", config_name, describe_error(error));
 }
 
+// The new text in the board's code page. Returns false, after a line that
+// says why, when it is no UTF-8 text or holds a character that the page lacks.
+bool convert_new_text(const CodePage& code_page, const char* text, std::string& converted) {
+    ConversionFault fault;
+    std::int16_t result = code_page_from_utf8(code_page, text, converted, fault);
+    if (result == -1)
+        std::printf("New front_door is not UTF-8 text: byte 0x%02X is no part of a character\n",
+                    fault.byte);
+    if (result == -2) {
+        // A control, which the terminal might act on, only by its number.
+        std::string character;
+        if (fault.character >= 0xa0) {
+            character = "'";
+            append_utf8(character, fault.character);
+            character += "' ";
+        }
+        std::printf("New front_door holds %s(U+%04X), which code page %d lacks\n",
+                    character.c_str(), static_cast<unsigned>(fault.character),
+                    code_page_number(code_page));
+    }
+    return result == 0;
+}
+
+// A text as the terminal shows it: in UTF-8 where the board's code page is
+// given, else its bytes as they stand.
+std::string shown(const char* text, std::size_t most, const CodePage* code_page) {
+    const void* end = std::memchr(text, 0, most);
+    std::string bytes(text, end != nullptr ? static_cast<const char*>(end) - text : most);
+    return code_page != nullptr ? utf8_from_code_page(*code_page, bytes) : bytes;
+}
+
 // Bytes a short file does not supply stay zero, so its text still reads as a
 // string that ends inside the header record.
 Image zeroed_image() {
@@ -129,9 +170,16 @@ int main(int argc, char** argv) {
     std::printf("Front Door Configuration for Veskara 7.0\n");
     std::printf("%s \"<new front_door>\"\n", argc > 0 ? argv[0] : "");
 
-    std::span<LeadingOption> options;
+    LeadingOption options[] = {{"--code-page"}};
     int first = take_leading_options("setdoor", argc, argv, options);
     if (first < 0) return 1;
+    const char* page_asked = options[0].value;
+    const CodePage* code_page = page_asked != nullptr ? code_page_named(page_asked) : nullptr;
+    if (page_asked != nullptr && code_page == nullptr) {
+        std::fprintf(note_stream(), "setdoor: --code-page=%s: no such code page; give one of %s\n",
+                     page_asked, code_page_list());
+        return 1;
+    }
     int texts = argc - first;
     // More than one text is most often a text with blanks typed without
     // quotes, so it only shows the current text.
@@ -141,6 +189,11 @@ int main(int argc, char** argv) {
                      "double quotes\n",
                      texts);
     const char* new_front_door = texts == 1 ? argv[first] : "";
+    std::string converted;
+    if (code_page != nullptr && *new_front_door != '\0') {
+        if (!convert_new_text(*code_page, new_front_door, converted)) return 1;
+        new_front_door = converted.c_str();
+    }
     std::size_t new_length = std::strlen(new_front_door);
     if (new_length > longest_front_door) {
         std::printf("New front_door is longer than 31 bytes\n");
@@ -164,7 +217,7 @@ int main(int argc, char** argv) {
 
     // An old text may run to the end of the header record without a zero byte.
     char* front_door = image[0].data() + front_door_offset;
-    std::printf("Old front_door: '%.*s'\n", static_cast<int>(front_door_room), front_door);
+    std::printf("Old front_door: '%s'\n", shown(front_door, front_door_room, code_page).c_str());
     if (!read.whole)
         std::fprintf(note_stream(), "setdoor: %s: %llu bytes long, not %zu\n", config_name,
                      read.length, config_size);
@@ -178,7 +231,7 @@ int main(int argc, char** argv) {
     // program made to any other byte since the read stays. The bytes after
     // the new zero byte keep whatever the old text left there.
     std::memcpy(front_door, new_front_door, new_length + 1);
-    std::printf("New front_door: '%s'\n", front_door);
+    std::printf("New front_door: '%s'\n", shown(front_door, front_door_room, code_page).c_str());
     if (int error = write_in_place(config_name, front_door_offset, front_door, new_length + 1);
         error != 0) {
         std::printf("Unable to rewrite bbscfg.dat\n");

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "code_pages.h"
+
 namespace {
 
 constexpr std::uint8_t ctrl_z = 26;
@@ -15,6 +17,10 @@ bool is_hexadecimal_digit(int byte) {
 }
 
 bool is_control_byte(std::uint8_t byte) { return (byte < 32 && byte != '\t') || byte == 127; }
+
+bool is_undefined(const CodePage* code_page, std::uint8_t byte) {
+    return code_page != nullptr && byte >= 128 && code_page_character(*code_page, byte) == 0;
+}
 
 // A numeric escape takes every digit after it, so it is written in the base
 // whose digits the next byte is not. A next byte that is an octal digit is
@@ -33,7 +39,7 @@ std::string numeric_escape(std::uint8_t byte, int next) {
 }  // namespace
 
 std::string escaped_text(const std::string& text, TextKind kind, Escaping escaping,
-                         bool line_is_cut) {
+                         bool line_is_cut, const CodePage* code_page) {
     const bool readable = escaping == Escaping::readable;
     std::string out;
     out.reserve(text.size());
@@ -73,7 +79,8 @@ std::string escaped_text(const std::string& text, TextKind kind, Escaping escapi
         } else if (kind == TextKind::ansi && byte == 0) {
             out += "\\0";
             after_numeric_escape = true;
-        } else if (byte == ctrl_z || (readable && is_control_byte(byte))) {
+        } else if (byte == ctrl_z || (readable && is_control_byte(byte)) ||
+                   is_undefined(code_page, byte)) {
             out += numeric_escape(byte, next);
             after_numeric_escape = true;
         } else {

@@ -10,6 +10,8 @@
 
 #include <string>
 
+struct CodePage;
+
 enum class TextKind { message, ansi };
 
 enum class Escaping {
@@ -18,6 +20,8 @@ enum class Escaping {
 };
 
 // `line_is_cut`: the line ends by being cut at its 253rd byte rather than
-// at a line feed, so a carriage return at its end stays.
+// at a line feed, so a carriage return at its end stays. With a code page,
+// which the source's texts are written in, a byte that the page leaves
+// undefined is escaped too, as no character stands for it.
 std::string escaped_text(const std::string& text, TextKind kind, Escaping escaping,
-                         bool line_is_cut = false);
+                         bool line_is_cut = false, const CodePage* code_page = nullptr);

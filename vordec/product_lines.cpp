@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "code_pages.h"
 #include "source_line.h"
 
 namespace {
@@ -15,15 +17,32 @@ constexpr int no_owner = -2;
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 bool is_white_space(char byte) { return byte == ' ' || (byte >= 9 && byte <= 13); }
 
+// A byte of the upper half that the code page leaves undefined has no
+// character in UTF-8 to be written as.
+std::string undefined_byte(const std::string& text, const CodePage* code_page) {
+    if (code_page == nullptr) return "";
+    for (char byte : text) {
+        auto value = static_cast<std::uint8_t>(byte);
+        if (value < 128 || code_page_character(*code_page, value) != 0) continue;
+        char reason[128];
+        std::snprintf(reason, sizeof reason,
+                      "holds byte 0x%02X, which code page %d leaves undefined, and a P line has no "
+                      "escapes",
+                      value, code_page_number(*code_page));
+        return reason;
+    }
+    return "";
+}
+
 // A product text is not decoded, loses the blanks after the code and the
 // blanks and line feeds at its end, and its line ends at a line feed or
 // the source at a Ctrl-Z. Empty when the text can stand in a P line.
-std::string unwritable_because(const std::string& text) {
+std::string unwritable_because(const std::string& text, const CodePage* code_page) {
     if (!text.empty() && text.front() == ' ') return "starts with a blank, which a P line skips";
     if (!text.empty() && text.back() == ' ') return "ends with a blank, which a P line drops";
     if (text.find('\n') != std::string::npos) return "holds a line feed, which ends a P line";
     if (text.find(ctrl_z) != std::string::npos) return "holds a Ctrl-Z byte, which ends the source";
-    return "";
+    return undefined_byte(text, code_page);
 }
 
 // Bytes that no editor shows, which a P line can only hold as they are.
@@ -77,6 +96,7 @@ std::string product_line(int code, const std::string& text) {
 
 struct Planner {
     const CompiledFile& file;
+    const CodePage* code_page;
     std::vector<ProductLine>& lines;
     std::vector<std::string>& faults;
     std::vector<int> owner;  // the code that addresses each text of the block
@@ -85,7 +105,7 @@ struct Planner {
 // Adds the line for a text that its code keeps; false with a fault when
 // none can be written.
 bool add_own_line(Planner& p, int code, const std::string& text, const std::string& who) {
-    std::string reason = unwritable_because(text);
+    std::string reason = unwritable_because(text, p.code_page);
     std::string line = reason.empty() ? product_line(code, text) : "";
     if (reason.empty() && line.empty())
         reason = "is " + std::to_string(text.size()) + " bytes long, more than a P line holds";
@@ -103,7 +123,8 @@ bool add_own_line(Planner& p, int code, const std::string& text, const std::stri
 bool add_replaced_line(Planner& p, std::size_t index, const std::string& who) {
     const std::string& text = p.file.product_texts[index].bytes;
     std::string reason =
-        text.empty() ? "is empty, and a P line without text stores none" : unwritable_because(text);
+        text.empty() ? "is empty, and a P line without text stores none"
+                     : unwritable_because(text, p.code_page);
     if (!reason.empty()) {
         p.faults.push_back(who + ": the text " + reason);
         return false;
@@ -137,7 +158,8 @@ bool add_first_line(Planner& p) {
     const std::string who = "the default product text";
     std::string line = product_line(-1, text);
     if (!line.empty() || text.empty()) return add_own_line(p, -1, text, who);
-    for (std::size_t code = 0; code < product_code_count && unwritable_because(text).empty();
+    for (std::size_t code = 0;
+         code < product_code_count && unwritable_because(text, p.code_page).empty();
          ++code) {
         if (p.file.product_text_of[code] != 0) continue;
         line = product_line(static_cast<int>(code), text);
@@ -150,12 +172,12 @@ bool add_first_line(Planner& p) {
 
 }  // namespace
 
-std::int16_t plan_product_lines(const CompiledFile& file, std::vector<ProductLine>& lines,
-                                std::vector<std::string>& faults) {
+std::int16_t plan_product_lines(const CompiledFile& file, const CodePage* code_page,
+                                std::vector<ProductLine>& lines, std::vector<std::string>& faults) {
     lines.clear();
     const std::vector<BlockText>& texts = file.product_texts;
     if (texts.empty()) return 0;
-    Planner p{file, lines, faults, std::vector<int>(texts.size(), no_owner)};
+    Planner p{file, code_page, lines, faults, std::vector<int>(texts.size(), no_owner)};
     bool all_written = true;
     for (std::size_t code = 0; code < product_code_count; ++code) {
         std::size_t index = file.product_text_of[code];

@@ -21,7 +21,11 @@ struct ProductLine {
     bool replaced = false;  // a later line for the same code replaces its text
 };
 
-// Returns 0, or -1 with one line in `faults` for each text that no P line
-// can give back exactly, naming its code or its offset.
-std::int16_t plan_product_lines(const CompiledFile& file, std::vector<ProductLine>& lines,
-                                std::vector<std::string>& faults);
+struct CodePage;
+
+// With a code page, which the texts are in, a P line cannot give back a
+// byte that the page leaves undefined: it has no escapes. Returns 0, or -1
+// with one line in `faults` for each text that no P line can give back
+// exactly, naming its code or its offset.
+std::int16_t plan_product_lines(const CompiledFile& file, const CodePage* code_page,
+                                std::vector<ProductLine>& lines, std::vector<std::string>& faults);

@@ -2,7 +2,7 @@
 // language file and writes a language source from which VORAC compiles the
 // same file again.
 //
-//   vordec [--] language_file [source_file]
+//   vordec [--code-page=N] [--] language_file [source_file]
 //
 // Exit status: 0 written, 1 wrong command line, 2 the language file cannot
 // be read, 3 it is not a well-formed language file, 4 a text of it cannot
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "code_pages.h"
 #include "compiled_file_reader.h"
 #include "language_file.h"
 #include "leading_options.h"
@@ -43,11 +44,17 @@ constexpr const char* help =
     "same bytes again.\n"
     "\n"
     "Usage: vordec language_file [source_file]\n"
+    "       vordec --code-page=N language_file [source_file]\n"
+    "                      the texts are in DOS code page N: write them in UTF-8,\n"
+    "                      for VORAC --code-page=N\n"
     "       vordec -- language_file [source_file]\n"
     "                      the same, for a file name that begins with --\n"
     "\n"
     "The source goes to source_file, replaced only once it is complete, or to\n"
     "standard output when no source_file is given.\n"
+    "\n"
+    "Code pages: 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865,\n"
+    "            866, 869\n"
     "\n"
     "Exit status:\n"
     "    0  the source was written\n"
@@ -122,7 +129,7 @@ int write_to_file(const char* path, const char* language_file, const std::string
     return 0;
 }
 
-int decompile(const char* language_file, const char* source_file) {
+int decompile(const char* language_file, const char* source_file, const CodePage* code_page) {
     std::string bytes;
     if (read_language_file(language_file, bytes) != 0) {
         report(language_file, reason(errno, "cannot be read"));
@@ -136,7 +143,7 @@ int decompile(const char* language_file, const char* source_file) {
     }
     std::string source;
     std::vector<std::string> faults;
-    if (write_language_source(file, language_file, source, faults) != 0) {
+    if (write_language_source(file, language_file, code_page, source, faults) != 0) {
         for (const std::string& text_fault : faults) report(language_file, text_fault);
         return status_unwritable_text;
     }
@@ -155,16 +162,22 @@ int main(int argc, char** argv) {
         std::puts("vordec " VORDEC_VERSION);
         return 0;
     }
-    std::span<LeadingOption> options;
+    LeadingOption options[] = {{"--code-page"}};
     int first = take_leading_options("vordec", argc, argv, options);
+    const char* page_asked = options[0].value;
+    const CodePage* code_page = page_asked != nullptr ? code_page_named(page_asked) : nullptr;
+    bool unknown_page = page_asked != nullptr && code_page == nullptr;
+    if (first >= 0 && unknown_page)
+        std::fprintf(stderr, "vordec: --code-page=%s: no such code page; give one of %s\n",
+                     page_asked, code_page_list());
     int operands = argc - first;
-    if (first < 0 || (operands != 1 && operands != 2)) {
+    if (first < 0 || unknown_page || (operands != 1 && operands != 2)) {
         std::fputs(usage, stderr);
         std::fputs("Try vordec --help for more.\n", stderr);
         return status_usage;
     }
     try {
-        return decompile(argv[first], operands == 2 ? argv[first + 1] : nullptr);
+        return decompile(argv[first], operands == 2 ? argv[first + 1] : nullptr, code_page);
     } catch (const std::bad_alloc&) {
         std::fputs("vordec: out of memory\n", stderr);
         return status_no_memory;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "code_pages.h"
 #include "escaped_text.h"
 #include "product_lines.h"
 #include "source_line.h"
@@ -30,18 +31,50 @@ std::string text_address(std::uint32_t address) {
     return text;
 }
 
+// The lines of a source whose texts are in a code page, written in UTF-8:
+// every byte of the upper half as its character. Each byte that the page
+// leaves undefined has been escaped before.
+std::string in_utf8(const CodePage* code_page, const std::string& line) {
+    return code_page != nullptr ? utf8_from_code_page(*code_page, line) : line;
+}
+
+// A name in UTF-8 keeps only the characters that the code page has, as
+// the compiler converts the comment too.
+std::string name_in_code_page(const std::string& name, const CodePage& code_page) {
+    std::string kept;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    for (std::size_t at = 0; at < name.size();) {
+        char32_t character = 0;
+        int length = decode_utf8(bytes + at, name.size() - at, character);
+        bool has = length > 0 && code_page_byte(code_page, character) >= 0;
+        if (has)
+            append_utf8(kept, character);
+        else
+            kept += '?';
+        at += length > 0 ? static_cast<std::size_t>(length) : 1;
+    }
+    return kept;
+}
+
 // A control byte in the name could end the comment line or the source, and
 // a long name would be cut into pieces that are lines of their own.
-std::string name_for_comment(const std::string& name) {
+std::string name_for_comment(const std::string& name, const CodePage* code_page) {
     std::string shown;
     for (char byte : name) shown += (byte >= 0 && byte < 32) || byte == 127 ? '?' : byte;
+    if (code_page != nullptr) shown = name_in_code_page(shown, *code_page);
     if (shown.size() > name_room) shown = "..." + shown.substr(shown.size() - name_room);
     return shown;
 }
 
-void write_head(const CompiledFile& file, const std::string& origin, std::string& out) {
-    out +=
-        "; Quorvane language source, decompiled by vordec from " + name_for_comment(origin) + "\n";
+void write_head(const CompiledFile& file, const std::string& origin, const CodePage* code_page,
+                std::string& out) {
+    out += "; Quorvane language source, decompiled by vordec from " +
+           name_for_comment(origin, code_page) + "\n";
+    if (code_page != nullptr) {
+        std::string page = std::to_string(code_page_number(*code_page));
+        out += "; The texts are in UTF-8, from code page " + page +
+               ": compile it with VORAC --code-page=" + page + "\n";
+    }
     out +=
         "; " + counted(file.messages.size(), "message", "messages") + " in " +
         std::to_string(file.message_text_bytes) + " bytes, " +
@@ -68,42 +101,47 @@ void write_head(const CompiledFile& file, const std::string& origin, std::string
 // The line that holds `text` after `prefix`, readable where it fits, else
 // in its shortest form, else as a line cut after its 253rd byte. Empty when
 // nothing fits.
-std::string text_line(const std::string& prefix, const std::string& text, TextKind kind) {
+std::string text_line(const std::string& prefix, const std::string& text, TextKind kind,
+                      const CodePage* code_page) {
     const std::size_t room = max_line_bytes - prefix.size() - 1;
-    std::string readable = escaped_text(text, kind, Escaping::readable);
+    std::string readable = escaped_text(text, kind, Escaping::readable, false, code_page);
     // Blanks at the end of a message stay in view, and in the line when an
     // editor strips trailing blanks, before a ";" that ends the text.
     const bool ends_in_blank =
         !readable.empty() && (readable.back() == ' ' || readable.back() == '\t');
     if (ends_in_blank && readable.size() + 1 <= room) return prefix + readable + ";\n";
     if (readable.size() <= room) return prefix + readable + "\n";
-    std::string shortest = escaped_text(text, kind, Escaping::shortest);
+    std::string shortest = escaped_text(text, kind, Escaping::shortest, false, code_page);
     if (shortest.size() <= room) return shortest_source_line(prefix + shortest + "\n");
     if (shortest.size() == room + 1) return cut_source_line(prefix + shortest);
-    std::string cut = escaped_text(text, kind, Escaping::shortest, true);
+    std::string cut = escaped_text(text, kind, Escaping::shortest, true, code_page);
     if (cut.size() == room + 1) return cut_source_line(prefix + cut);
     return "";
 }
 
-std::string too_long(const std::string& text, TextKind kind, std::size_t room) {
+std::string too_long(const std::string& text, TextKind kind, std::size_t room,
+                     const CodePage* code_page) {
     return "the text of " + std::to_string(text.size()) + " bytes takes " +
-           std::to_string(escaped_text(text, kind, Escaping::shortest).size()) +
+           std::to_string(
+               escaped_text(text, kind, Escaping::shortest, false, code_page).size()) +
            " once escaped, more than the " + std::to_string(room) + " a line holds";
 }
 
-void write_messages(const CompiledFile& file, std::string& out, std::vector<std::string>& faults) {
+void write_messages(const CompiledFile& file, const CodePage* code_page, std::string& out,
+                    std::vector<std::string>& faults) {
     if (file.messages.empty()) return;
     out.append("L").append(counted(file.messages.size(), "message", "messages")).append("\n");
     for (std::size_t i = 0; i < file.messages.size(); ++i) {
         const std::string& text = file.messages[i];
         const std::string which = "message " + std::to_string(i);
         if (i % messages_per_comment == 0) out += "; " + which + "\n";
-        std::string line = text_line("L", text, TextKind::message);
+        std::string line = text_line("L", text, TextKind::message, code_page);
         if (text.empty())
             faults.push_back(which + ": the text is empty, and an L line without text is skipped");
         else if (line.empty())
-            faults.push_back(which + ": " + too_long(text, TextKind::message, max_line_bytes - 1));
-        out += line;
+            faults.push_back(which + ": " +
+                             too_long(text, TextKind::message, max_line_bytes - 1, code_page));
+        out += in_utf8(code_page, line);
     }
 }
 
@@ -119,20 +157,22 @@ void write_remaps(const std::vector<CompiledRemap>& remaps, char kind, const cha
             .append("\n");
 }
 
-void write_products(const CompiledFile& file, std::string& out, std::vector<std::string>& faults) {
+void write_products(const CompiledFile& file, const CodePage* code_page, std::string& out,
+                    std::vector<std::string>& faults) {
     std::vector<ProductLine> lines;
-    plan_product_lines(file, lines, faults);
+    plan_product_lines(file, code_page, lines, faults);
     if (lines.empty()) return;
     out += "; product texts, -1 the default for every code without a text of its own\n";
     for (const ProductLine& line : lines) {
         if (line.replaced)
             out += "; replaced by a later line for code " + std::to_string(line.code) +
                    ", kept for the exact bytes of the file\n";
-        out += line.bytes;
+        out += in_utf8(code_page, line.bytes);
     }
 }
 
-void write_ansi_map(const CompiledFile& file, std::string& out, std::vector<std::string>& faults) {
+void write_ansi_map(const CompiledFile& file, const CodePage* code_page, std::string& out,
+                    std::vector<std::string>& faults) {
     if (file.ansi_entries.empty()) return;
     out += "; ANSI translations\n";
     for (std::size_t i = 0; i < file.ansi_entries.size(); ++i) {
@@ -142,30 +182,32 @@ void write_ansi_map(const CompiledFile& file, std::string& out, std::vector<std:
         // which an editor may take away.
         std::string line = entry.translation.empty()
                                ? prefix + ";\n"
-                               : text_line(prefix, entry.translation, TextKind::ansi);
+                               : text_line(prefix, entry.translation, TextKind::ansi, code_page);
         if (line.empty())
-            faults.push_back(
-                "ANSI entry " + std::to_string(i) + " (key " + hex_word(entry.key) + "): " +
-                too_long(entry.translation, TextKind::ansi, max_line_bytes - prefix.size()));
-        out += line;
+            faults.push_back("ANSI entry " + std::to_string(i) + " (key " + hex_word(entry.key) +
+                             "): " +
+                             too_long(entry.translation, TextKind::ansi,
+                                      max_line_bytes - prefix.size(), code_page));
+        out += in_utf8(code_page, line);
     }
 }
 
 }  // namespace
 
 std::int16_t write_language_source(const CompiledFile& file, const std::string& origin,
-                                   std::string& source, std::vector<std::string>& faults) {
+                                   const CodePage* code_page, std::string& source,
+                                   std::vector<std::string>& faults) {
     const std::size_t faults_before = faults.size();
     source.clear();
     // Most files give a source of about their own size.
     source.reserve(2 * std::size_t{file.message_text_bytes} + 12 * file.terminal_remaps.size() +
                    12 * file.unattended_remaps.size() + 2 * std::size_t{file.product_text_bytes} +
                    2 * std::size_t{file.ansi_byte_count} + 4096);
-    write_head(file, origin, source);
-    write_messages(file, source, faults);
+    write_head(file, origin, code_page, source);
+    write_messages(file, code_page, source, faults);
     write_remaps(file.terminal_remaps, 'T', "terminal mode remaps", source);
     write_remaps(file.unattended_remaps, 'U', "unattended mode remaps", source);
-    write_products(file, source, faults);
-    write_ansi_map(file, source, faults);
+    write_products(file, code_page, source, faults);
+    write_ansi_map(file, code_page, source, faults);
     return faults.size() == faults_before ? 0 : -1;
 }

@@ -11,8 +11,14 @@
 
 #include "compiled_file_reader.h"
 
-// `origin` names the compiled file in the comment head. Returns 0, or -1
-// with one line in `faults` for each text that no source line can give back
-// exactly, naming its message, code or entry; `source` is then incomplete.
+struct CodePage;
+
+// `origin` names the compiled file in the comment head. With a code page,
+// the texts are taken to be in it and written in UTF-8, for
+// `VORAC --code-page`; null: their bytes are written as they stand. Returns
+// 0, or -1 with one line in `faults` for each text that no source line can
+// give back exactly, naming its message, code or entry; `source` is then
+// incomplete.
 std::int16_t write_language_source(const CompiledFile& file, const std::string& origin,
-                                   std::string& source, std::vector<std::string>& faults);
+                                   const CodePage* code_page, std::string& source,
+                                   std::vector<std::string>& faults);
