@@ -56,4 +56,46 @@ TEST(ByteMasks, BlocksDenseWithWantedBytes) {
     }
 }
 
+TEST(ByteMasks, Utf8KindsOfEveryByteValueAtEveryPlace) {
+    for (unsigned value = 0; value < 256; ++value) {
+        for (std::size_t place = 0; place < mask_block_size; ++place) {
+            Block block;
+            block.fill('a');
+            block[place] = static_cast<std::uint8_t>(value);
+            std::uint32_t bit = 1u << place;
+            Utf8Masks fast = utf8_masks(block.data());
+            Utf8Masks plain = utf8_masks_plain(block.data());
+            for (const Utf8Masks& masks : {fast, plain}) {
+                EXPECT_EQ(masks.upper, value >= 128 ? bit : 0) << value;
+                EXPECT_EQ(masks.continuation, value >= 128 && value < 192 ? bit : 0) << value;
+            }
+        }
+    }
+}
+
+// The 64-byte mask of the line cutter, which also tells whether any byte
+// lies in the upper half, against the byte-at-a-time one.
+TEST(ByteMasks, WideMaskOfLineFeedsAndUpperBytes) {
+    std::mt19937 random(19871103);
+    const std::uint8_t alphabet[] = {'\n', 'a', '\r', 0, 0x7f, 0x80, 0xc3, 0xff};
+    for (int round = 0; round < 4000; ++round) {
+        std::array<std::uint8_t, 64> block;
+        // Most blocks of a source are plain text.
+        bool plain = round % 2 == 0;
+        std::uint64_t feeds = 0;
+        bool upper = false;
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            block[i] = alphabet[random() % (plain ? 5 : sizeof alphabet)];
+            feeds |= std::uint64_t{block[i] == '\n'} << i;
+            upper |= block[i] >= 128;
+        }
+        std::uint32_t fast_upper = 0;
+        std::uint32_t plain_upper = 0;
+        EXPECT_EQ(wide_byte_mask<'\n'>(block.data(), fast_upper), feeds);
+        EXPECT_EQ(wide_byte_mask_plain<'\n'>(block.data(), plain_upper), feeds);
+        EXPECT_EQ(fast_upper != 0, upper);
+        EXPECT_EQ(plain_upper != 0, upper);
+    }
+}
+
 }  // namespace

@@ -63,3 +63,68 @@ std::uint32_t upper_or_byte_mask(const std::uint8_t* block) {
     return upper_or_byte_mask_plain<wanted...>(block);
 #endif
 }
+
+// Bit i is set where block[i] is `wanted`, for the 64 bytes at block; bits
+// are set in `upper` where any of them lies in the upper half, which the
+// same loads tell, so that the line cutter learns it for a few instructions
+// more.
+template <std::uint8_t wanted>
+std::uint64_t wide_byte_mask_plain(const std::uint8_t* block, std::uint32_t& upper) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+        mask |= std::uint64_t{block[i] == wanted} << i;
+        upper |= block[i] >> 7;
+    }
+    return mask;
+}
+
+template <std::uint8_t wanted>
+std::uint64_t wide_byte_mask(const std::uint8_t* block, std::uint32_t& upper) {
+#if defined(__SSE2__)
+    const auto* blocks = reinterpret_cast<const __m128i*>(block);
+    __m128i a = _mm_loadu_si128(blocks);
+    __m128i b = _mm_loadu_si128(blocks + 1);
+    __m128i c = _mm_loadu_si128(blocks + 2);
+    __m128i d = _mm_loadu_si128(blocks + 3);
+    __m128i want = _mm_set1_epi8(static_cast<char>(wanted));
+    auto bits = [&want](__m128i bytes) {
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want))));
+    };
+    upper |= static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))));
+    return bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
+#else
+    return wide_byte_mask_plain<wanted>(block, upper);
+#endif
+}
+
+// The bytes of a block of UTF-8 by their kinds, a bit for each: the bytes of
+// the upper half, and among them the continuation bytes (128 to 191).
+struct Utf8Masks {
+    std::uint32_t upper;
+    std::uint32_t continuation;
+};
+
+inline Utf8Masks utf8_masks_plain(const std::uint8_t* block) {
+    Utf8Masks masks{};
+    for (std::size_t i = 0; i < mask_block_size; ++i) {
+        std::uint8_t byte = block[i];
+        masks.upper |= std::uint32_t{byte >= 128} << i;
+        masks.continuation |= std::uint32_t{byte >= 128 && byte < 192} << i;
+    }
+    return masks;
+}
+
+// The same, 16 bytes at once where the host has SSE2, which compares bytes
+// as signed numbers: the upper half is below 0, 128 to 191 below -64.
+inline Utf8Masks utf8_masks(const std::uint8_t* block) {
+#if defined(__SSE2__)
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    return {static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)),
+            static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))))};
+#else
+    return utf8_masks_plain(block);
+#endif
+}

@@ -377,7 +377,8 @@ bool read_lines(ReadState& state, std::FILE* source) {
             if (status == LineStatus::end_of_input) check_utf8_text(state, lines);
             return status == LineStatus::end_of_input;
         }
-        report_faults(state, lines, line.number);
+        // Most sources have no fault, and so cost a test per line.
+        if (lines.faults_taken < lines.fault_count) report_faults(state, lines, line.number);
         // Most files hold neither sign, and so cost a test per line.
         if (lines.zero_byte_line != 0 || lines.opening_controls != 0)
             check_text(state, lines, line.number);

@@ -16,37 +16,51 @@ constexpr std::uint8_t ctrl_z = 26;
 // nearest cache when the line is handed out.
 constexpr std::size_t marking_step = 4096;
 
-// Bit i is set where block[i] is a line feed, for the 64 bytes at block.
-std::uint64_t line_feed_mask(const std::uint8_t* block) {
-    std::uint64_t mask = 0;
-    for (std::size_t part = 0; part < 64 / mask_block_size; ++part)
-        mask |= std::uint64_t{byte_mask<'\n'>(block + mask_block_size * part)}
-                << (mask_block_size * part);
-    return mask;
+// The physical line of chunk[at], which lies at or after chunk[begin].
+std::int64_t line_at(const SourceLines& lines, std::size_t at) {
+    return lines.line_number + std::count(lines.chunk + lines.begin, lines.chunk + at, '\n');
+}
+
+// Bytes taken as they stand are looked at for UTF-8 as their line feeds are
+// marked, each once: only where the marks found a byte of the upper half,
+// or where a character begun before may go on. So a source without such
+// bytes pays a test for each step of the marking.
+void look_at_utf8_text(SourceLines& lines, std::size_t from, std::uint32_t upper) {
+    from = std::max(from, lines.utf8_looked_to);
+    std::size_t to = lines.marked;
+    bool needed = upper != 0 || lines.stream.pending_size > 0;
+    if (needed && to > from && lines.stream.code_page == nullptr) {
+        std::ptrdiff_t first = look_at_utf8(lines.stream, lines.chunk + from, to - from);
+        if (first >= 0) lines.first_multibyte_line = line_at(lines, from + first);
+    }
+    lines.utf8_looked_to = std::max(to, lines.utf8_looked_to);
 }
 
 void mark_line_feeds(SourceLines& lines) {
+    std::size_t from = lines.marked;
+    std::uint32_t upper = 0;
     std::size_t whole_words = lines.end / 64;
     std::size_t stop = std::min(whole_words, (lines.marked + marking_step) / 64);
     for (std::size_t w = lines.marked / 64; w < stop; ++w)
-        lines.feeds[w] = line_feed_mask(&lines.chunk[64 * w]);
+        lines.feeds[w] = wide_byte_mask<'\n'>(&lines.chunk[64 * w], upper);
     lines.marked = 64 * stop;
-    if (stop < whole_words) return;
+    if (stop < whole_words) {
+        look_at_utf8_text(lines, from, upper);
+        return;
+    }
     std::uint64_t last = 0;
-    for (std::size_t at = lines.marked; at < lines.end; ++at)
+    for (std::size_t at = lines.marked; at < lines.end; ++at) {
         last |= static_cast<std::uint64_t>(lines.chunk[at] == '\n') << (at % 64);
+        upper |= lines.chunk[at] >> 7;
+    }
     lines.feeds[whole_words] = last;
     lines.feeds[whole_words + 1] = 0;
     lines.marked = lines.end;
+    look_at_utf8_text(lines, from, upper);
 }
 
 bool is_control_byte(std::uint8_t byte) {
     return (byte < 32 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 127;
-}
-
-// The physical line of chunk[at], which lies at or after chunk[begin].
-std::int64_t line_at(const SourceLines& lines, std::size_t at) {
-    return lines.line_number + std::count(lines.chunk + lines.begin, lines.chunk + at, '\n');
 }
 
 // Looked at once, so a file of text pays nothing after its first chunk.
@@ -112,9 +126,7 @@ Refill refill(SourceLines& lines) {
     std::size_t got = read.size;
     lines.end = kept + got;
     place_faults(lines, kept, read);
-    if (read.first_multibyte_at >= 0)
-        lines.first_multibyte_line =
-            line_at(lines, kept + static_cast<std::size_t>(read.first_multibyte_at));
+    lines.utf8_looked_to = kept;
     if (auto* z = static_cast<std::uint8_t*>(std::memchr(chunk + kept, ctrl_z, got))) {
         lines.end = static_cast<std::size_t>(z - chunk);
         lines.input_ended = true;

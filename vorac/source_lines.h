@@ -60,8 +60,9 @@ struct SourceLines {
     std::int64_t last_fault_line = 0;
     std::int64_t fault_lines = 0;
 
-    // Without a code page: the line of the first character of more than one
-    // byte, or 0.
+    // Without a code page: how far the chunk has been looked at for UTF-8,
+    // and the line of the first character of more than one byte, or 0.
+    std::size_t utf8_looked_to = 0;
     std::int64_t first_multibyte_line = 0;
 };
 

@@ -38,17 +38,10 @@ std::size_t plain_run(const std::uint8_t* bytes, std::size_t size) {
     return at;
 }
 
-void found_multibyte(SourceStream& stream, char32_t character, std::size_t last_byte,
-                     StreamRead& read) {
-    if (stream.first_multibyte != 0) return;
-    stream.first_multibyte = character;
-    read.first_multibyte_at = static_cast<std::ptrdiff_t>(last_byte);
-}
-
-// Completes the character begun at the end of the last read. Returns how
-// many bytes of this one it takes.
+// Completes the character begun at the end of the bytes looked at before.
+// Returns how many of these bytes it takes.
 std::size_t complete_pending(SourceStream& stream, const std::uint8_t* bytes, std::size_t size,
-                             StreamRead& read) {
+                             std::ptrdiff_t& first_at) {
     std::size_t taken = std::min(size, longest_utf8_character - stream.pending_size);
     std::uint8_t joined[longest_utf8_character];
     std::memcpy(joined, stream.pending, stream.pending_size);
@@ -67,37 +60,11 @@ std::size_t complete_pending(SourceStream& stream, const std::uint8_t* bytes, st
         return 0;
     }
     std::size_t used = static_cast<std::size_t>(length) - own;
-    found_multibyte(stream, character, used - 1, read);
-    return used;
-}
-
-// Without a code page the bytes are only looked at, up to the first Ctrl-Z,
-// and only until one of them shows that the source is no UTF-8 text.
-void check_utf8(SourceStream& stream, const std::uint8_t* bytes, std::size_t size,
-                StreamRead& read) {
-    std::size_t at = 0;
-    if (stream.utf8 && !stream.past_ctrl_z && stream.pending_size > 0)
-        at = complete_pending(stream, bytes, size, read);
-    while (stream.utf8 && !stream.past_ctrl_z && at < size) {
-        at += plain_run(bytes + at, size - at);
-        if (at == size) break;
-        if (bytes[at] == ctrl_z) {
-            stream.past_ctrl_z = true;
-            break;
-        }
-        char32_t character = 0;
-        int length = decode_utf8(bytes + at, size - at, character);
-        if (length == 0) stream.utf8 = false;
-        if (length < 0) {
-            stream.pending_size = size - at;
-            std::memcpy(stream.pending, bytes + at, stream.pending_size);
-            break;
-        }
-        if (length > 0) {
-            found_multibyte(stream, character, at + static_cast<std::size_t>(length) - 1, read);
-            at += static_cast<std::size_t>(length);
-        }
+    if (stream.first_multibyte == 0) {
+        stream.first_multibyte = character;
+        first_at = static_cast<std::ptrdiff_t>(used) - 1;
     }
+    return used;
 }
 
 bool read_as_it_stands(SourceStream& stream, std::uint8_t* into, std::size_t room,
@@ -110,7 +77,6 @@ bool read_as_it_stands(SourceStream& stream, std::uint8_t* into, std::size_t roo
         std::memmove(into, into + skipped, got);
     }
     read.size = got;
-    check_utf8(stream, into, got, read);
     return true;
 }
 
@@ -125,6 +91,11 @@ bool read_raw(SourceStream& stream) {
     stream.file_ended = got == 0;
     stream.raw_end = kept + got;
     if (!stream.started) stream.raw_begin = look_at_start(stream, stream.raw, stream.raw_end);
+    const void* ctrl_z_found = std::memchr(stream.raw, ctrl_z, stream.raw_end);
+    stream.raw_ctrl_z = ctrl_z_found != nullptr
+                            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z_found) -
+                                                       stream.raw)
+                            : stream.raw_end;
     return true;
 }
 
@@ -154,13 +125,98 @@ bool convert_character(SourceStream& stream, std::uint8_t* into, std::size_t& ou
     return true;
 }
 
+// The byte of the character of two bytes at `lead`; 0 where the page lacks
+// it, where the two bytes are a longer form than needed, or where the first
+// begins a character of three or four bytes.
+std::uint8_t short_byte(const SourceStream& stream, const std::uint8_t* lead) {
+    return stream.short_bytes[(lead[0] & 0x3f) << 6 | (lead[1] & 0x3f)];
+}
+
+// A block of 16 bytes whose characters each take one byte or two, all
+// within the block. It is copied whole, then for each character of two
+// bytes its byte goes in, and the rest of the block after it is copied
+// again one place nearer: each copy writes ahead of the bytes given, which
+// the next block writes over. `given` receives how many bytes it gives.
+// Returns false where the page lacks a character; then no byte given counts.
+bool convert_block(const SourceStream& stream, const std::uint8_t* in, std::uint8_t* to,
+                   std::uint32_t leads, std::size_t& given) {
+    std::memcpy(to, in, mask_block_size);
+    given = mask_block_size;
+    bool all_in_page = true;
+    for (std::uint32_t rest = leads; rest != 0; rest &= rest - 1) {
+        auto at = static_cast<std::size_t>(std::countr_zero(rest));
+        std::uint8_t byte = short_byte(stream, in + at);
+        all_in_page &= byte != 0;
+        std::uint8_t* place = to + at - (mask_block_size - given);
+        *place = byte;
+        std::memcpy(place + 1, in + at + 2, mask_block_size);
+        --given;
+    }
+    return all_in_page;
+}
+
+// The same for a block with at most two characters of two bytes, which is
+// most blocks of a text in a Latin alphabet, without a branch that depends
+// on how many there are: a character that is not there is taken to stand
+// just past the bytes given, so that what is done for it is written over.
+bool convert_sparse_block(const SourceStream& stream, const std::uint8_t* in, std::uint8_t* to,
+                          std::uint32_t leads, std::size_t& given) {
+    std::uint32_t after_first = leads & (leads - 1);
+    std::size_t count = std::size_t{leads != 0} + std::size_t{after_first != 0};
+    given = mask_block_size - count;
+    auto first = static_cast<std::size_t>(std::countr_zero(leads | 0x10000));
+    auto second = static_cast<std::size_t>(std::countr_zero(after_first | 0x20000));
+    std::uint8_t first_byte = short_byte(stream, in + first);
+    std::uint8_t second_byte = short_byte(stream, in + second);
+    std::memcpy(to, in, mask_block_size);
+    to[first] = first_byte;
+    std::memcpy(to + first + 1, in + first + 2, mask_block_size);
+    to[second - 1] = second_byte;
+    std::memcpy(to + second, in + second + 2, mask_block_size);
+    // Worked out rather than tested, as the processor could not predict the
+    // tests of how many characters there are.
+    unsigned first_found = first_byte | unsigned{count < 1};
+    unsigned second_found = second_byte | unsigned{count < 2};
+    return (unsigned{first_found != 0} & unsigned{second_found != 0}) != 0;
+}
+
+// Converts what most of a text is, plain bytes and characters of two bytes
+// that the page has, a block of 16 at a time, while both sides have room for
+// what a block reads and writes ahead.
+void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room,
+                    std::size_t& out) {
+    constexpr std::ptrdiff_t read_ahead = 2 * mask_block_size + 3;
+    constexpr std::ptrdiff_t written_ahead = 2 * mask_block_size + 1;
+    const std::uint8_t* in = stream.raw + stream.raw_begin;
+    const std::uint8_t* in_end = stream.raw + stream.raw_ctrl_z;
+    std::uint8_t* to = into + out;
+    std::uint8_t* to_end = into + room;
+    while (in_end - in >= read_ahead && to_end - to >= written_ahead) {
+        Utf8Masks masks = utf8_masks(in);
+        std::uint32_t leads = masks.upper & ~masks.continuation;
+        bool pairs_within =
+            (leads & 0x8000) == 0 && masks.continuation == ((leads << 1) & 0xffff);
+        if (!pairs_within) break;
+        std::uint32_t after_two = leads & (leads - 1);
+        after_two &= after_two - 1;
+        std::size_t given = 0;
+        bool in_page = after_two == 0 ? convert_sparse_block(stream, in, to, leads, given)
+                                      : convert_block(stream, in, to, leads, given);
+        if (!in_page) break;
+        in += mask_block_size;
+        to += given;
+    }
+    stream.raw_begin = static_cast<std::size_t>(in - stream.raw);
+    out = static_cast<std::size_t>(to - into);
+}
+
 // Converts raw bytes into `into` until either is used up or the faults fill
-// their room. Runs of plain bytes are copied whole. Returns false when the
-// raw bytes end inside a character.
+// their room. Returns false when the raw bytes end inside a character.
 bool convert_raw(SourceStream& stream, std::uint8_t* into, std::size_t room, std::size_t& out,
                  StreamRead& read) {
     while (stream.raw_begin < stream.raw_end && out < room &&
            read.fault_count < stream_fault_room) {
+        if (!stream.past_ctrl_z) convert_common(stream, into, room, out);
         std::size_t left = std::min(stream.raw_end - stream.raw_begin, room - out);
         const std::uint8_t* at = stream.raw + stream.raw_begin;
         std::size_t run = stream.past_ctrl_z ? left : plain_run(at, left);
@@ -206,15 +262,43 @@ void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* 
     // fails for want of memory.
     static std::uint8_t raw[raw_size];
     stream.raw = raw;
+    if (code_page == nullptr) return;
+    for (char32_t character = 0x80; character < 0x800; ++character) {
+        std::int16_t byte = code_page_byte(*code_page, character);
+        stream.short_bytes[character] = byte < 0 ? 0 : static_cast<std::uint8_t>(byte);
+    }
 }
 
 bool read_source_stream(SourceStream& stream, std::uint8_t* into, std::size_t room,
                         StreamRead& read) {
     read.size = 0;
     read.fault_count = 0;
-    read.first_multibyte_at = -1;
     if (stream.code_page == nullptr) return read_as_it_stands(stream, into, room, read);
     return read_converted(stream, into, room, read);
+}
+
+std::ptrdiff_t look_at_utf8(SourceStream& stream, const std::uint8_t* bytes, std::size_t size) {
+    std::ptrdiff_t first_at = -1;
+    std::size_t at = 0;
+    if (stream.utf8 && stream.pending_size > 0) at = complete_pending(stream, bytes, size, first_at);
+    while (stream.utf8 && at < size) {
+        at += plain_run(bytes + at, size - at);
+        if (at == size) break;
+        char32_t character = 0;
+        int length = decode_utf8(bytes + at, size - at, character);
+        if (length == 0) stream.utf8 = false;
+        if (length < 0) {
+            stream.pending_size = size - at;
+            std::memcpy(stream.pending, bytes + at, stream.pending_size);
+            break;
+        }
+        if (length > 0 && stream.first_multibyte == 0) {
+            stream.first_multibyte = character;
+            first_at = static_cast<std::ptrdiff_t>(at) + length - 1;
+        }
+        at += static_cast<std::size_t>(std::max(length, 0));
+    }
+    return first_at;
 }
 
 bool stream_is_utf8_text(const SourceStream& stream) {

@@ -5,7 +5,8 @@
 // saved in the page; without one, the bytes go on as they stand, and are
 // looked at for whether they are UTF-8 text, which the board would show
 // otherwise than it was meant. Both look only up to the first Ctrl-Z, which
-// ends the input: whatever follows it goes on unchanged.
+// ends the input: whatever follows it goes on unchanged, and the line cutter
+// hands over for the look only the bytes before it.
 #pragma once
 
 #include <cstddef>
@@ -45,10 +46,15 @@ struct SourceStream {
     std::size_t pending_size = 0;
     char32_t first_multibyte = 0;
 
-    // With a code page: the bytes read from the file and not yet converted.
+    // With a code page: the byte of each character of two bytes in UTF-8, by
+    // the low six bits of each byte (0: the page lacks it, or none such), and
+    // the bytes read from the file and not yet converted, with the place of
+    // the first Ctrl-Z among them, else their end.
+    std::uint8_t short_bytes[0x1000] = {};
     std::uint8_t* raw = nullptr;
     std::size_t raw_begin = 0;
     std::size_t raw_end = 0;
+    std::size_t raw_ctrl_z = 0;
     bool file_ended = false;
 };
 
@@ -57,9 +63,6 @@ struct StreamRead {
     std::size_t size = 0;  // 0 at the end of the file
     StreamFault faults[stream_fault_room];
     std::size_t fault_count = 0;
-    // Where the first character of more than one byte lies, when this read
-    // found it: the offset of its last byte; -1 otherwise.
-    std::ptrdiff_t first_multibyte_at = -1;
 };
 
 // `code_page` null: the bytes go on as they stand.
@@ -68,6 +71,14 @@ void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* 
 // Hands on up to `room` bytes. Returns false when reading the file failed.
 bool read_source_stream(SourceStream& stream, std::uint8_t* into, std::size_t room,
                         StreamRead& read);
+
+// Without a code page: looks at the next bytes of the input for whether it
+// is UTF-8 text. The line cutter hands them over in order, each once, up to
+// the Ctrl-Z that ends the input; it may leave out bytes below 128 where no
+// character begun before goes on. Returns the offset of the last byte of
+// the first character of more than one byte, where these bytes hold it; -1
+// otherwise.
+std::ptrdiff_t look_at_utf8(SourceStream& stream, const std::uint8_t* bytes, std::size_t size);
 
 // Whether the input, read to its end, is UTF-8 text with a character of
 // more than one byte: then the board shows each of its bytes as a character
