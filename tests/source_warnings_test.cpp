@@ -66,6 +66,34 @@ std::string first_past(int line, int count) {
     return at(line, "note: first message past the declared count of " + std::to_string(count));
 }
 
+std::string utf8_text(int line, const std::string& character, const std::string& shown) {
+    return at(line,
+              "warning: the source is UTF-8 text, but the board shows every byte as a "
+              "character of its DOS code page: " +
+                  character + " shows as '" + shown +
+                  "' in code page 437; give the board's code page, as in --code-page=437, "
+                  "to convert the text");
+}
+
+std::string not_in_page(int line, const std::string& character, int page) {
+    return at(line, "error: " + character + " is not in code page " + std::to_string(page) +
+                        ", so the board cannot show it; write it with a character of that code "
+                        "page");
+}
+
+std::string not_utf8(int line, const std::string& byte, int column, int page) {
+    return at(line, "error: byte 0x" + byte + " in column " + std::to_string(column) +
+                        " is not UTF-8; save the source as UTF-8, or compile it without "
+                        "--code-page if it is written in code page " +
+                        std::to_string(page) + " already");
+}
+
+std::string utf16_text(int line, const std::string& mark) {
+    return at(line, "warning: file begins with " + mark +
+                        ", the mark of UTF-16 text, which is no language source; save it as "
+                        "UTF-8 and give --code-page, or save it in the board's DOS code page");
+}
+
 const std::string zero_byte =
     "warning: file holds a zero byte, so it may not be a language source; a zero byte ends its "
     "line, and the rest of that line is ignored";
@@ -87,6 +115,7 @@ struct WarningCase {
     const char* name;
     std::string source;
     Lines warnings;
+    std::uint16_t code_page = 0;  // 0: the bytes taken as they stand
 };
 
 void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
@@ -94,7 +123,7 @@ void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
 class Warnings : public testing::TestWithParam<WarningCase> {};
 
 TEST_P(Warnings, AreExactlyThoseOfTheSource) {
-    ReadOutcome r = read_source(GetParam().source);
+    ReadOutcome r = read_source(GetParam().source, GetParam().code_page);
     EXPECT_EQ(split(r.warnings), split(GetParam().warnings)) << r.out;
 }
 
@@ -279,10 +308,110 @@ INSTANTIATE_TEST_SUITE_P(
                     {at(3,
                         "warning: more than a tenth of the first 10 bytes are control bytes, so "
                         "this may not be a language source")}},
-        WarningCase{"few_control_bytes", "L1\nLa\x01" + std::string(20, 'b') + "\n", {}}),
+        WarningCase{"few_control_bytes", "L1\nLa\x01" + std::string(20, 'b') + "\n", {}},
+        WarningCase{"utf8_text_at_its_first_character_of_more_than_one_byte",
+                    "; plain\nL1\nLGr\xc3\xbc\xc3\x9f"
+                    "e \xe2\x94\x80\n",
+                    {utf8_text(3, "'ü'", "├╝")}},
+        WarningCase{
+            "utf8_text_in_a_comment_too", "; \xe2\x94\x80\nL1\nLa\n", {utf8_text(1, "'─'", "ΓöÇ")}},
+        WarningCase{"utf8_text_named_by_the_number_of_a_control",
+                    "L1\nLa\xc2\x85\n",
+                    {utf8_text(2, "U+0085", "┬à")}},
+        WarningCase{
+            "utf8_text_of_four_bytes", "L1\nL\xf0\x9f\x98\x80\n", {utf8_text(2, "'😀'", "≡ƒÿÇ")}},
+        WarningCase{"utf8_text_after_a_byte_order_mark",
+                    "\xef\xbb\xbfL1\nLK\xc3\xb6ln\n",
+                    {utf8_text(2, "'ö'", "├╢")}},
+        WarningCase{"utf8_text_up_to_the_ctrl_z",
+                    "L1\nL\xc3\xbc\x1a\xe9\xc3\n",
+                    {utf8_text(2, "'ü'", "├╝")}},
+        WarningCase{"byte_order_mark_alone_is_no_utf8_text", "\xef\xbb\xbfL1\nLa\n", {}},
+        WarningCase{"code_page_text_is_no_utf8",
+                    "L1\nLGr\x81\xe1"
+                    "e\n",
+                    {}},
+        WarningCase{"utf8_then_a_byte_that_is_not", "L2\nLGr\xc3\xbc\nLK\x94ln\n", {}},
+        WarningCase{"utf8_cut_short_at_the_end", "L1\nL\xc3\xbc\n\xe2\x94", {}},
+        WarningCase{"utf8_converted",
+                    "L1\nLGr\xc3\xbc\xc3\x9f"
+                    "e \xe2\x94\x80\n",
+                    {},
+                    437},
+        WarningCase{"utf16_little_endian", "\xff\xfeL\0001\0\n\0"s, {utf16_text(1, "FF FE")}},
+        WarningCase{"utf16_big_endian", "\xfe\xff\0L\0001\0\n"s, {utf16_text(1, "FE FF")}},
+        WarningCase{"utf16_given_a_code_page",
+                    "\xff\xfeL\0001\0\n\0"s,
+                    {utf16_text(1, "FF FE"), not_utf8(1, "FF", 1, 437)},
+                    437},
+        WarningCase{"characters_the_page_lacks",
+                    "L2\nL\xc5\x81\xc3\xb3"
+                    "d\xc5\xba\n; \xe2\x82\xac\nLok\n",
+                    {not_in_page(2, "'Ł' (U+0141)", 437), not_in_page(3, "'€' (U+20AC)", 437)},
+                    437},
+        WarningCase{"characters_another_page_has",
+                    "L2\nL\xc5\x81\xc3\xb3"
+                    "d\xc5\xba\nLok\n",
+                    {},
+                    852},
+        WarningCase{"a_control_the_page_lacks_by_its_number",
+                    "L1\nLa\xc2\x85\n",
+                    {not_in_page(2, "U+0085", 866)},
+                    866},
+        WarningCase{"bytes_that_are_not_utf8_by_their_column",
+                    "L3\nLGr\xc3\xbc\xc3\x9f\xe9\nL\xe2\x94\n\x81\nLa\xc3\n",
+                    {not_utf8(2, "E9", 6, 850), not_utf8(3, "E2", 2, 850),
+                     not_utf8(4, "81", 1, 850), not_utf8(5, "C3", 3, 850)},
+                    850},
+        WarningCase{"nothing_after_the_ctrl_z_is_converted", "L1\nLa\x1a\xe9\xc5\x81\n", {}, 437},
+        WarningCase{"columns_and_pieces_of_the_converted_line",
+                    "L1\nL" + repeat_lines("\xc3\xbc", 300) + "\n",
+                    {cut_skipped(2, 254, 301)},
+                    437},
+        WarningCase{
+            "converted_line_that_fits", "L1\nL" + repeat_lines("\xc3\xbc", 252) + "\n", {}, 437}),
     [](const testing::TestParamInfo<WarningCase>& param_info) {
         return std::string(param_info.param.name);
     });
+
+// Each line that cannot be converted is told when the reading comes to it,
+// among the warnings of the lines around it, also where more of them wait
+// than one read of the source holds.
+TEST(CodePageErrors, ComeInTheOrderOfTheLines) {
+    std::string source = "L300\n";
+    Lines expected;
+    for (int i = 0; i < 150; ++i) {
+        source += "La\\tb\n; \xe9\n";
+        expected.push_back(unknown_escape(2 + 2 * i, 't'));
+        expected.push_back(not_utf8(3 + 2 * i, "E9", 3, 437));
+    }
+    source += repeat_lines("Lc\n", 150);
+    ReadOutcome r = read_source(source, 437);
+    EXPECT_EQ(r.warnings, expected);
+    EXPECT_EQ(r.result, -11);
+    EXPECT_EQ(r.out.rfind("Can not convert 150 lines of input file ", 0), 0U) << r.out;
+    EXPECT_NE(r.out.find("language.src to code page 437\n"), std::string::npos) << r.out;
+}
+
+TEST(CodePageErrors, LeaveTheOtherChecksToBeMade) {
+    ReadOutcome r = read_source("L3\nL\xc5\x81\nLb\n", 437);
+    EXPECT_EQ(r.result, -5) << "the last problem found";
+    EXPECT_NE(r.out.find("Can not convert 1 line of input file "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Count of 3 lines does not match 2 lines actually read\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// Converted, the source reads as the same source saved in the code page.
+TEST(CodePageErrors, NoneInASourceThatConverts) {
+    ReadOutcome converted = read_source("L1\nLK\xc3\xb6ln \xe2\x94\x80\nP3 \xc3\xa9\n", 437);
+    ReadOutcome saved = read_source("L1\nLK\x94ln \xc4\nP3 \x82\n");
+    EXPECT_EQ(converted.result, 0);
+    EXPECT_TRUE(converted.warnings.empty());
+    EXPECT_EQ(converted.out, saved.out);
+    EXPECT_EQ(message_text(converted.tables, 0), "K\x94ln \xc4");
+    EXPECT_EQ(product_text(converted.tables, 3), "\x82");
+}
 
 // Warnings tell; they change nothing that is read.
 TEST(Warnings, LeaveTheResultAsItIs) {

@@ -49,7 +49,8 @@ Decompiled decompile(const std::string& bytes) {
         decompiled.result = -1;
         return decompiled;
     }
-    decompiled.result = write_language_source(file, "in.lng", nullptr, decompiled.source, decompiled.faults);
+    decompiled.result =
+        write_language_source(file, "in.lng", nullptr, decompiled.source, decompiled.faults);
     return decompiled;
 }
 

@@ -121,9 +121,9 @@ inline Utf8Masks utf8_masks_plain(const std::uint8_t* block) {
 inline Utf8Masks utf8_masks(const std::uint8_t* block) {
 #if defined(__SSE2__)
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    return {static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)),
-            static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))))};
+    return {
+        static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)),
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))))};
 #else
     return utf8_masks_plain(block);
 #endif

@@ -323,10 +323,10 @@ void check_text(ReadState& state, const SourceLines& lines, std::int64_t line_re
     SourceEvent event = utf16_mark != 0 ? SourceEvent::utf16_text
                         : zero_first    ? SourceEvent::zero_byte
                                         : SourceEvent::control_bytes;
-    warn(state, {.event = event,
-                 .line = line,
-                 .number = utf16_mark != 0 ? utf16_mark
-                                           : static_cast<std::int64_t>(lines.opening_bytes)});
+    warn(state,
+         {.event = event,
+          .line = line,
+          .number = utf16_mark != 0 ? utf16_mark : static_cast<std::int64_t>(lines.opening_bytes)});
 }
 
 // Each line that could not be converted is told when the reading comes to
@@ -460,8 +460,8 @@ void finish_message_table(ReadState& state) {
 
 }  // namespace
 
-std::int16_t read_language_source(const char* path, std::uint16_t code_page,
-                                  LanguageTables& tables, SourceWarnings& warnings) {
+std::int16_t read_language_source(const char* path, std::uint16_t code_page, LanguageTables& tables,
+                                  SourceWarnings& warnings) {
     std::FILE* source = open_source_file(path);
     if (source == nullptr) {
         const char* reason = source_failure_reason();

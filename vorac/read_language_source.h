@@ -18,5 +18,5 @@
 //   -4 message text too long          -10 the source could not be read
 //   -5 declared count not matched     -11 lines that cannot be converted
 //   -6 too many terminal remap lines
-std::int16_t read_language_source(const char* path, std::uint16_t code_page,
-                                  LanguageTables& tables, SourceWarnings& warnings);
+std::int16_t read_language_source(const char* path, std::uint16_t code_page, LanguageTables& tables,
+                                  SourceWarnings& warnings);

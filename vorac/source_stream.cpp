@@ -92,10 +92,10 @@ bool read_raw(SourceStream& stream) {
     stream.raw_end = kept + got;
     if (!stream.started) stream.raw_begin = look_at_start(stream, stream.raw, stream.raw_end);
     const void* ctrl_z_found = std::memchr(stream.raw, ctrl_z, stream.raw_end);
-    stream.raw_ctrl_z = ctrl_z_found != nullptr
-                            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z_found) -
-                                                       stream.raw)
-                            : stream.raw_end;
+    stream.raw_ctrl_z =
+        ctrl_z_found != nullptr
+            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z_found) - stream.raw)
+            : stream.raw_end;
     return true;
 }
 
@@ -183,8 +183,7 @@ bool convert_sparse_block(const SourceStream& stream, const std::uint8_t* in, st
 // Converts what most of a text is, plain bytes and characters of two bytes
 // that the page has, a block of 16 at a time, while both sides have room for
 // what a block reads and writes ahead.
-void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room,
-                    std::size_t& out) {
+void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room, std::size_t& out) {
     constexpr std::ptrdiff_t read_ahead = 2 * mask_block_size + 3;
     constexpr std::ptrdiff_t written_ahead = 2 * mask_block_size + 1;
     const std::uint8_t* in = stream.raw + stream.raw_begin;
@@ -194,8 +193,7 @@ void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room,
     while (in_end - in >= read_ahead && to_end - to >= written_ahead) {
         Utf8Masks masks = utf8_masks(in);
         std::uint32_t leads = masks.upper & ~masks.continuation;
-        bool pairs_within =
-            (leads & 0x8000) == 0 && masks.continuation == ((leads << 1) & 0xffff);
+        bool pairs_within = (leads & 0x8000) == 0 && masks.continuation == ((leads << 1) & 0xffff);
         if (!pairs_within) break;
         std::uint32_t after_two = leads & (leads - 1);
         after_two &= after_two - 1;
@@ -235,8 +233,7 @@ bool convert_raw(SourceStream& stream, std::uint8_t* into, std::size_t room, std
     return true;
 }
 
-bool read_converted(SourceStream& stream, std::uint8_t* into, std::size_t room,
-                    StreamRead& read) {
+bool read_converted(SourceStream& stream, std::uint8_t* into, std::size_t room, StreamRead& read) {
     std::size_t out = 0;
     while (out < room && read.fault_count < stream_fault_room) {
         bool whole = convert_raw(stream, into, room, out, read);
@@ -280,7 +277,8 @@ bool read_source_stream(SourceStream& stream, std::uint8_t* into, std::size_t ro
 std::ptrdiff_t look_at_utf8(SourceStream& stream, const std::uint8_t* bytes, std::size_t size) {
     std::ptrdiff_t first_at = -1;
     std::size_t at = 0;
-    if (stream.utf8 && stream.pending_size > 0) at = complete_pending(stream, bytes, size, first_at);
+    if (stream.utf8 && stream.pending_size > 0)
+        at = complete_pending(stream, bytes, size, first_at);
     while (stream.utf8 && at < size) {
         at += plain_run(bytes + at, size - at);
         if (at == size) break;

@@ -122,9 +122,8 @@ bool add_own_line(Planner& p, int code, const std::string& text, const std::stri
 // a code that addresses offset 0, sent back there by an empty line.
 bool add_replaced_line(Planner& p, std::size_t index, const std::string& who) {
     const std::string& text = p.file.product_texts[index].bytes;
-    std::string reason =
-        text.empty() ? "is empty, and a P line without text stores none"
-                     : unwritable_because(text, p.code_page);
+    std::string reason = text.empty() ? "is empty, and a P line without text stores none"
+                                      : unwritable_because(text, p.code_page);
     if (!reason.empty()) {
         p.faults.push_back(who + ": the text " + reason);
         return false;
@@ -159,8 +158,7 @@ bool add_first_line(Planner& p) {
     std::string line = product_line(-1, text);
     if (!line.empty() || text.empty()) return add_own_line(p, -1, text, who);
     for (std::size_t code = 0;
-         code < product_code_count && unwritable_because(text, p.code_page).empty();
-         ++code) {
+         code < product_code_count && unwritable_because(text, p.code_page).empty(); ++code) {
         if (p.file.product_text_of[code] != 0) continue;
         line = product_line(static_cast<int>(code), text);
         if (line.empty()) continue;

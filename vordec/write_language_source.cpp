@@ -122,8 +122,7 @@ std::string text_line(const std::string& prefix, const std::string& text, TextKi
 std::string too_long(const std::string& text, TextKind kind, std::size_t room,
                      const CodePage* code_page) {
     return "the text of " + std::to_string(text.size()) + " bytes takes " +
-           std::to_string(
-               escaped_text(text, kind, Escaping::shortest, false, code_page).size()) +
+           std::to_string(escaped_text(text, kind, Escaping::shortest, false, code_page).size()) +
            " once escaped, more than the " + std::to_string(room) + " a line holds";
 }
 

@@ -642,6 +642,10 @@ def directed_sources() -> list[bytes]:
         b"L1\nX\0Lb\n",
         b"T0x 5\nU0xg 5\nT5 0x\n",
         b"A     12345 x\nA    -0x1b\\x1b\nA -0x1 x\n",
+        b"\xef\xbb\xbfL2 messages\nLK\xc3\xb6ln\nL\xef\xbb\xbf\n",
+        b"\xef\xbb\xbf\xef\xbb\xbfL1\nLa\n",
+        b" \xef\xbb\xbfL1\nLa\n",
+        b"\xef\xbb",
     ]
     # VORAC reads its source 256 KiB at a time: lines that may end with CR LF
     # placed on every side of the first chunk edge.

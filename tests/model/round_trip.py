@@ -13,7 +13,8 @@ The second compile must print nothing on standard error but the banner,
 unless vordec had to write a line that the compiler may warn about (a line
 cut after 253 bytes, one in its shortest form, a product line replaced by a
 later one, a product name with control bytes), which it marks with a comment
-starting "; the next line" or "; replaced by". With --emulator, both
+starting "; the next line" or "; replaced by", or unless the texts are UTF-8,
+which vordec keeps as they stand. With --emulator, both
 programs are started through that program, such as Wine for a Windows build.
 Every source that breaks the round trip is saved under the save directory;
 the exit status is 1 if any did.
@@ -66,6 +67,8 @@ def announced(warning: bytes, lines: list[bytes]) -> bool:
     its line, or, for a product line replaced by the next one, before the
     line replaced."""
     if warning.startswith(b"second.src: ") and warning.endswith(b" not shown"):
+        return True
+    if b"warning: the source is UTF-8 text" in warning:
         return True
     number = int(warning.split(b":")[1])
 

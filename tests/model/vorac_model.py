@@ -34,6 +34,7 @@ PRODUCT_SEGMENT = 0x0002
 INT32_MAX = 2**31 - 1
 
 CTRL_Z = 0x1A
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 LF = 0x0A
 CR = 0x0D
 BLANK = 0x20
@@ -64,7 +65,10 @@ def _address(segment: int, offset: int) -> bytes:
 
 
 def text_mode_bytes(raw: bytes) -> bytes:
-    """Ctrl-Z ends the stream; a CR right before an LF disappears."""
+    """A UTF-8 byte order mark at the very start is passed over; Ctrl-Z ends
+    the stream; a CR right before an LF disappears."""
+    if raw.startswith(BYTE_ORDER_MARK):
+        raw = raw[len(BYTE_ORDER_MARK):]
     stop = raw.find(bytes((CTRL_Z,)))
     if stop >= 0:
         raw = raw[:stop]

@@ -1,0 +1,226 @@
+// The source stream against the conversion read one character at a time:
+// random texts of plain bytes, characters of two, three and four bytes,
+// bytes that are not UTF-8 and Ctrl-Z, read in pieces of every size, so that
+// characters and the blocks of the fast conversion fall across the ends of
+// the reads and of the stream's own buffer.
+#include "source_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "code_pages.h"
+#include "process.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Fault {
+    std::size_t at;  // in the whole of the bytes handed on
+    char32_t character;
+    std::uint8_t byte;
+    bool operator==(const Fault&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Fault& f) {
+    return os << "at " << f.at << " U+" << std::hex << static_cast<unsigned>(f.character)
+              << " byte " << static_cast<unsigned>(f.byte) << std::dec;
+}
+
+struct Converted {
+    std::string bytes;
+    std::vector<Fault> faults;
+    std::uint16_t utf16_mark = 0;
+};
+
+// The rule: a byte order mark at the start is passed over; up to the first
+// Ctrl-Z every character becomes its byte in the page, or the stand-in byte
+// and a fault; what follows the Ctrl-Z goes on unchanged.
+Converted model(const std::string& source, const CodePage& page) {
+    Converted c;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.data());
+    if (source.size() >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe) c.utf16_mark = 0xfffe;
+    if (source.size() >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff) c.utf16_mark = 0xfeff;
+    std::size_t at = source.rfind("\xef\xbb\xbf", 0) == 0 ? 3 : 0;
+    bool ended = false;
+    while (at < source.size()) {
+        if (ended || bytes[at] < 128) {
+            ended |= bytes[at] == 26;
+            c.bytes += static_cast<char>(bytes[at++]);
+            continue;
+        }
+        char32_t character = 0;
+        int length = decode_utf8(bytes + at, source.size() - at, character);
+        std::int16_t byte = length > 0 ? code_page_byte(page, character) : -1;
+        if (byte < 0) c.faults.push_back({c.bytes.size(), length > 0 ? character : 0, bytes[at]});
+        c.bytes += static_cast<char>(byte < 0 ? stand_in_byte : byte);
+        at += length > 0 ? static_cast<std::size_t>(length) : 1;
+    }
+    return c;
+}
+
+// Reads the whole stream in pieces of at most `room` bytes, or of random
+// sizes up to it.
+Converted read_all(const std::string& source, const CodePage* page, std::size_t room,
+                   std::mt19937* sizes = nullptr) {
+    TempDir dir;
+    write_file(dir.file("source"), source);
+    std::FILE* file = std::fopen(dir.file("source").c_str(), "rb");
+    SourceStream stream;
+    start_source_stream(stream, file, page);
+    Converted c;
+    std::vector<std::uint8_t> into(room);
+    for (;;) {
+        std::size_t asked = sizes != nullptr ? 1 + (*sizes)() % room : room;
+        StreamRead read;
+        EXPECT_TRUE(read_source_stream(stream, into.data(), asked, read));
+        EXPECT_LE(read.size, asked);
+        EXPECT_LE(read.fault_count, stream_fault_room);
+        for (std::size_t i = 0; i < read.fault_count; ++i)
+            c.faults.push_back({c.bytes.size() + read.faults[i].at, read.faults[i].character,
+                                read.faults[i].byte});
+        if (read.size == 0) break;
+        c.bytes.append(reinterpret_cast<const char*>(into.data()), read.size);
+    }
+    c.utf16_mark = stream.utf16_mark;
+    std::fclose(file);
+    return c;
+}
+
+void expect_same(const Converted& got, const Converted& want) {
+    EXPECT_EQ(got.bytes.size(), want.bytes.size());
+    EXPECT_TRUE(got.bytes == want.bytes) << "bytes differ";
+    EXPECT_EQ(got.faults, want.faults);
+    EXPECT_EQ(got.utf16_mark, want.utf16_mark);
+}
+
+const CodePage& page(std::uint16_t number) { return *find_code_page(number); }
+
+// Pieces of text as a translator writes them, and what breaks them.
+std::string random_source(std::mt19937& random, std::size_t size, bool with_faults) {
+    const std::vector<std::string> pieces = {"L",
+                                             "Grundeinstellung ",
+                                             "\r\n",
+                                             "\n",
+                                             "a",
+                                             " ",
+                                             "\xc3\xbc",
+                                             "\xc3\x9f",
+                                             "\xc3\x84",
+                                             "\xd0\x96",
+                                             "\xce\xb1",
+                                             "\xe2\x94\x80",
+                                             "\xe2\x82\xac",
+                                             "\xf0\x9f\x98\x80",
+                                             "\xc5\x82",
+                                             "\xc2\xa0",
+                                             "0123456789abcdef"};
+    const std::vector<std::string> faults = {"\xe9",     "\x80",         "\xc3", "\xe2\x94",
+                                             "\xc0\xaf", "\xed\xa0\x80", "\xff", "\x1a"};
+    std::string source;
+    while (source.size() < size) {
+        if (with_faults && random() % 40 == 0)
+            source += faults[random() % faults.size()];
+        else
+            source += pieces[random() % pieces.size()];
+    }
+    return source;
+}
+
+TEST(SourceStream, ConvertsAsTheRuleReadOneCharacterAtATime) {
+    std::mt19937 random(20240614);
+    for (int round = 0; round < 60; ++round) {
+        bool with_faults = round % 3 == 0;
+        std::uint16_t number = code_page_numbers()[round % code_page_numbers().size()];
+        std::string source = random_source(random, 1000 + random() % 3000, with_faults);
+        Converted want = model(source, page(number));
+        SCOPED_TRACE("code page " + std::to_string(number) + " round " + std::to_string(round));
+        expect_same(read_all(source, &page(number), 1 << 18), want);
+        expect_same(read_all(source, &page(number), 70, &random), want);
+    }
+}
+
+// The stream reads the file 64 KiB at a time: characters and blocks of 16
+// bytes fall across the ends of those reads at every place.
+TEST(SourceStream, ConvertsAcrossTheEndsOfItsOwnReads) {
+    std::mt19937 random(1871);
+    for (std::size_t shift = 0; shift < 20; ++shift) {
+        std::string source =
+            std::string(shift, 'x') + random_source(random, 200000, shift % 4 == 0);
+        expect_same(read_all(source, &page(437), 1 << 18), model(source, page(437)));
+    }
+}
+
+TEST(SourceStream, StopsAReadAtTheRoomForItsFaults) {
+    std::string source;
+    for (int i = 0; i < 300; ++i) source += "\xe9\n";
+    Converted got = read_all(source, &page(850), 1 << 18);
+    expect_same(got, model(source, page(850)));
+    EXPECT_EQ(got.faults.size(), 300U);
+}
+
+TEST(SourceStream, PassesOverTheByteOrderMarkAtTheStartOnly) {
+    expect_same(read_all("\xef\xbb\xbfL1\n\xef\xbb\xbf", &page(437), 100),
+                {"L1\n\xff", {{3, 0xfeff, 0xef}}, 0});
+    Converted as_they_stand = read_all("\xef\xbb\xbfL1\n\xef\xbb\xbf", nullptr, 100);
+    EXPECT_EQ(as_they_stand.bytes, "L1\n\xef\xbb\xbf");
+    EXPECT_EQ(read_all("\xef\xbb", nullptr, 100).bytes, "\xef\xbb");
+    EXPECT_EQ(read_all(" \xef\xbb\xbf", nullptr, 100).bytes, " \xef\xbb\xbf");
+}
+
+TEST(SourceStream, TellsTheMarksOfUtf16) {
+    EXPECT_EQ(read_all("\xff\xfeL\0"s, nullptr, 100).utf16_mark, 0xfffe);
+    EXPECT_EQ(read_all("\xfe\xff\0L"s, nullptr, 100).utf16_mark, 0xfeff);
+    EXPECT_EQ(read_all("\xff\xfeL\0"s, &page(437), 100).utf16_mark, 0xfffe);
+    EXPECT_EQ(read_all("L\xff\xfe", nullptr, 100).utf16_mark, 0);
+}
+
+TEST(SourceStream, LeavesWhatFollowsTheCtrlZAsItStands) {
+    expect_same(read_all("L\xc3\xbc\x1a\xc3\xbc\xe9", &page(437), 100),
+                {"L\x81\x1a\xc3\xbc\xe9", {}, 0});
+}
+
+// Without a code page the bytes are only looked at, in the pieces in which
+// the line cutter hands them over.
+struct Utf8Look {
+    bool text;
+    char32_t first;
+    std::size_t first_at;
+};
+
+Utf8Look look(const std::string& bytes, std::size_t piece) {
+    SourceStream stream;
+    start_source_stream(stream, nullptr, nullptr);
+    std::size_t first_at = 0;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        std::size_t size = std::min(piece, bytes.size() - at);
+        std::ptrdiff_t found = look_at_utf8(stream, data + at, size);
+        if (found >= 0) first_at = at + static_cast<std::size_t>(found);
+    }
+    return {stream_is_utf8_text(stream), stream.first_multibyte, first_at};
+}
+
+TEST(LookAtUtf8, FindsUtf8TextAndItsFirstCharacterOfMoreThanOneByte) {
+    for (std::size_t piece : {1, 2, 3, 5, 16, 1000}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        Utf8Look text = look(
+            "L1\nLGr\xc3\xbc\xc3\x9f"
+            "e\n\xe2\x94\x80",
+            piece);
+        EXPECT_TRUE(text.text);
+        EXPECT_EQ(text.first, U'\u00fc');
+        EXPECT_EQ(text.first_at, 7U) << "its last byte";
+        EXPECT_EQ(look("L1\n\xf0\x9f\x98\x80", piece).first, U'\U0001F600');
+        EXPECT_FALSE(look("L1\nLabc\n", piece).text) << "no character of more than one byte";
+        EXPECT_FALSE(look("LGr\xc3\xbc\x81", piece).text) << "a byte that is not UTF-8 after it";
+        EXPECT_FALSE(look("LGr\x81\xc3\xbc", piece).text);
+        EXPECT_FALSE(look("LGr\xc3\xbc\xc3", piece).text) << "a character cut short at the end";
+        EXPECT_FALSE(look("LGr\xc3\xbc\xe2\x94x", piece).text);
+    }
+}
+
+}  // namespace
