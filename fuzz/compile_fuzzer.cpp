@@ -4,12 +4,15 @@
 // warnings that are one line of text each at a line of the input, a
 // compiled file of the size its counts give that Quorvane's way of reading
 // accepts with the same counts, and that vordec decompiles to a source
-// from which the compiler makes the same bytes again.
+// from which the compiler makes the same bytes again. Each input is also
+// read as UTF-8 in a code page that its size picks, and a file compiled so
+// goes round through vordec and the compiler with the same code page.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 
+#include "code_pages.h"
 #include "compiled_file_reader.h"
 #include "language_tables.h"
 #include "little_endian.h"
@@ -28,9 +31,10 @@ std::uint8_t* obtain_zeroed_block(std::size_t size) {
     return new (std::nothrow) std::uint8_t[size]();
 }
 
-// -1 and -10 are for sources that cannot be opened or read, and this one can.
-bool is_documented_read_result(std::int16_t result) {
-    return result == 0 || (result <= -2 && result >= -9);
+// -1 and -10 are for sources that cannot be opened or read, and this one
+// can; -11 for one that cannot be converted to its code page.
+bool is_documented_read_result(std::int16_t result, std::uint16_t code_page) {
+    return result == 0 || (result <= -2 && result >= -9) || (code_page != 0 && result == -11);
 }
 
 void check_counts_within_capacities(const LanguageTables& tables) {
@@ -85,7 +89,7 @@ void check_compiled_file(const std::string& bytes, const LanguageTables& tables)
 }
 
 // Every warning's words are built, and must make one line of printable
-// text about a line that the input has.
+// text, in UTF-8, about a line that the input has.
 class CheckedWarnings final : public SourceWarnings {
 public:
     explicit CheckedWarnings(std::size_t input_size) : input_size_(input_size) {}
@@ -94,10 +98,18 @@ public:
                 "warning at a line the input does not have");
         WarningText words = source_warning_text(warning);
         std::string text = words.text;
-        require(text.rfind("warning: ", 0) == 0 || text.rfind("note: ", 0) == 0,
-                "warning text is neither a warning nor a note");
-        for (char byte : text)
-            require(byte >= ' ' && byte < 127, "warning text holds a byte that is not printable");
+        require(text.rfind("warning: ", 0) == 0 || text.rfind("note: ", 0) == 0 ||
+                    text.rfind("error: ", 0) == 0,
+                "warning text is neither a warning, a note nor an error");
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        for (std::size_t at = 0; at < text.size();) {
+            char32_t character = 0;
+            int length = decode_utf8(bytes + at, text.size() - at, character);
+            require(length > 0, "warning text is not UTF-8");
+            require(character >= ' ' && character != 127 && (character < 0x80 || character >= 0xa0),
+                    "warning text holds a character that is not printable");
+            at += static_cast<std::size_t>(length);
+        }
     }
 
 private:
@@ -113,6 +125,37 @@ void check_round_trip(const std::string& compiled) {
     require(again == compiled, "the round trip through vordec changes the file");
 }
 
+// The same round through UTF-8 in a code page: only a product text with a
+// byte that the page leaves undefined may keep vordec from writing it.
+void check_round_trip_in(const std::string& compiled, std::uint16_t code_page) {
+    std::string source;
+    if (!decompile_in_process(compiled, source, code_page)) return;
+    std::string again;
+    require(compile_in_process(source, again, code_page),
+            "the source decompiled in a code page does not compile in it");
+    require(again == compiled, "the round trip through UTF-8 changes the file");
+}
+
+// Compiles the input, in the code page or, with 0, as its bytes stand.
+// Returns the compiled file, or an empty text when none is written.
+std::string compile_input(std::size_t size, std::uint16_t code_page) {
+    LanguageTables tables;
+    require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
+    CheckedWarnings warnings(size);
+    std::int16_t read_result =
+        read_language_source(source_path.c_str(), code_page, tables, warnings);
+    require(is_documented_read_result(read_result, code_page),
+            "read result is not a documented one");
+    if (read_result != 0) return "";
+    check_counts_within_capacities(tables);
+    check_closing_null_entry(tables);
+    require(write_language_file(output_path.c_str(), tables, source_path.c_str()) == 0,
+            "writing the file failed");
+    std::string compiled = read_bytes(output_path);
+    check_compiled_file(compiled, tables);
+    return compiled;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -124,18 +167,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     write_bytes(source_path, std::string(reinterpret_cast<const char*>(data), size));
-    LanguageTables tables;
-    require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
-    CheckedWarnings warnings(size);
-    std::int16_t read_result = read_language_source(source_path.c_str(), 0, tables, warnings);
-    require(is_documented_read_result(read_result), "read result is not a documented one");
-    if (read_result != 0) return 0;
-    check_counts_within_capacities(tables);
-    check_closing_null_entry(tables);
-    require(write_language_file(output_path.c_str(), tables, source_path.c_str()) == 0,
-            "writing the file failed");
-    const std::string compiled = read_bytes(output_path);
-    check_compiled_file(compiled, tables);
-    check_round_trip(compiled);
+    const std::string compiled = compile_input(size, 0);
+    if (!compiled.empty()) check_round_trip(compiled);
+    std::uint16_t code_page = code_page_numbers()[size % code_page_numbers().size()];
+    const std::string converted = compile_input(size, code_page);
+    if (!converted.empty()) check_round_trip_in(converted, code_page);
     return 0;
 }

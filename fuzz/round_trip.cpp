@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "code_pages.h"
 #include "language_tables.h"
 #include "read_language_source.h"
 #include "source_warnings.h"
@@ -71,26 +72,27 @@ std::string read_bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-bool compile_in_process(const std::string& source, std::string& compiled) {
+bool compile_in_process(const std::string& source, std::string& compiled, std::uint16_t code_page) {
     const std::string source_path = work_file("round_trip.src");
     const std::string output_path = work_file("round_trip.lng");
     write_bytes(source_path, source);
     LanguageTables tables;
     require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
     IgnoredWarnings warnings;
-    if (read_language_source(source_path.c_str(), 0, tables, warnings) != 0) return false;
+    if (read_language_source(source_path.c_str(), code_page, tables, warnings) != 0) return false;
     require(write_language_file(output_path.c_str(), tables, source_path.c_str()) == 0,
             "writing the file failed");
     compiled = read_bytes(output_path);
     return true;
 }
 
-bool decompile_in_process(const std::string& compiled, std::string& source) {
+bool decompile_in_process(const std::string& compiled, std::string& source,
+                          std::uint16_t code_page) {
     CompiledFile file;
     FileFault fault;
     if (read_compiled_file(compiled, file, fault) != 0) return false;
     std::vector<std::string> faults;
-    return write_language_source(file, "fuzz.lng", nullptr, source, faults) == 0;
+    return write_language_source(file, "fuzz.lng", find_code_page(code_page), source, faults) == 0;
 }
 
 bool same_tables(const CompiledFile& one, const CompiledFile& other) {

@@ -2,6 +2,7 @@
 // vordec run each, for the fuzz targets that take files round through both.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "compiled_file_reader.h"
@@ -17,13 +18,15 @@ std::string work_file(const char* name);
 void write_bytes(const std::string& path, const std::string& bytes);
 std::string read_bytes(const std::string& path);
 
-// Compiles `source` as VORAC does; true with the file's bytes when VORAC
-// would have written it.
-bool compile_in_process(const std::string& source, std::string& compiled);
+// Compiles `source` as VORAC does, with `--code-page` where `code_page` is
+// not 0; true with the file's bytes when VORAC would have written it.
+bool compile_in_process(const std::string& source, std::string& compiled,
+                        std::uint16_t code_page = 0);
 
-// Reads `compiled` as vordec does; true with the source when vordec would
-// have written one.
-bool decompile_in_process(const std::string& compiled, std::string& source);
+// Reads `compiled` as vordec does, with `--code-page` where `code_page` is
+// not 0; true with the source when vordec would have written one.
+bool decompile_in_process(const std::string& compiled, std::string& source,
+                          std::uint16_t code_page = 0);
 
 // Whether two readings hold the same tables, text addresses aside.
 bool same_tables(const CompiledFile& one, const CompiledFile& other);

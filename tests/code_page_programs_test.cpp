@@ -65,6 +65,17 @@ ProcessResult compile(const TempDir& dir, const std::vector<std::string>& argume
     return run_process(argv, {dir.path()});
 }
 
+TEST(CodePagePrograms, HelpOfEachNamesTheOptionAndEveryCodePage) {
+    for (const std::string& program : {vorac, vordec, setdoor}) {
+        ProcessResult r = run_process({program, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("--code-page=N"), std::string::npos) << program;
+        for (std::uint16_t number : code_page_numbers())
+            EXPECT_NE(r.out.find(" " + std::to_string(number)), std::string::npos)
+                << program << " " << number;
+    }
+}
+
 TEST(CodePageVorac, CompilesEveryUpperByteOfEveryPageFromUtf8AsFromThePage) {
     for (std::uint16_t number : code_page_numbers()) {
         SCOPED_TRACE(option(number));
@@ -110,10 +121,14 @@ TEST(CodePageVorac, UnknownCodePageIsAWrongCommandLine) {
         ProcessResult r = compile(dir, {"--code-page=" + value, "de.src", "de.lng"});
         EXPECT_EQ(r.status, 255) << value;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, banner + "VORAC: --code-page=" + value +
-                             ": no such code page; give one of 437, 737, 775, 850, 852, 855, "
-                             "857, 860, 861, 862, 863, 864, 865, 866, 869\n" +
-                             vorac_usage);
+        std::string expected = banner;
+        expected.append("VORAC: --code-page=")
+            .append(value)
+            .append(
+                ": no such code page; give one of 437, 737, 775, 850, 852, 855, 857, 860, "
+                "861, 862, 863, 864, 865, 866, 869\n")
+            .append(vorac_usage);
+        EXPECT_EQ(r.err, expected);
     }
     ProcessResult no_value = compile(dir, {"de.src", "de.lng", "--code-page"});
     EXPECT_EQ(no_value.status, 255) << "an option after the names is a third name";

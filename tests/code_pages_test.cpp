@@ -47,6 +47,8 @@ TEST(CodePageTables, AgreeWithIconvOnEveryUpperByte) {
     for (std::uint16_t number : code_page_numbers()) {
         std::string name = "CP" + std::to_string(number);
         iconv_t converter = iconv_open("UTF-32LE", name.c_str());
+        // iconv_open(3) tells a failure by this value.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         if (converter == reinterpret_cast<iconv_t>(-1)) continue;
         ++pages_checked;
         for (int byte = 128; byte < 256; ++byte)

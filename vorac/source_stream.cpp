@@ -290,7 +290,7 @@ std::ptrdiff_t look_at_utf8(SourceStream& stream, const std::uint8_t* bytes, std
             std::memcpy(stream.pending, bytes + at, stream.pending_size);
             break;
         }
-        if (length > 0 && stream.first_multibyte == 0) {
+        if (length > 1 && stream.first_multibyte == 0) {
             stream.first_multibyte = character;
             first_at = static_cast<std::ptrdiff_t>(at) + length - 1;
         }
