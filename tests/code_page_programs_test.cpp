@@ -266,6 +266,28 @@ TEST(CodePageVordec, ProductTextWithAByteThePageLeavesUndefinedIsNotWritten) {
     EXPECT_EQ(read_file(dir.file("BACK.LNG")), read_file(dir.file("TR.LNG")));
 }
 
+// The compiler converts the comment head too, so the file's name there must
+// hold only characters that the code page has.
+TEST(CodePageVordec, NameInTheHeadKeepsTheCharactersOfTheCodePage) {
+    TempDir dir;
+    write_file(dir.file("tr.src"), "L1\nLa\n");
+    const std::string name =
+        "\xc5\x81\xc3\xb3"
+        "d\xc5\xba.lng";  // Łódź.lng
+    ASSERT_EQ(compile(dir, {"tr.src", name}).status, 0);
+    ProcessResult r = decompile(dir, {"--code-page=437", name, "tr.out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string source = read_file(dir.file("tr.out"));
+    EXPECT_EQ(source.rfind("; Quorvane language source, decompiled by vordec from ?\xc3\xb3"
+                           "d?.lng\n",
+                           0),
+              0U)
+        << source;
+    ProcessResult compiled = compile(dir, {"--code-page=437", "tr.out", "back.lng"});
+    EXPECT_EQ(compiled.status, 0);
+    EXPECT_EQ(compiled.err, banner);
+}
+
 TEST(CodePageVordec, UnknownCodePageIsAWrongCommandLine) {
     TempDir dir;
     write_file(dir.file("tr.src"), "L1\nLa\n");

@@ -104,7 +104,6 @@ void place_faults(SourceLines& lines, std::size_t kept, const StreamRead& read) 
         from = at;
         if (line == lines.last_fault_line) continue;
         lines.last_fault_line = line;
-        ++lines.fault_lines;
         lines.faults[lines.fault_count++] = {line, start_column + (at - line_start),
                                              fault.character, fault.byte};
     }

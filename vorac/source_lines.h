@@ -52,13 +52,12 @@ struct SourceLines {
     std::size_t opening_controls = 0;     // and how many of them are control bytes
     std::int64_t first_control_line = 0;  // line of the first of those; 0 with none
 
-    // The faults of the last read that the reader has not taken yet, and how
-    // many lines had one in all.
+    // The faults of the last read that the reader has not taken yet, and
+    // the line of the last fault kept.
     SourceFault faults[stream_fault_room];
     std::size_t faults_taken = 0;
     std::size_t fault_count = 0;
     std::int64_t last_fault_line = 0;
-    std::int64_t fault_lines = 0;
 
     // Without a code page: how far the chunk has been looked at for UTF-8,
     // and the line of the first character of more than one byte, or 0.
