@@ -34,6 +34,11 @@ const std::string small_report =
     "Unattended Mode Remap Table Size: 0\nProduct Code Table Size: 256\n"
     "ANSI Translate Table Size: 1\nSize of complete table: 1066\n";
 const std::string previous_output = "the previous compiled file\n";
+// The help's last line names the manual: a man page, or on Windows the text
+// beside the program.
+const std::string manual_line =
+    std::string("The source, the reports and the statuses in full: ") +
+    (on_windows ? "manual\\VORAC.txt in the folder of VORAC.exe\n" : "man VORAC\n");
 
 #if defined(FAILING_MALLOC_PATH)
 const char* const failing_malloc = FAILING_MALLOC_PATH;
@@ -76,8 +81,9 @@ TEST(VoracProgram, HelpSaysWhatTheToolDoesItsCommandLineAndItsStatuses) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Quorvane Language File Compiler Version 2.50\n", 0), 0u) << r.out;
     for (const char* part : {"language source", usage.c_str(), "--version", "-h, -? or /?", "  0 ",
-                             "230", "240", "250", "255", "man VORAC"})
+                             "230", "240", "250", "255"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    EXPECT_TRUE(r.out.ends_with(manual_line)) << r.out;
 }
 
 // Only a single argument that is exactly a request is one; everything else
@@ -163,6 +169,28 @@ TEST(VoracProgram, ShippedExampleCompiles) {
     ProcessResult r = run_process({vorac, EXAMPLES_DIR "/english.src", dir.file("english.lng")});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.err, banner);
+}
+
+// The sample source in the README, the indented lines after its heading,
+// is one a reader can copy and compile.
+TEST(VoracProgram, ReadmeSampleSourceCompilesWithoutAWarning) {
+    const std::string readme = read_file(README_PATH);
+    std::size_t at = readme.find("\n## The language source\n");
+    ASSERT_NE(at, std::string::npos);
+    at = readme.find("\n    ", at);
+    ASSERT_NE(at, std::string::npos);
+    std::string sample;
+    while (at != std::string::npos && readme.compare(at, 5, "\n    ") == 0) {
+        std::size_t end = readme.find('\n', at + 1);
+        sample += readme.substr(at + 5, end - at - 5) + "\n";
+        at = end;
+    }
+    TempDir dir;
+    write_file(dir.file("sample.src"), sample);
+    ProcessResult r = run_process({vorac, "sample.src", "sample.lng"}, {dir.path()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, banner);
+    EXPECT_EQ(r.out.rfind("Pointer Table Elements: 3\n", 0), 0u) << r.out;
 }
 
 // Warnings go to standard error, after the banner, named by the source as
