@@ -208,7 +208,7 @@ AfterCtrlZ model_after_ctrl_z(const std::string& raw) {
 // of reads after it; a line of text may start in one and end in another.
 TEST(SourceLines, CountsTheLinesOfTextAfterTheCtrlZAsTheRuleDoes) {
     const std::string comments = repeat_lines("; c\r\n", 60000);  // past the first chunk
-    const std::string blanks(70 * 1024, ' ');
+    const std::string blanks(std::size_t{70} * 1024, ' ');
     std::vector<std::string> cases = {
         "L1\nLa\n",
         "L1\nLa\n\x1a",
@@ -216,7 +216,7 @@ TEST(SourceLines, CountsTheLinesOfTextAfterTheCtrlZAsTheRuleDoes) {
         "L1\nLa\x1aLb\nLc",
         "\x1a\x1a\nx\x1a\n\n y \n",
         comments + "\x1a" + blanks + "x" + blanks + "\n" + blanks + "\r\ny",
-        "\x1a" + blanks + blanks + blanks + "\0",
+        "\x1a" + blanks + blanks + blanks + "\0"s,
     };
     // The Ctrl-Z as the last byte of the first chunk and around it, text
     // right after it.

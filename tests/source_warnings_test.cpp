@@ -210,10 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
             "text_after_empty_lines_after_a_ctrl_z", "L1\nLa\n\x1a\n\n\tx", {after_ctrl_z(3, 1)}},
         WarningCase{
             "zero_byte_after_a_ctrl_z_is_text_not_read", "L1\nLa\n\x1a\0"s, {after_ctrl_z(3, 1)}},
-        WarningCase{
-            "ctrl_z_after_the_first_chunk_and_text_far_behind_it",
-            repeat_lines("; c\r\n", 60000) + "\x1a\n" + std::string(300 * 1024, ' ') + "\nT1 2\n\n",
-            {after_ctrl_z(60001, 1)}},
+        WarningCase{"ctrl_z_after_the_first_chunk_and_text_far_behind_it",
+                    repeat_lines("; c\r\n", 60000) + "\x1a\n" +
+                        std::string(std::size_t{300} * 1024, ' ') + "\nT1 2\n\n",
+                    {after_ctrl_z(60001, 1)}},
         WarningCase{"ctrl_z_among_other_warnings",
                     "L3\nLa\\q\x1aLb\nLc\n",
                     {unknown_escape(2, 'q'), after_ctrl_z(2, 2), declared(1, 3)}},
