@@ -68,18 +68,26 @@ void find_zero_byte(SourceLines& lines, std::size_t from) {
             lines, static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - chunk));
 }
 
+bool is_blank_after_ctrl_z(std::uint8_t byte) {
+    return byte == ' ' || byte == '\t' || byte == '\r' || byte == ctrl_z;
+}
+
 // The lines from `from` to `to` that hold text, continuing a line that
-// `in_text` says already does.
+// `in_text` says already does. Once a line shows text, the rest of it is
+// passed over to its line feed in one search.
 std::int64_t count_text_lines(const std::uint8_t* from, const std::uint8_t* to, bool& in_text) {
     std::int64_t lines = 0;
-    for (; from < to; ++from) {
-        std::uint8_t byte = *from;
-        if (byte == '\n') {
-            lines += in_text ? 1 : 0;
-            in_text = false;
-        } else if (byte != ' ' && byte != '\t' && byte != '\r' && byte != ctrl_z) {
-            in_text = true;
+    while (from < to) {
+        if (!in_text) {
+            std::uint8_t byte = *from++;
+            in_text = byte != '\n' && !is_blank_after_ctrl_z(byte);
+            continue;
         }
+        const void* feed = std::memchr(from, '\n', static_cast<std::size_t>(to - from));
+        if (feed == nullptr) break;
+        ++lines;
+        in_text = false;
+        from = static_cast<const std::uint8_t*>(feed) + 1;
     }
     return lines;
 }
