@@ -2,14 +2,18 @@
 
 #include <cinttypes>
 
+// Standard output is flushed first, so that where both streams go to one
+// file the report lines and the warnings stand in the order they happened.
 void PrintedWarnings::report(const SourceWarning& warning) {
     if (reported_++ >= shown_warnings) return;
+    std::fflush(stdout);
     std::fprintf(stream_, "%s:%" PRId64 ": %s\n", source_, warning.line,
                  source_warning_text(warning).text);
 }
 
 void PrintedWarnings::print_hidden_count() const {
-    if (reported_ > shown_warnings)
-        std::fprintf(stream_, "%s: %" PRId64 " more warnings not shown\n", source_,
-                     reported_ - shown_warnings);
+    if (reported_ <= shown_warnings) return;
+    std::fflush(stdout);
+    std::fprintf(stream_, "%s: %" PRId64 " more warnings not shown\n", source_,
+                 reported_ - shown_warnings);
 }
