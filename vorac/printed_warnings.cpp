@@ -14,6 +14,7 @@ void PrintedWarnings::report(const SourceWarning& warning) {
 void PrintedWarnings::print_hidden_count() const {
     if (reported_ <= shown_warnings) return;
     std::fflush(stdout);
-    std::fprintf(stream_, "%s: %" PRId64 " more warnings not shown\n", source_,
-                 reported_ - shown_warnings);
+    std::int64_t hidden = reported_ - shown_warnings;
+    std::fprintf(stream_, "%s: %" PRId64 " more %s not shown\n", source_, hidden,
+                 hidden == 1 ? "warning" : "warnings");
 }
