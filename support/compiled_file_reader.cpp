@@ -47,6 +47,7 @@ std::uint16_t segment_of(std::uint32_t address) {
     return static_cast<std::uint16_t>(address >> 16);
 }
 std::size_t offset_part(std::uint32_t address) { return address & 0xffff; }
+bool has_lower_offset(std::uint32_t a, std::uint32_t b) { return offset_part(a) < offset_part(b); }
 
 // Takes the next `length` bytes as the block `name`; refused when the file
 // ends first.
@@ -118,10 +119,10 @@ bool split_texts(Reader& r, AddressedBlock& block, std::vector<BlockText>& texts
         const auto* zero =
             static_cast<const std::uint8_t*>(std::memchr(text, 0, block.size - start));
         if (zero == nullptr)
-            return r.refuse(block.block_at + start,
-                            "the " + std::string(block.name) + " text at offset " +
-                                std::to_string(start) + " has no zero byte before the end of the " +
-                                block.name + " text block");
+            return r.refuse(block.block_at + start, "the " + std::string(block.name) +
+                                                        " text at offset " + std::to_string(start) +
+                                                        " has no zero byte before the end of the " +
+                                                        block.name + " text block");
         block.text_at[start] = texts.size();
         texts.push_back({start, std::string(reinterpret_cast<const char*>(text),
                                             static_cast<std::size_t>(zero - text))});
@@ -134,11 +135,10 @@ bool check_segments(Reader& r, const AddressedBlock& block) {
     const std::uint32_t first = block.addresses.front();
     for (std::size_t i = 1; i < block.addresses.size(); ++i)
         if (segment_of(block.addresses[i]) != segment_of(first))
-            return r.refuse(fixup_at(block, i), entry_name(block, i) + ": address " +
-                                                    text_address(block.addresses[i]) +
-                                                    " has another segment part than " +
-                                                    entry_name(block, 0) + ", " +
-                                                    text_address(first));
+            return r.refuse(fixup_at(block, i),
+                            entry_name(block, i) + ": address " + text_address(block.addresses[i]) +
+                                " has another segment part than " + entry_name(block, 0) + ", " +
+                                text_address(first));
     return true;
 }
 
@@ -162,7 +162,8 @@ bool leaves_only_the_first_unaddressed(const AddressedBlock& block, std::size_t 
                                        std::size_t text_count) {
     std::vector<bool> addressed(text_count, false);
     addressed[0] = true;
-    for (std::uint32_t address : block.addresses) addressed[text_addressed(block, address, base)] = true;
+    for (std::uint32_t address : block.addresses)
+        addressed[text_addressed(block, address, base)] = true;
     return std::all_of(addressed.begin(), addressed.end(), [](bool is) { return is; });
 }
 
@@ -170,13 +171,10 @@ bool leaves_only_the_first_unaddressed(const AddressedBlock& block, std::size_t 
 // lowest address points at some text, and the highest one inside the block.
 std::vector<std::size_t> bases_that_fit(const AddressedBlock& block,
                                         const std::vector<BlockText>& texts) {
-    auto by_offset = [](std::uint32_t a, std::uint32_t b) {
-        return offset_part(a) < offset_part(b);
-    };
-    const auto [lowest_address, highest_address] =
-        std::minmax_element(block.addresses.begin(), block.addresses.end(), by_offset);
-    const std::size_t lowest = offset_part(*lowest_address);
-    const std::size_t highest = offset_part(*highest_address);
+    const std::size_t lowest = offset_part(
+        *std::min_element(block.addresses.begin(), block.addresses.end(), has_lower_offset));
+    const std::size_t highest = offset_part(
+        *std::max_element(block.addresses.begin(), block.addresses.end(), has_lower_offset));
     std::vector<std::size_t> bases;
     for (const BlockText& text : texts) {
         if (text.offset > lowest) break;
@@ -188,6 +186,19 @@ std::vector<std::size_t> bases_that_fit(const AddressedBlock& block,
     return bases;
 }
 
+// The compiler's layout leaves no text but the first unaddressed, so its
+// highest address points at the last text of the block; that gives the
+// one base that can have the layout, when it fits.
+bool has_the_compiler_layout(const AddressedBlock& block, const std::vector<BlockText>& texts,
+                             std::size_t& base) {
+    const std::size_t highest = offset_part(
+        *std::max_element(block.addresses.begin(), block.addresses.end(), has_lower_offset));
+    if (highest < texts.back().offset) return false;
+    base = highest - texts.back().offset;
+    return puts_every_address_at_a_text(block, base) &&
+           leaves_only_the_first_unaddressed(block, base, texts.size());
+}
+
 std::string listed(const std::vector<std::uint32_t>& bases) {
     std::string list;
     for (std::size_t i = 0; i < bases.size(); ++i) {
@@ -197,34 +208,31 @@ std::string listed(const std::vector<std::uint32_t>& bases) {
     return list;
 }
 
-// A base for a foreign segment part. With none that fits, the lowest
-// address is taken to point at the first text, and the first address that
-// does not fit then shows the fault. Of several that fit, at most one
-// leaves no text but the first unaddressed: under any higher base every
-// address lies lower, and the last text of the block is left out.
+// A base for a foreign segment part: the one with the compiler's layout,
+// else the only one that fits. With none that fits, the lowest address is
+// taken to point at the first text, and the first address that does not
+// fit then shows the fault.
 bool find_foreign_base(Reader& r, const AddressedBlock& block, const std::vector<BlockText>& texts,
                        std::uint32_t& base) {
     const std::uint32_t segment = std::uint32_t{segment_of(block.addresses.front())} << 16;
-    std::vector<std::size_t> fitting = bases_that_fit(block, texts);
-    if (fitting.empty()) {
-        base = *std::min_element(block.addresses.begin(), block.addresses.end(),
-                                 [](std::uint32_t a, std::uint32_t b) {
-                                     return offset_part(a) < offset_part(b);
-                                 });
+    std::size_t offset = 0;
+    if (has_the_compiler_layout(block, texts, offset)) {
+        base = segment | offset;
         return true;
     }
-    auto compiler_layout = std::find_if(fitting.begin(), fitting.end(), [&](std::size_t offset) {
-        return leaves_only_the_first_unaddressed(block, offset, texts.size());
-    });
-    if (fitting.size() == 1 || compiler_layout != fitting.end()) {
-        base = segment | (fitting.size() == 1 ? fitting.front() : *compiler_layout);
+    std::vector<std::size_t> fitting = bases_that_fit(block, texts);
+    if (fitting.empty()) {
+        base = *std::min_element(block.addresses.begin(), block.addresses.end(), has_lower_offset);
+        return true;
+    }
+    if (fitting.size() == 1) {
+        base = segment | fitting.front();
         return true;
     }
     std::vector<std::uint32_t> named;
-    for (std::size_t offset : fitting) named.push_back(segment | offset);
+    for (std::size_t fit : fitting) named.push_back(segment | fit);
     return r.refuse(block.fixups_at, "the " + std::string(block.entry) + " addresses fit " +
-                                         std::to_string(named.size()) + " bases, " +
-                                         listed(named) +
+                                         std::to_string(named.size()) + " bases, " + listed(named) +
                                          ", and each leaves a text other than the first "
                                          "unaddressed");
 }
@@ -257,14 +265,14 @@ bool address_texts(Reader& r, const AddressedBlock& block, std::uint32_t base,
         const std::string which = entry_name(block, i) + ": address " + text_address(address);
         std::size_t offset = offset_part(address);
         if (offset < offset_part(base) || offset - offset_part(base) >= block.size)
-            return r.refuse(fixup_at(block, i), which + " lies outside the " +
-                                                    std::to_string(block.size) + "-byte " +
-                                                    block.name + " text block based at " +
-                                                    text_address(base));
-        return r.refuse(fixup_at(block, i),
-                        which + " points into the middle of the text at offset " +
-                            std::to_string(start_of_text_around(block, offset - offset_part(base))) +
-                            " of the block based at " + text_address(base));
+            return r.refuse(fixup_at(block, i),
+                            which + " lies outside the " + std::to_string(block.size) + "-byte " +
+                                block.name + " text block based at " + text_address(base));
+        return r.refuse(
+            fixup_at(block, i),
+            which + " points into the middle of the text at offset " +
+                std::to_string(start_of_text_around(block, offset - offset_part(base))) +
+                " of the block based at " + text_address(base));
     }
     return true;
 }
@@ -282,7 +290,8 @@ bool read_messages(Reader& r, CompiledFile& file) {
     if (!take_count(r, "message count", max_messages, count) ||
         !take_count(r, "message text bytes", max_message_text_bytes, file.message_text_bytes))
         return false;
-    AddressedBlock block{.entry = "message", .name = "message", .compiler_base = compiler_message_base};
+    AddressedBlock block{
+        .entry = "message", .name = "message", .compiler_base = compiler_message_base};
     if (!take_block(r, count, file.message_text_bytes, block)) return false;
     if (count == 0) {
         if (block.size != 0)

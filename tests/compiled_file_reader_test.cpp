@@ -383,7 +383,8 @@ TEST(CompiledFileReader, ReadsTextsInAnyOrderSharedOrUnaddressed) {
     ASSERT_EQ(reading.result, 0) << reading.fault.what;
     const CompiledFile& file = reading.file;
     EXPECT_EQ(file.messages, (std::vector<std::string>{"Z", "ab", "Z", "cd"}));
-    EXPECT_EQ(file.message_texts, (std::vector<BlockText>{{0, "ab"}, {3, "cd"}, {6, "lost"}, {11, "Z"}}));
+    EXPECT_EQ(file.message_texts,
+              (std::vector<BlockText>{{0, "ab"}, {3, "cd"}, {6, "lost"}, {11, "Z"}}));
     EXPECT_EQ(file.message_text_of, (std::vector<std::size_t>{3, 0, 3, 1}));
     EXPECT_EQ(file.products[0], "Hst");
     EXPECT_EQ(file.products[6], "Fax");
@@ -413,7 +414,9 @@ TEST(CompiledFileReader, OfTwoFittingBasesTakesTheOneThatLeavesOnlyTheFirstTextU
     std::string fixups;
     for (int code = 0; code < 256; ++code) {
         fixups += address(0x0800, static_cast<std::uint16_t>(0x2000 + block.size()));
-        block += std::string{static_cast<char>('a' + code % 26), static_cast<char>('a' + code / 26)} + '\0';
+        block +=
+            std::string{static_cast<char>('a' + code % 26), static_cast<char>('a' + code / 26)} +
+            '\0';
     }
     image.product_header = word(256) + word(static_cast<std::uint16_t>(block.size()));
     image.product_fixups = fixups;

@@ -202,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
             "L6\nL\\;\\;\\\\\\n\\r\nL  \\x1a\\x1a7\\x1aa\\x1a\nL\\r\\rx\\r\nLtrailing   \n"
             "L\t\nL\\x7f\\x1b[0m\n"},
         RoundTripCase{"messages_filling_253_bytes", "L3\nL" + std::string(252, 'a') + "\nL" +
-                                                          std::string(251, 'b') + "\rX\nL" +
-                                                          repeated("\\\\", 126) + "\n"},
+                                                        std::string(251, 'b') + "\rX\nL" +
+                                                        repeated("\\\\", 126) + "\n"},
         RoundTripCase{"full_size_file_at_every_limit", full_size_source()}),
     [](const testing::TestParamInfo<RoundTripCase>& param_info) {
         return std::string(param_info.param.name);
@@ -439,8 +439,7 @@ void expect_same_tables(const CompiledFile& one, const CompiledFile& other) {
 bool same_layout(const CompiledFile& one, const CompiledFile& other) {
     return one.message_texts == other.message_texts &&
            one.message_text_of == other.message_text_of &&
-           one.product_texts == other.product_texts &&
-           one.product_text_of == other.product_text_of;
+           one.product_texts == other.product_texts && one.product_text_of == other.product_text_of;
 }
 
 // A file decompiled, the source compiled again by VORAC with no warning
@@ -472,9 +471,8 @@ RoundTrip round_trip(const std::string& bytes) {
 // Messages that fit one line only in the shortest form, in which a numeric
 // escape stands before digits and blanks.
 TEST(Vordec, ShortestFormEndsANumericEscapeBeforeTheDigitsAfterIt) {
-    for (const std::string& source :
-         {"L1\nL" + repeated("\x1b[1m", 40) + "\\x1a\\x30 3345\n",
-          "L1\nL" + std::string(240, '\x01') + "\\x1a\\x30\n"}) {
+    for (const std::string& source : {"L1\nL" + repeated("\x1b[1m", 40) + "\\x1a\\x30 3345\n",
+                                      "L1\nL" + std::string(240, '\x01') + "\\x1a\\x30\n"}) {
         const std::string compiled = compile(source);
         RoundTrip trip = round_trip(compiled);
         EXPECT_EQ(trip.compiled, compiled) << trip.source;
@@ -539,7 +537,8 @@ TEST_P(VordecLayout, DecompilesToTheSameTablesAndSaysTheLayoutDiffers) {
     EXPECT_FALSE(same_layout(trip.original, trip.again));
 }
 
-const std::string no_products_head = "; 0 product texts in 0 bytes, 0 ANSI translations in 0 bytes\n";
+const std::string no_products_head =
+    "; 0 product texts in 0 bytes, 0 ANSI translations in 0 bytes\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, VordecLayout,
@@ -556,13 +555,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "; The original file stores its message texts in another order than the "
                        "messages.\n" +
                        layout_differs + "L3 messages\n; message 0\nLHi\nLHello\nLBye\n"},
-        LayoutCase{"messages_sharing_a_text",
-                   file_of({1, "Hi\0Bye\0"s, {0, 3, 0}}, {2, "", codes_at(0)}),
-                   "; Quorvane language source, decompiled by vordec from in.lng\n"
-                   "; 3 messages in 7 bytes, 0 terminal mode remaps, 0 unattended mode remaps,\n" +
-                       no_products_head +
-                       "; The original file stores one text for several messages.\n" +
-                       layout_differs + "L3 messages\n; message 0\nLHi\nLBye\nLHi\n"},
+        LayoutCase{
+            "messages_sharing_a_text", file_of({1, "Hi\0Bye\0"s, {0, 3, 0}}, {2, "", codes_at(0)}),
+            "; Quorvane language source, decompiled by vordec from in.lng\n"
+            "; 3 messages in 7 bytes, 0 terminal mode remaps, 0 unattended mode remaps,\n" +
+                no_products_head + "; The original file stores one text for several messages.\n" +
+                layout_differs + "L3 messages\n; message 0\nLHi\nLBye\nLHi\n"},
         LayoutCase{"product_codes_sharing_a_text",
                    file_with_products("d\0e\0"s, with(with(codes_at(0), 3, 2), 9, 2)),
                    "; Quorvane language source, decompiled by vordec from in.lng\n"
@@ -633,13 +631,16 @@ TEST_P(VordecEscapes, NeverRunIntoTheByteAfterThem) {
     const EscapeCase& c = GetParam();
     std::vector<std::string> texts{c.before};
     for (int next = c.kind == TextKind::message ? 1 : 0; next < 256; ++next)
-        if (!c.only_zero_bytes_follow || next == 0) texts.push_back(c.before + static_cast<char>(next));
+        if (!c.only_zero_bytes_follow || next == 0)
+            texts.push_back(c.before + static_cast<char>(next));
     for (Escaping escaping : {Escaping::readable, Escaping::shortest}) {
         SCOPED_TRACE(escaping == Escaping::readable ? "readable" : "shortest");
-        std::string source = c.kind == TextKind::message ? "L" + std::to_string(texts.size()) + "\n" : "";
+        std::string source =
+            c.kind == TextKind::message ? "L" + std::to_string(texts.size()) + "\n" : "";
         for (const std::string& text : texts) {
             std::string escaped = escaped_text(text, c.kind, escaping);
-            source += (c.kind == TextKind::message ? "L" : "A0041 ") + escaped + line_end_after(escaped);
+            source +=
+                (c.kind == TextKind::message ? "L" : "A0041 ") + escaped + line_end_after(escaped);
         }
         std::vector<std::string> warnings;
         CompiledFile file = read_back(compile(source, &warnings));
@@ -654,33 +655,42 @@ TEST_P(VordecEscapes, NeverRunIntoTheByteAfterThem) {
         }
         ASSERT_EQ(file.ansi_entries.size(), texts.size());
         for (std::size_t i = 0; i < texts.size(); ++i)
-            EXPECT_EQ(file.ansi_entries[i].translation, texts[i]) << testing::PrintToString(texts[i]);
+            EXPECT_EQ(file.ansi_entries[i].translation, texts[i])
+                << testing::PrintToString(texts[i]);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, VordecEscapes,
-    testing::Values(
-        EscapeCase{"message_backslash", TextKind::message, "\\"},
-        EscapeCase{"message_semicolon", TextKind::message, ";"},
-        EscapeCase{"message_line_feed", TextKind::message, "\n"},
-        EscapeCase{"message_carriage_return", TextKind::message, "\r"},
-        EscapeCase{"message_control_byte", TextKind::message, "\x1b"},
-        EscapeCase{"message_control_byte_in_octal_with_three_digits", TextKind::message, "\x7f"},
-        EscapeCase{"message_ctrl_z", TextKind::message, "\x1a"},
-        EscapeCase{"message_0_after_a_numeric_escape", TextKind::message, "\x1a" "0"},
-        EscapeCase{"message_7_after_a_numeric_escape", TextKind::message, "\x1a" "7"},
-        EscapeCase{"ansi_blank", TextKind::ansi, " "},
-        EscapeCase{"ansi_backslash", TextKind::ansi, "\\"},
-        EscapeCase{"ansi_semicolon", TextKind::ansi, ";"},
-        EscapeCase{"ansi_line_feed", TextKind::ansi, "\n"},
-        EscapeCase{"ansi_carriage_return", TextKind::ansi, "\r"},
-        EscapeCase{"ansi_control_byte", TextKind::ansi, "\x01"},
-        EscapeCase{"ansi_ctrl_z", TextKind::ansi, "\x1a"},
-        EscapeCase{"ansi_0_after_a_numeric_escape", TextKind::ansi, "\x1b" "0"},
-        EscapeCase{"ansi_1_after_a_numeric_escape", TextKind::ansi, "\x1b" "1"},
-        EscapeCase{"ansi_zero_byte", TextKind::ansi, "x\0"s, true},
-        EscapeCase{"ansi_zero_bytes", TextKind::ansi, "\0\0"s, true}),
+    testing::Values(EscapeCase{"message_backslash", TextKind::message, "\\"},
+                    EscapeCase{"message_semicolon", TextKind::message, ";"},
+                    EscapeCase{"message_line_feed", TextKind::message, "\n"},
+                    EscapeCase{"message_carriage_return", TextKind::message, "\r"},
+                    EscapeCase{"message_control_byte", TextKind::message, "\x1b"},
+                    EscapeCase{"message_control_byte_in_octal_with_three_digits", TextKind::message,
+                               "\x7f"},
+                    EscapeCase{"message_ctrl_z", TextKind::message, "\x1a"},
+                    EscapeCase{"message_0_after_a_numeric_escape", TextKind::message,
+                               "\x1a"
+                               "0"},
+                    EscapeCase{"message_7_after_a_numeric_escape", TextKind::message,
+                               "\x1a"
+                               "7"},
+                    EscapeCase{"ansi_blank", TextKind::ansi, " "},
+                    EscapeCase{"ansi_backslash", TextKind::ansi, "\\"},
+                    EscapeCase{"ansi_semicolon", TextKind::ansi, ";"},
+                    EscapeCase{"ansi_line_feed", TextKind::ansi, "\n"},
+                    EscapeCase{"ansi_carriage_return", TextKind::ansi, "\r"},
+                    EscapeCase{"ansi_control_byte", TextKind::ansi, "\x01"},
+                    EscapeCase{"ansi_ctrl_z", TextKind::ansi, "\x1a"},
+                    EscapeCase{"ansi_0_after_a_numeric_escape", TextKind::ansi,
+                               "\x1b"
+                               "0"},
+                    EscapeCase{"ansi_1_after_a_numeric_escape", TextKind::ansi,
+                               "\x1b"
+                               "1"},
+                    EscapeCase{"ansi_zero_byte", TextKind::ansi, "x\0"s, true},
+                    EscapeCase{"ansi_zero_bytes", TextKind::ansi, "\0\0"s, true}),
     [](const testing::TestParamInfo<EscapeCase>& param_info) {
         return std::string(param_info.param.name);
     });

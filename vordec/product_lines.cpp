@@ -166,7 +166,8 @@ std::int16_t plan_product_lines(const CompiledFile& file, std::vector<ProductLin
         for (int code : p.owners[index]) {
             const std::string who = "product code " + std::to_string(code);
             if (texts[index].bytes.empty()) {
-                faults.push_back(who + ": the text is empty, and a P line without text stores none");
+                faults.push_back(who +
+                                 ": the text is empty, and a P line without text stores none");
                 all_written = false;
             } else {
                 all_written &= add_own_line(p, code, texts[index].bytes, who);
