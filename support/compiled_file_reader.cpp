@@ -229,8 +229,9 @@ bool find_foreign_base(Reader& r, const AddressedBlock& block, const std::vector
         base = segment | fitting.front();
         return true;
     }
-    std::vector<std::uint32_t> named;
-    for (std::size_t fit : fitting) named.push_back(segment | fit);
+    std::vector<std::uint32_t> named(fitting.size());
+    std::transform(fitting.begin(), fitting.end(), named.begin(),
+                   [segment](std::size_t fit) { return segment | fit; });
     return r.refuse(block.fixups_at, "the " + std::string(block.entry) + " addresses fit " +
                                          std::to_string(named.size()) + " bases, " + listed(named) +
                                          ", and each leaves a text other than the first "

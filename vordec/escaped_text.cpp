@@ -39,17 +39,16 @@ std::string escaped_text(const std::string& text, TextKind kind, Escaping escapi
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         const int next = i + 1 < text.size() ? static_cast<std::uint8_t>(text[i + 1]) : no_byte;
-        const bool follows_numeric_escape = after_numeric_escape;
+        // A digit that would run on the numeric escape before it is an
+        // escape of its own.
+        const bool runs_on_escape = after_numeric_escape && is_octal_digit(byte);
         after_numeric_escape = false;
-        if (follows_numeric_escape && is_octal_digit(byte) && !readable && byte != '0') {
+        if (runs_on_escape && !readable && byte != '0') {
             // A backslash before a digit from 1 to 7 starts no escape and is
-            // dropped, which is the shortest way to end the escape before.
+            // dropped, which is the shortest way to end the escape before;
+            // "\0" would start an octal escape, so a 0 is named as a byte.
             out += '\\';
             out += static_cast<char>(byte);
-        } else if (follows_numeric_escape && is_octal_digit(byte)) {
-            // "\0" would start an octal escape, so a 0 is named as a byte.
-            out += numeric_escape(byte, next);
-            after_numeric_escape = true;
         } else if (byte == '\\') {
             out += "\\\\";
         } else if (byte == ';') {
@@ -70,7 +69,7 @@ std::string escaped_text(const std::string& text, TextKind kind, Escaping escapi
             // Only zero bytes follow, each an escape of its own.
             out += "\\0";
             after_numeric_escape = true;
-        } else if (byte == ctrl_z || (readable && is_control_byte(byte))) {
+        } else if (runs_on_escape || byte == ctrl_z || (readable && is_control_byte(byte))) {
             out += numeric_escape(byte, next);
             after_numeric_escape = true;
         } else {
