@@ -193,7 +193,7 @@ bool has_the_compiler_layout(const AddressedBlock& block, const std::vector<Bloc
                              std::size_t& base) {
     const std::size_t highest = offset_part(
         *std::max_element(block.addresses.begin(), block.addresses.end(), has_lower_offset));
-    if (highest < texts.back().offset) return false;
+    if (texts.empty() || highest < texts.back().offset) return false;
     base = highest - texts.back().offset;
     return puts_every_address_at_a_text(block, base) &&
            leaves_only_the_first_unaddressed(block, base, texts.size());

@@ -216,6 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
                     &Image::message_fixups, 4,
                     "message 1: address 0009:0022 points into the middle of the text at offset 0 "
                     "of the block based at 0009:0020"},
+        SpoiledCase{"foreign_messages_in_an_empty_block",
+                    [](Image& i) {
+                        i.message_header = word(2) + word(0);
+                        i.message_fixups = address(0x1234, 5) + address(0x1234, 5);
+                        i.message_text = "";
+                    },
+                    &Image::message_fixups, 0,
+                    "message 0: address 1234:0005 lies outside the 0-byte message text block "
+                    "based at 1234:0005"},
         SpoiledCase{"message_bases_that_no_text_decides",
                     [](Image& i) {
                         i.message_header = word(2) + word(8);
