@@ -4,11 +4,15 @@
 // warnings that are one line of text each at a line of the input, a
 // compiled file of the size its counts give that Quorvane's way of reading
 // accepts with the same counts, and that vordec decompiles to a source
-// from which the compiler makes the same bytes again.
+// from which the compiler makes the same bytes again. Its mutator gives the
+// messages and translations long runs of escapes.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "compiled_file_reader.h"
 #include "language_tables.h"
@@ -113,7 +117,61 @@ void check_round_trip(const std::string& compiled) {
     require(again == compiled, "the round trip through vordec changes the file");
 }
 
+// Pieces of text whose bytes vordec writes as escapes, or right after one:
+// a numeric escape before digits, a carriage return or a blank at the end,
+// control bytes that fill a line only where they stand as they are.
+const char* const escape_pieces[] = {
+    "\\x1a",   "\\x30",    "0",    "7",    "8",     "a",  "\\0",    "\\033", "\\07",
+    "\x1b[1m", "\\x1b[1m", "\x01", "\x7f", "\\x7f", "\r", "\\r",    "\\n",   "\\;",
+    ";",       "\\\\",     " ",    "\\b",  "3345",  "\t", "\\x1a0", "\\0 3", "\\x0",
+};
+
+// Where a run goes: inside a message or translation line where there is
+// one, after its kind letter or its key, else anywhere.
+std::size_t place_for_run(const std::uint8_t* data, std::size_t size, std::minstd_rand& random) {
+    std::vector<std::size_t> text_starts;
+    for (std::size_t at = 0; at < size; ++at) {
+        if (at > 0 && data[at - 1] != '\n') continue;
+        if (data[at] == 'L') text_starts.push_back(at + 1);
+        if (data[at] == 'A' && at + 7 <= size) text_starts.push_back(at + 7);
+    }
+    if (text_starts.empty()) return random() % (size + 1);
+    std::size_t start = text_starts[random() % text_starts.size()];
+    std::size_t end = start;
+    while (end < size && data[end] != '\n') ++end;
+    return start + random() % (end - start + 1);
+}
+
+// A run of one to three pieces, repeated up to 100 times, as long as the
+// room allows.
+std::string run_of_escapes(std::size_t room, std::minstd_rand& random) {
+    constexpr std::size_t piece_count = sizeof escape_pieces / sizeof escape_pieces[0];
+    std::string unit;
+    for (std::size_t pieces = 1 + random() % 3; pieces > 0; --pieces)
+        unit += escape_pieces[random() % piece_count];
+    std::string run;
+    for (std::size_t times = 1 + random() % 100; times > 0 && run.size() + unit.size() <= room;
+         --times)
+        run += unit;
+    return run;
+}
+
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+// Random mutations seldom make a run of escapes long enough for vordec to
+// write the text in its shortest form; one mutation in three inserts one.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned int seed) {
+    std::minstd_rand random(seed);
+    if (random() % 3 != 0 || size >= max_size) return LLVMFuzzerMutate(data, size, max_size);
+    const std::size_t at = place_for_run(data, size, random);
+    const std::string run = run_of_escapes(max_size - size, random);
+    std::memmove(data + at + run.size(), data + at, size - at);
+    std::memcpy(data + at, run.data(), run.size());
+    return size + run.size();
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     start_work_directory("compile_fuzzer");

@@ -25,5 +25,10 @@ bool compile_in_process(const std::string& source, std::string& compiled);
 // have written one.
 bool decompile_in_process(const std::string& compiled, std::string& source);
 
-// Whether two readings hold the same tables, text addresses aside.
+// Whether two readings hold the same tables: the same text for every
+// message and product code, the same remaps and ANSI entries.
 bool same_tables(const CompiledFile& one, const CompiledFile& other);
+
+// Whether two readings lay their text blocks out alike, text for text, so
+// that they can differ in their text addresses only.
+bool same_layout(const CompiledFile& one, const CompiledFile& other);

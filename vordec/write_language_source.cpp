@@ -39,6 +39,37 @@ std::string name_for_comment(const std::string& name) {
     return shown;
 }
 
+// How the compiler's layout of the file's tables would differ from the
+// file's own: it stores the messages end to end in number order, and a
+// copy of each product text for each code that has one of its own.
+struct LayoutDifferences {
+    bool messages_shared = false;
+    bool messages_reordered = false;
+    bool products_shared = false;
+};
+
+LayoutDifferences layout_differences(const CompiledFile& file) {
+    LayoutDifferences differences;
+    std::vector<bool> used(file.message_texts.size(), false);
+    std::size_t next_new = 0;
+    for (std::size_t text : file.message_text_of) {
+        if (used[text]) {
+            differences.messages_shared = true;
+            continue;
+        }
+        used[text] = true;
+        differences.messages_reordered |= text != next_new++;
+    }
+    std::vector<bool> owned(file.product_texts.size(), false);
+    for (std::size_t text : file.product_text_of) {
+        // Every code without a text of its own addresses the first one.
+        if (text == no_product_text || text == 0) continue;
+        differences.products_shared |= owned[text];
+        owned[text] = true;
+    }
+    return differences;
+}
+
 void write_head(const CompiledFile& file, const std::string& origin, std::string& out) {
     out +=
         "; Quorvane language source, decompiled by vordec from " + name_for_comment(origin) + "\n";
@@ -52,24 +83,36 @@ void write_head(const CompiledFile& file, const std::string& origin, std::string
            std::to_string(file.product_text_bytes) + " bytes, " +
            counted(file.ansi_entries.size(), "ANSI translation", "ANSI translations") + " in " +
            std::to_string(file.ansi_byte_count) + " bytes\n";
-    if (file.message_base == compiler_message_base && file.product_base == compiler_product_base)
-        return;
     if (file.message_base != compiler_message_base)
         out += "; The original file bases its message texts at " + text_address(file.message_base) +
                ", VORAC at " + text_address(compiler_message_base) + ".\n";
     if (file.product_base != compiler_product_base)
         out += "; The original file bases its product texts at " + text_address(file.product_base) +
                ", VORAC at " + text_address(compiler_product_base) + ".\n";
-    out +=
-        "; So the file that VORAC compiles from this source differs from the original\n"
-        "; in its text addresses only.\n";
+    const LayoutDifferences differences = layout_differences(file);
+    if (differences.messages_shared)
+        out += "; The original file stores one text for several messages.\n";
+    if (differences.messages_reordered)
+        out += "; The original file stores its message texts in another order than the messages.\n";
+    if (differences.products_shared)
+        out += "; The original file stores one text for several product codes.\n";
+    if (differences.messages_shared || differences.messages_reordered ||
+        differences.products_shared)
+        out +=
+            "; The file that VORAC compiles from this source stores each text once per use\n"
+            "; and in source order, so its layout differs while its tables are the same.\n";
+    else if (file.message_base != compiler_message_base ||
+             file.product_base != compiler_product_base)
+        out +=
+            "; So the file that VORAC compiles from this source differs from the original\n"
+            "; in its text addresses only.\n";
 }
 
 // The line that holds `text` after `prefix`, readable where it fits, else
-// in its shortest form, else as a line cut after its 253rd byte. Empty when
-// nothing fits.
+// in its shortest form; it may fill all 253 bytes, its line feed after them.
+// Empty when neither fits.
 std::string text_line(const std::string& prefix, const std::string& text, TextKind kind) {
-    const std::size_t room = max_line_bytes - prefix.size() - 1;
+    const std::size_t room = max_line_bytes - prefix.size();
     std::string readable = escaped_text(text, kind, Escaping::readable);
     // Blanks at the end of a message stay in view, and in the line when an
     // editor strips trailing blanks, before a ";" that ends the text.
@@ -78,10 +121,8 @@ std::string text_line(const std::string& prefix, const std::string& text, TextKi
     if (ends_in_blank && readable.size() + 1 <= room) return prefix + readable + ";\n";
     if (readable.size() <= room) return prefix + readable + "\n";
     std::string shortest = escaped_text(text, kind, Escaping::shortest);
-    if (shortest.size() <= room) return shortest_source_line(prefix + shortest + "\n");
-    if (shortest.size() == room + 1) return cut_source_line(prefix + shortest);
-    std::string cut = escaped_text(text, kind, Escaping::shortest, true);
-    if (cut.size() == room + 1) return cut_source_line(prefix + cut);
+    if (shortest.size() <= room)
+        return shortest_source_line(prefix + shortest + line_end_after(shortest));
     return "";
 }
 
@@ -105,6 +146,14 @@ void write_messages(const CompiledFile& file, std::string& out, std::vector<std:
             faults.push_back(which + ": " + too_long(text, TextKind::message, max_line_bytes - 1));
         out += line;
     }
+    std::vector<bool> addressed(file.message_texts.size(), false);
+    for (std::size_t text : file.message_text_of) addressed[text] = true;
+    for (std::size_t text = 0; text < addressed.size(); ++text)
+        if (!addressed[text])
+            faults.push_back("the message text at offset " +
+                             std::to_string(file.message_texts[text].offset) +
+                             ", which no message addresses: every text that an L line stores "
+                             "belongs to a message");
 }
 
 void write_remaps(const std::vector<CompiledRemap>& remaps, char kind, const char* title,

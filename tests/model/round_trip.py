@@ -10,10 +10,10 @@ the seed), compiles each with VORAC, and for every source that compiles,
 decompiles the file with vordec and compiles the decompiled source again.
 The second file must equal the first byte for byte, and vordec must exit 0.
 The second compile must print nothing on standard error but the banner,
-unless vordec had to write a line that the compiler may warn about (a line
-cut after 253 bytes, one in its shortest form, a product line replaced by a
-later one, a product name with control bytes), which it marks with a comment
-starting "; the next line" or "; replaced by". With --emulator, both
+unless vordec had to write a line that the compiler may warn about (one in
+its shortest form, a product line replaced by a later one, a product name
+with control bytes), which it marks with a comment starting "; the next
+line" or "; replaced by". With --emulator, both
 programs are started through that program, such as Wine for a Windows build.
 Every source that breaks the round trip is saved under the save directory;
 the exit status is 1 if any did.
@@ -23,6 +23,7 @@ from __future__ import annotations
 
 import argparse
 import os
+import re
 import sys
 from pathlib import Path
 
@@ -63,17 +64,19 @@ def round_trip(vorac: list[str], vordec: list[str], source: bytes) -> list[str] 
 
 def announced(warning: bytes, lines: list[bytes]) -> bool:
     """Whether vordec saw the warning coming and said so in a comment before
-    its line, or, for a product line replaced by the next one, before the
-    line replaced."""
+    its line, or, for a product line replaced by a later one, in a comment
+    for that code before the line replaced."""
     if warning.startswith(b"second.src: ") and warning.endswith(b" not shown"):
         return True
     number = int(warning.split(b":")[1])
-
-    def comment_at(line: int) -> bool:
-        return 1 <= line <= len(lines) and lines[line - 1].startswith(
-            (b"; the next line", b"; replaced by"))
-
-    return comment_at(number - 1) or (b"is given again" in warning and comment_at(number - 2))
+    if 2 <= number <= len(lines) + 1 and lines[number - 2].startswith(
+            (b"; the next line", b"; replaced by")):
+        return True
+    given = re.search(rb"product code (-?\d+) is given again", warning)
+    if given is None:
+        return False
+    replaced = b"; replaced by a later line for code " + given.group(1) + b","
+    return any(line.startswith(replaced) for line in lines[:number - 1])
 
 
 def main() -> int:
