@@ -63,20 +63,24 @@ def round_trip(vorac: list[str], vordec: list[str], source: bytes) -> list[str] 
 
 
 def announced(warning: bytes, lines: list[bytes]) -> bool:
-    """Whether vordec saw the warning coming and said so in a comment before
-    its line, or, for a product line replaced by a later one, in a comment
-    for that code before the line replaced."""
+    """Whether vordec saw the warning coming and said so in the comments right
+    above its line, or, for a product line replaced by a later one or the
+    note that points at it, in a comment for that code."""
     if warning.startswith(b"second.src: ") and warning.endswith(b" not shown"):
         return True
     number = int(warning.split(b":")[1])
-    if 2 <= number <= len(lines) + 1 and lines[number - 2].startswith(
-            (b"; the next line", b"; replaced by")):
-        return True
-    given = re.search(rb"product code (-?\d+) is given again", warning)
+    # The comments right above a line may announce it in any order.
+    above = number - 2
+    while 0 <= above < len(lines) and lines[above].startswith(b"; "):
+        if lines[above].startswith((b"; the next line", b"; replaced by")):
+            return True
+        above -= 1
+    given = re.search(rb"product code (-?\d+) (?:is given again|was given here)", warning)
     if given is None:
         return False
+    # A note points back at a line that the warning after it replaces.
     replaced = b"; replaced by a later line for code " + given.group(1) + b","
-    return any(line.startswith(replaced) for line in lines[:number - 1])
+    return any(line.startswith(replaced) for line in lines)
 
 
 def main() -> int:
