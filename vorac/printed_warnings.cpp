@@ -2,10 +2,21 @@
 
 #include <cinttypes>
 
+// The words of a warning past the limit are never built.
 void PrintedWarnings::report(const SourceWarning& warning) {
+    if (reported_ >= shown_warnings) {
+        ++reported_;
+        return;
+    }
+    report_at(source_, warning.line, source_warning_text(warning).text);
+}
+
+void PrintedWarnings::report_at(const char* file, std::int64_t line, const char* text) {
     if (reported_++ >= shown_warnings) return;
-    std::fprintf(stream_, "%s:%" PRId64 ": %s\n", source_, warning.line,
-                 source_warning_text(warning).text);
+    if (line == 0)
+        std::fprintf(stream_, "%s: %s\n", file, text);
+    else
+        std::fprintf(stream_, "%s:%" PRId64 ": %s\n", file, line, text);
 }
 
 void PrintedWarnings::print_hidden_count() const {
