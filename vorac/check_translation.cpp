@@ -23,10 +23,13 @@ public:
         used_ += std::strlen(text_ + used_);
         return *this;
     }
-    // "1 argument", "2 arguments"; "no argument" for 0.
+    // "no arguments", "1 argument", "2 arguments".
     Words& add_count(std::size_t count, const char* thing) {
-        if (count == 0) return add("no ").add(thing);
-        add(count).add(" ").add(thing);
+        if (count == 0)
+            add("no");
+        else
+            add(count);
+        add(" ").add(thing);
         return count == 1 ? *this : add("s");
     }
     // The conversion as written, in single quotes.
