@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "process.h"
 
 namespace {
@@ -16,6 +17,12 @@ const std::string vorac = VORAC_PATH;
 const std::string banner = "Quorvane Language File Compiler Version 2.50\n\n";
 const std::string usage = "Usage : VORAC language_file_name output_file_name\n";
 const std::string previous_output = "the previous compiled file\n";
+
+#if defined(FAILING_MALLOC_PATH)
+const char* const failing_malloc = FAILING_MALLOC_PATH;
+#else
+const char* const failing_malloc = nullptr;
+#endif
 
 using Messages = std::vector<std::string>;
 
@@ -399,6 +406,40 @@ TEST(VoracReference, IsAnOptionBeforeTheFileNames) {
         SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, banner + c.err);
+    }
+}
+
+TEST(VoracReference, EveryFailedAllocationEndsTheRunCleanly) {
+    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own malloc cannot be replaced";
+    if (failing_malloc == nullptr) GTEST_SKIP() << "malloc is made to fail with LD_PRELOAD";
+    TempDir dir;
+    write_file(dir.file("en.src"), reference_source({"Hello %s", "Bye"}));
+    write_file(dir.file("de.src"), translation_source({"Hallo %s", "Bye"}));
+    ASSERT_EQ(run_process({vorac, "en.src", "en.lng"}, {dir.path()}).status, 0);
+    const std::string preload = "LD_PRELOAD=" + std::string(failing_malloc);
+    const std::string summary = "de.src: 1 translated, 1 as in the reference, 0 missing\n";
+    for (const std::string reference : {"en.src", "en.lng"}) {
+        int successes_in_a_row = 0;
+        int refusals = 0;
+        for (int call = 1; successes_in_a_row < 20; ++call) {
+            ASSERT_LT(call, 1000) << "the check never succeeded";
+            write_file(dir.file("de.lng"), previous_output);
+            ProcessOptions options{dir.path()};
+            options.environment = {preload, "FAILING_MALLOC_CALL=" + std::to_string(call)};
+            ProcessResult r = run_process(
+                {vorac, "--reference=" + reference, "de.src", "de.lng"}, options);
+            SCOPED_TRACE(reference + ": malloc call " + std::to_string(call) + " fails: " + r.err);
+            successes_in_a_row = r.status == 0 ? successes_in_a_row + 1 : 0;
+            if (r.status == 0) {
+                EXPECT_EQ(r.err, banner + summary);
+                continue;
+            }
+            ++refusals;
+            EXPECT_TRUE(r.status == 230 || r.status == 240 || r.status == 250) << r.status;
+            EXPECT_EQ(read_file(dir.file("de.lng")), previous_output);
+        }
+        EXPECT_GT(refusals, 0);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"de.lng", "de.src", "en.lng", "en.src"}));
     }
 }
 

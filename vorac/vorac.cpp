@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
         if (read != 0 || counts.errors != 0) return 240;
         if (write_language_file(output_path, tables, source_path) != 0) return 230;
     } catch (const std::bad_alloc&) {
-        // Only the few bytes of the output's path names are obtained after
-        // the tables; without them nothing has been written yet.
+        // Only a compiled reference, as it is read, and the few bytes of the
+        // output's path names are obtained after the tables; without them
+        // nothing has been written yet.
         std::fputs("Unable to allocate memory\n", stderr);
         return 250;
     }
