@@ -207,7 +207,8 @@ void check_against_reference(const LanguageTables& tables, const MessageLines& l
     check_both_ways(input, source_messages("reference.src", reference->tables, reference->lines),
                     compiled_messages("reference.lng", reference->compiled.messages));
     check_both_ways(source_messages("input.src", reference->tables, reference->lines),
-                    input_as_reference, compiled_messages("reference.lng", compiled_input.messages));
+                    input_as_reference,
+                    compiled_messages("reference.lng", compiled_input.messages));
     CheckOutcome itself = checked(input, input_as_reference);
     require(itself.lines.empty() && itself.counts.same == input.count,
             "a source checked against itself has findings");

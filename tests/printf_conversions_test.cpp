@@ -67,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ConversionCase{"", ""}, ConversionCase{"no conversion at all", ""},
         // Every conversion character, and what it takes.
-        ConversionCase{"%c %d %i %o %u %x %X",
-                       "%c=int %d=int %i=int %o=int %u=int %x=int %X=int"},
+        ConversionCase{"%c %d %i %o %u %x %X", "%c=int %d=int %i=int %o=int %u=int %x=int %X=int"},
         ConversionCase{"%e %E %f %g %G", "%e=double %E=double %f=double %g=double %G=double"},
         ConversionCase{"%s %p %n", "%s=string %p=pointer %n=intptr"},
         ConversionCase{"100%% sure", "%%="}, ConversionCase{"%%d", "%%="},
@@ -88,11 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
         // F and N change no kind.
         ConversionCase{"%ld %li %lo %lu %lx %lX",
                        "%ld=long %li=long %lo=long %lu=long %lx=long %lX=long"},
-        ConversionCase{"%lc %lf %le %ls %lp %ln", "%lc=int %lf=double %le=double %ls=string "
-                                                  "%lp=pointer %ln=intptr"},
+        ConversionCase{"%lc %lf %le %ls %lp %ln",
+                       "%lc=int %lf=double %le=double %ls=string "
+                       "%lp=pointer %ln=intptr"},
         ConversionCase{"%Le %LE %Lf %Lg %LG",
                        "%Le=ldouble %LE=ldouble %Lf=ldouble %Lg=ldouble %LG=ldouble"},
-        ConversionCase{"%Ld %Lu %hd %hu %hx %hn", "%Ld=int %Lu=int %hd=int %hu=int %hx=int %hn=intptr"},
+        ConversionCase{"%Ld %Lu %hd %hu %hx %hn",
+                       "%Ld=int %Lu=int %hd=int %hu=int %hx=int %hn=intptr"},
         ConversionCase{"%Fs %Ns %Fp %Np %Fn %Nd",
                        "%Fs=string %Ns=string %Fp=pointer %Np=pointer %Fn=intptr %Nd=int"},
         ConversionCase{"%-10.4Fs", "%-10.4Fs=string"},
@@ -100,15 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
         // second one is the conversion character; a '*' before an unknown
         // character still takes its int.
         ConversionCase{"%", "%=?"}, ConversionCase{"at 100%", "%=?"},
-        ConversionCase{"%-5", "%-5=?"}, ConversionCase{"%.", "%.=?"},
-        ConversionCase{"%l", "%l=?"}, ConversionCase{"%F", "%F=?"},
-        ConversionCase{"%*", "%*=int?"}, ConversionCase{"%.*", "%.*=int?"},
-        ConversionCase{"%y", "%y=?"}, ConversionCase{"%D %U %O", "%D=? %U=? %O=?"},
-        ConversionCase{"%lld", "%ll=?"}, ConversionCase{"%hhd", "%hh=?"},
-        ConversionCase{"%Lld", "%Ll=?"}, ConversionCase{"%1$s", "%1$=?"},
-        ConversionCase{"%5.2.3f", "%5.2.=?"}, ConversionCase{"%-*-d", "%-*-=int?"},
-        ConversionCase{"%**d", "%**=int?"}, ConversionCase{"%\xe9t\xe9", "%\xe9=?"},
-        ConversionCase{"%\n", "%\n=?"}, ConversionCase{"%y then %s", "%y=? %s=string"}));
+        ConversionCase{"%-5", "%-5=?"}, ConversionCase{"%.", "%.=?"}, ConversionCase{"%l", "%l=?"},
+        ConversionCase{"%F", "%F=?"}, ConversionCase{"%*", "%*=int?"},
+        ConversionCase{"%.*", "%.*=int?"}, ConversionCase{"%y", "%y=?"},
+        ConversionCase{"%D %U %O", "%D=? %U=? %O=?"}, ConversionCase{"%lld", "%ll=?"},
+        ConversionCase{"%hhd", "%hh=?"}, ConversionCase{"%Lld", "%Ll=?"},
+        ConversionCase{"%1$s", "%1$=?"}, ConversionCase{"%5.2.3f", "%5.2.=?"},
+        ConversionCase{"%-*-d", "%-*-=int?"}, ConversionCase{"%**d", "%**=int?"},
+        ConversionCase{"%\xe9t\xe9", "%\xe9=?"}, ConversionCase{"%\n", "%\n=?"},
+        ConversionCase{"%y then %s", "%y=? %s=string"}));
 
 TEST(PrintfArguments, AreNumberedFromOneInTheOrderPrintfTakesThem) {
     PrintfArguments arguments("%s at %*.*lu %% and %p");

@@ -99,8 +99,16 @@ TEST_P(ReferenceCheck, GivesItsFindingsAndStatusWithASourceOrACompiledReference)
     expect_findings(GetParam());
 }
 
+const std::string no_such_one =
+    ", and the reference has no such one there; write '%%' for a percent sign";
+
 const ReferenceCase reference_cases[] = {
-    {"same_bytes", {"Hello %s", "Bye"}, {"Hello %s", "Bye"}, {}, "0 translated, 2 as in the reference, 0 missing", 0},
+    {"same_bytes",
+     {"Hello %s", "Bye"},
+     {"Hello %s", "Bye"},
+     {},
+     "0 translated, 2 as in the reference, 0 missing",
+     0},
     {"translated_alike",
      {"Connected to %s at %u baud\\n", "No carrier"},
      {"Verbunden mit %s bei %u Baud\\n", "Keine Verbindung"},
@@ -201,14 +209,11 @@ const ReferenceCase reference_cases[] = {
     {"unknown_conversion",
      {"Done", "%s done", "%d%y"},
      {"Fertig %y", "%s zu 100%", "%d%z"},
-     {"T3: error: message 0: conversion 1, '%y', is none that printf knows, and the reference has "
-      "no such one there; write '%%' for a percent sign",
+     {"T3: error: message 0: conversion 1, '%y', is none that printf knows" + no_such_one,
       "R4: note: message 0 of the reference, which has no conversions",
-      "T4: error: message 1: conversion 2, '%', is cut short by the end of the text, and the "
-      "reference has no such one there; write '%%' for a percent sign",
+      "T4: error: message 1: conversion 2, '%', is cut short by the end of the text" + no_such_one,
       "R5: note: message 1 of the reference, which has 1 conversion",
-      "T5: error: message 2: conversion 2, '%z', is none that printf knows, and the reference "
-      "has no such one there; write '%%' for a percent sign",
+      "T5: error: message 2: conversion 2, '%z', is none that printf knows" + no_such_one,
       "R6: note: message 2 of the reference, with '%y' as conversion 2"},
      "3 translated, 0 as in the reference, 0 missing",
      240},
@@ -221,8 +226,7 @@ const ReferenceCase reference_cases[] = {
     {"unknown_byte_shown_as_escape",
      {"Done"},
      {"Fertig %\\x01"},
-     {"T3: error: message 0: conversion 1, '%\\x01', is none that printf knows, and the "
-      "reference has no such one there; write '%%' for a percent sign",
+     {"T3: error: message 0: conversion 1, '%\\x01', is none that printf knows" + no_such_one,
       "R4: note: message 0 of the reference, which has no conversions"},
      "1 translated, 0 as in the reference, 0 missing",
      240},
@@ -367,13 +371,15 @@ TEST(VoracReference, FindingsShareTheLimitOfFiftyWithTheWarnings) {
     EXPECT_EQ(r.status, 240);
     ASSERT_EQ(r.err.substr(0, banner.size()), banner);
     std::vector<std::string> lines;
-    for (std::size_t from = banner.size(), feed; (feed = r.err.find('\n', from)) != std::string::npos;
-         from = feed + 1)
+    for (std::size_t from = banner.size(), feed;
+         (feed = r.err.find('\n', from)) != std::string::npos; from = feed + 1)
         lines.push_back(r.err.substr(from, feed - from));
     ASSERT_EQ(lines.size(), 52u);
-    EXPECT_EQ(lines[0], "de.src:33: warning: product code 300 is outside -1 to 255: the line is ignored");
-    EXPECT_EQ(lines[49], "de.src:27: error: message 24: argument 1 is a string for '%s' in the "
-                         "reference, but '%d' reads it as an int");
+    EXPECT_EQ(lines[0],
+              "de.src:33: warning: product code 300 is outside -1 to 255: the line is ignored");
+    EXPECT_EQ(lines[49],
+              "de.src:27: error: message 24: argument 1 is a string for '%s' in the "
+              "reference, but '%d' reads it as an int");
     EXPECT_EQ(lines[50], "de.src: 11 more warnings not shown");
     EXPECT_EQ(lines[51], "de.src: 30 translated, 0 as in the reference, 0 missing");
 }
@@ -426,8 +432,8 @@ TEST(VoracReference, EveryFailedAllocationEndsTheRunCleanly) {
             write_file(dir.file("de.lng"), previous_output);
             ProcessOptions options{dir.path()};
             options.environment = {preload, "FAILING_MALLOC_CALL=" + std::to_string(call)};
-            ProcessResult r = run_process(
-                {vorac, "--reference=" + reference, "de.src", "de.lng"}, options);
+            ProcessResult r =
+                run_process({vorac, "--reference=" + reference, "de.src", "de.lng"}, options);
             SCOPED_TRACE(reference + ": malloc call " + std::to_string(call) + " fails: " + r.err);
             successes_in_a_row = r.status == 0 ? successes_in_a_row + 1 : 0;
             if (r.status == 0) {

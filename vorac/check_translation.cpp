@@ -62,7 +62,8 @@ private:
 
 std::string_view message_text(const MessageSet& set, std::size_t number) {
     if (set.compiled != nullptr) return (*set.compiled)[number];
-    std::size_t offset = read32le(&set.tables->message_pointers[number * text_address_size]) & 0xffff;
+    std::size_t offset =
+        read32le(&set.tables->message_pointers[number * text_address_size]) & 0xffff;
     return reinterpret_cast<const char*>(&set.tables->message_text[offset]);
 }
 
@@ -78,7 +79,7 @@ struct Compared {
     PrintedWarnings& findings;
     TranslationCounts& counts;
     std::size_t number;
-    std::string_view text;       // the translation's
+    std::string_view text;  // the translation's
     std::string_view reference_text;
 };
 
@@ -139,7 +140,10 @@ bool check_unknown_conversions(const Compared& c) {
         error.add(", and the reference has no such one there; write '%%' for a percent sign");
         Words note = reference_note(c);
         if (reference_has_more)
-            note.add(", with ").add_conversion(c.reference_text, in_reference).add(" as conversion ").add(index);
+            note.add(", with ")
+                .add_conversion(c.reference_text, in_reference)
+                .add(" as conversion ")
+                .add(index);
         else
             note.add(", which has ").add_count(conversion_count(c.reference_text), "conversion");
         refuse(c, error, note);
@@ -198,8 +202,11 @@ void warn_of_fewer_arguments(const Compared& c, std::size_t count) {
     if (reference_count - count == 1)
         warning.add(", so argument ").add(reference_count).add(" is not shown");
     else
-        warning.add(", so arguments ").add(count + 1).add(" to ").add(reference_count).add(
-            " are not shown");
+        warning.add(", so arguments ")
+            .add(count + 1)
+            .add(" to ")
+            .add(reference_count)
+            .add(" are not shown");
     warn(c, warning);
 }
 
@@ -262,8 +269,11 @@ void check_message_count(const MessageSet& translation, const MessageSet& refere
     if (first == last)
         warning.add(": message ").add(first).add(fewer ? " is missing" : " is extra");
     else
-        warning.add(": messages ").add(first).add(" to ").add(last).add(
-            fewer ? " are missing" : " are extra");
+        warning.add(": messages ")
+            .add(first)
+            .add(" to ")
+            .add(last)
+            .add(fewer ? " are missing" : " are extra");
     findings.report_at(translation.file, translation.lines->header_line(), warning.text());
 }
 

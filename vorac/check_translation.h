@@ -20,8 +20,8 @@
 struct MessageSet {
     const char* file = nullptr;  // as given on the command line
     std::size_t count = 0;
-    const LanguageTables* tables = nullptr;  // read from a source
-    const MessageLines* lines = nullptr;     // with their lines
+    const LanguageTables* tables = nullptr;              // read from a source
+    const MessageLines* lines = nullptr;                 // with their lines
     const std::vector<std::string>* compiled = nullptr;  // or a compiled file's messages
 };
 

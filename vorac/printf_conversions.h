@@ -27,9 +27,9 @@ struct PrintfConversion {
     std::size_t size = 0;   // its bytes, from the '%' to the conversion character
     bool star_width = false;
     bool star_precision = false;
-    std::uint8_t length = 0;      // 'h', 'l', 'L', 'F', 'N', or 0 for none
-    std::uint8_t character = 0;   // the conversion character; 0 when the text ends first
-    bool known = false;           // printf knows the conversion character
+    std::uint8_t length = 0;                 // 'h', 'l', 'L', 'F', 'N', or 0 for none
+    std::uint8_t character = 0;              // the conversion character; 0 when the text ends first
+    bool known = false;                      // printf knows the conversion character
     ArgumentKind kind = ArgumentKind::none;  // of the conversion's own argument
 };
 

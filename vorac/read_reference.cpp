@@ -1,9 +1,8 @@
 #include "read_reference.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "read_language_source.h"
 #include "report_reason.h"
@@ -17,10 +16,10 @@ constexpr std::size_t sniffed_size = 4096;
 
 // The largest file the writer makes, with every table full: a longer one
 // is refused by the reader whatever follows, so one byte more is enough.
-constexpr std::size_t read_limit = 4 + text_address_size * (message_pointer_slots - 1) +
-                                   message_text_size + 2 * (2 + remap_entry_size * remap_table_entries) +
-                                   4 + text_address_size * product_codes + product_text_size + 4 +
-                                   ansi_table_size + 1;
+constexpr std::size_t read_limit =
+    4 + text_address_size * (message_pointer_slots - 1) + message_text_size +
+    2 * (2 + remap_entry_size * remap_table_entries) + 4 + text_address_size * product_codes +
+    product_text_size + 4 + ansi_table_size + 1;
 
 // Reads at most read_limit bytes; false after the reason line.
 bool read_bytes(const char* path, std::string& bytes) {
@@ -65,7 +64,7 @@ std::int16_t read_reference_source(const char* path, Reference& reference) {
 std::int16_t read_reference(const char* path, Reference& reference) {
     std::string bytes;
     if (!read_bytes(path, bytes)) return -1;
-    if (std::memchr(bytes.data(), 0, std::min(bytes.size(), sniffed_size)) != nullptr)
+    if (std::string_view(bytes).substr(0, sniffed_size).find('\0') != std::string_view::npos)
         return read_compiled_reference(path, bytes, reference);
     return read_reference_source(path, reference);
 }

@@ -100,8 +100,7 @@ int main(int argc, char** argv) {
     PrintedWarnings warnings(source_path, stderr);
     MessageLines lines(&warnings);
     try {
-        if (reference_path != nullptr && read_reference(reference_path, reference) != 0)
-            return 240;
+        if (reference_path != nullptr && read_reference(reference_path, reference) != 0) return 240;
         std::int16_t read = read_language_source(source_path, tables, lines);
         bool checked = read == 0 && reference_path != nullptr;
         TranslationCounts counts;
