@@ -99,8 +99,7 @@ TEST_P(ReferenceCheck, GivesItsFindingsAndStatusWithASourceOrACompiledReference)
     expect_findings(GetParam());
 }
 
-const std::string no_such_one =
-    ", and the reference has no such one there; write '%%' for a percent sign";
+const std::string percent_sign = "; write '%%' for a percent sign";
 
 const ReferenceCase reference_cases[] = {
     {"same_bytes",
@@ -207,15 +206,25 @@ const ReferenceCase reference_cases[] = {
      "4 translated, 0 as in the reference, 0 missing",
      0},
     {"unknown_conversion",
-     {"Done", "%s done", "%d%y"},
-     {"Fertig %y", "%s zu 100%", "%d%z"},
-     {"T3: error: message 0: conversion 1, '%y', is none that printf knows" + no_such_one,
+     {"Done", "%s done", "%d%y", "%d and %s"},
+     {"Fertig %y", "%s zu 100%", "%d%z", "%d und %y"},
+     {"T3: error: message 0: conversion 1, '%y', is none that printf knows, where the reference "
+      "has no conversion" +
+          percent_sign,
       "R4: note: message 0 of the reference, which has no conversions",
-      "T4: error: message 1: conversion 2, '%', is cut short by the end of the text" + no_such_one,
+      "T4: error: message 1: conversion 2, '%', is cut short by the end of the text, where the "
+      "reference has no conversion" +
+          percent_sign,
       "R5: note: message 1 of the reference, which has 1 conversion",
-      "T5: error: message 2: conversion 2, '%z', is none that printf knows" + no_such_one,
-      "R6: note: message 2 of the reference, with '%y' as conversion 2"},
-     "3 translated, 0 as in the reference, 0 missing",
+      "T5: error: message 2: conversion 2, '%z', is none that printf knows, where the reference "
+      "has '%y'" +
+          percent_sign,
+      "R6: note: message 2 of the reference, with '%y' as conversion 2",
+      "T6: error: message 3: conversion 2, '%y', is none that printf knows, where the reference "
+      "has '%s'" +
+          percent_sign,
+      "R7: note: message 3 of the reference, with '%s' as conversion 2"},
+     "4 translated, 0 as in the reference, 0 missing",
      240},
     {"unknown_conversion_as_in_the_reference",
      {"at 100%", "%q marks", "%5y"},
@@ -226,7 +235,9 @@ const ReferenceCase reference_cases[] = {
     {"unknown_byte_shown_as_escape",
      {"Done"},
      {"Fertig %\\x01"},
-     {"T3: error: message 0: conversion 1, '%\\x01', is none that printf knows" + no_such_one,
+     {"T3: error: message 0: conversion 1, '%\\x01', is none that printf knows, where the "
+      "reference has no conversion" +
+          percent_sign,
       "R4: note: message 0 of the reference, which has no conversions"},
      "1 translated, 0 as in the reference, 0 missing",
      240},

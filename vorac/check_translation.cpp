@@ -137,7 +137,12 @@ bool check_unknown_conversions(const Compared& c) {
         error.add(": conversion ").add(index).add(", ").add_conversion(c.text, conversion);
         error.add(conversion.character == 0 ? ", is cut short by the end of the text"
                                             : ", is none that printf knows");
-        error.add(", and the reference has no such one there; write '%%' for a percent sign");
+        error.add(", where the reference has ");
+        if (reference_has_more)
+            error.add_conversion(c.reference_text, in_reference);
+        else
+            error.add("no conversion");
+        error.add("; write '%%' for a percent sign");
         Words note = reference_note(c);
         if (reference_has_more)
             note.add(", with ")
