@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
@@ -170,6 +171,71 @@ TEST(SourceLines, NotesTheLineOfTheFirstZeroByte) {
         SourceLines after;
         cut_lines(c.raw, first_bytes("L"), &after);
         EXPECT_EQ(after.zero_byte_line, c.line) << c.line;
+    }
+}
+
+struct AfterCtrlZ {
+    std::int64_t line;        // of the first Ctrl-Z; 0 with none
+    std::int64_t text_lines;  // after it that hold text
+    bool operator==(const AfterCtrlZ&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const AfterCtrlZ& after) {
+    return os << "Ctrl-Z at line " << after.line << ", " << after.text_lines << " lines of text";
+}
+
+// The rule read one byte at a time: the rest of the Ctrl-Z's line and every
+// line after it count when they hold a byte other than blank, tab, CR, LF
+// and Ctrl-Z.
+AfterCtrlZ model_after_ctrl_z(const std::string& raw) {
+    std::size_t ctrl_z = raw.find('\x1a');
+    if (ctrl_z == std::string::npos) return {0, 0};
+    AfterCtrlZ after{
+        1 + std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(ctrl_z), '\n'), 0};
+    bool text = false;
+    for (std::size_t i = ctrl_z + 1; i <= raw.size(); ++i) {
+        if (i == raw.size() || raw[i] == '\n') {
+            after.text_lines += text ? 1 : 0;
+            text = false;
+        } else if (std::string(" \t\r\x1a").find(raw[i]) == std::string::npos) {
+            text = true;
+        }
+    }
+    return after;
+}
+
+// The bytes after a Ctrl-Z lie in the chunk that holds it and in any number
+// of reads after it; a line of text may start in one and end in another.
+TEST(SourceLines, CountsTheLinesOfTextAfterTheCtrlZAsTheRuleDoes) {
+    const std::string comments = repeat_lines("; c\r\n", 60000);  // past the first chunk
+    const std::string blanks(std::size_t{70} * 1024, ' ');
+    std::vector<std::string> cases = {
+        "L1\nLa\n",
+        "L1\nLa\n\x1a",
+        "L1\nLa\n\x1a\r\n \t\x1a\n",
+        "L1\nLa\x1aLb\nLc",
+        "\x1a\x1a\nx\x1a\n\n y \n",
+        comments + "\x1a" + blanks + "x" + blanks + "\n" + blanks + "\r\ny",
+        "\x1a" + blanks + blanks + blanks + "\0"s,
+    };
+    // The Ctrl-Z as the last byte of the first chunk and around it, text
+    // right after it.
+    for (std::size_t before_edge = 0; before_edge <= 2; ++before_edge)
+        cases.push_back(std::string(source_chunk_size - 1 - before_edge, 'C') + "\x1a" +
+                        std::string(before_edge, ' ') + "T1 2\n");
+    std::mt19937 random(20261223);
+    const char alphabet[] = {'x', ' ', '\t', '\r', '\n', '\x1a'};
+    for (int round = 0; round < 4; ++round) {
+        std::string raw;
+        while (raw.size() < std::size_t{400} * 1024)
+            raw.push_back(random() % 4 != 0 ? ' ' : alphabet[random() % 6]);
+        cases.push_back(raw);
+    }
+    for (const std::string& raw : cases) {
+        SourceLines after;
+        cut_lines(raw, first_bytes("L"), &after);
+        EXPECT_EQ((AfterCtrlZ{after.ctrl_z_line, after.text_after_ctrl_z}), model_after_ctrl_z(raw))
+            << testing::PrintToString(raw.substr(0, 40));
     }
 }
 

@@ -19,6 +19,11 @@ const std::string vordec = VORDEC_PATH;
 const std::string vorac = VORAC_PATH;
 const std::string usage = "Usage: vordec language_file [source_file]\n";
 const std::string previous_source = "; the previous source\n";
+// The help's last line names the manual: a man page, or on Windows the text
+// beside the program.
+const std::string manual_line = on_windows
+                                    ? "More in manual\\vordec.txt in the folder of vordec.exe.\n"
+                                    : "More in man vordec.\n";
 
 #if defined(FAILING_MALLOC_PATH)
 const char* const failing_malloc = FAILING_MALLOC_PATH;
@@ -45,14 +50,14 @@ TEST(VordecProgram, HelpGoesToStandardOutput) {
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find(usage), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Exit status:"), std::string::npos);
-        EXPECT_NE(r.out.find("man vordec"), std::string::npos);
+        EXPECT_TRUE(r.out.ends_with(manual_line)) << r.out;
     }
 }
 
 TEST(VordecProgram, VersionIsOneLine) {
     ProcessResult r = run_process({vordec, "--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "vordec 2.50\n");
+    EXPECT_EQ(r.out, "vordec (vorac_tools) 2.50\n");
     EXPECT_EQ(r.err, "");
 }
 

@@ -11,8 +11,11 @@ void PrintedWarnings::report(const SourceWarning& warning) {
     report_at(source_, warning.line, source_warning_text(warning).text);
 }
 
+// Standard output is flushed first, so that where both streams go to one
+// file the report lines and the warnings stand in the order they happened.
 void PrintedWarnings::report_at(const char* file, std::int64_t line, const char* text) {
     if (reported_++ >= shown_warnings) return;
+    std::fflush(stdout);
     if (line == 0)
         std::fprintf(stream_, "%s: %s\n", file, text);
     else
@@ -20,7 +23,9 @@ void PrintedWarnings::report_at(const char* file, std::int64_t line, const char*
 }
 
 void PrintedWarnings::print_hidden_count() const {
-    if (reported_ > shown_warnings)
-        std::fprintf(stream_, "%s: %" PRId64 " more warnings not shown\n", source_,
-                     reported_ - shown_warnings);
+    if (reported_ <= shown_warnings) return;
+    std::fflush(stdout);
+    std::int64_t hidden = reported_ - shown_warnings;
+    std::fprintf(stream_, "%s: %" PRId64 " more %s not shown\n", source_, hidden,
+                 hidden == 1 ? "warning" : "warnings");
 }

@@ -37,6 +37,12 @@ struct SourceLines {
     std::size_t opening_bytes = 0;        // of the first opening_size bytes, how many there are
     std::size_t opening_controls = 0;     // and how many of them are control bytes
     std::int64_t first_control_line = 0;  // line of the first of those; 0 with none
+
+    // The bytes after a Ctrl-Z are never handed out, but they are looked at
+    // to the end of the file: lines added after a final Ctrl-Z are lost.
+    std::int64_t ctrl_z_line = 0;        // line of the Ctrl-Z that ended the input; 0 with none
+    std::int64_t text_after_ctrl_z = 0;  // how many lines after it hold text: any byte but
+                                         // blank, tab, CR, LF and Ctrl-Z
 };
 
 enum class LineStatus { line, end_of_input, read_failed };

@@ -28,6 +28,13 @@ std::uint8_t* obtain_zeroed_block(std::size_t size) {
     return new (std::nothrow) std::uint8_t[size]();
 }
 
+// Windows has no man: there the manual pages lie as text beside the programs.
+#if defined(_WIN32)
+#define VORAC_MANUAL "manual\\VORAC.txt in the folder of VORAC.exe"
+#else
+#define VORAC_MANUAL "man VORAC"
+#endif
+
 constexpr const char* help =
     "Quorvane Language File Compiler Version 2.50\n"
     "\n"
@@ -55,7 +62,7 @@ constexpr const char* help =
     "  250  not enough memory\n"
     "  255  wrong command line\n"
     "\n"
-    "The source, the reports and the statuses in full: man VORAC\n";
+    "The source, the reports and the statuses in full: " VORAC_MANUAL "\n";
 
 bool asks_for_help(const char* argument) {
     for (const char* request : {"--help", "-h", "-?", "/?"})
