@@ -5,7 +5,8 @@
 // compiled file of the size its counts give that Quorvane's way of reading
 // accepts with the same counts, and that vordec decompiles to a source
 // from which the compiler makes the same bytes again. Its mutator gives the
-// messages and translations long runs of escapes.
+// messages and translations long runs of escapes. Each source is also
+// checked against a reference and as one, compiled or as a source alike.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "check_translation.h"
 #include "compiled_file_reader.h"
 #include "language_tables.h"
 #include "little_endian.h"
+#include "message_lines.h"
+#include "printed_warnings.h"
 #include "read_language_source.h"
 #include "round_trip.h"
 #include "source_warnings.h"
@@ -156,6 +160,117 @@ std::string run_of_escapes(std::size_t room, std::minstd_rand& random) {
     return run;
 }
 
+// Messages with conversions of every kind, against which the input is
+// checked, and which is checked against the input.
+const char* const reference_source =
+    "L8\nLConnected to %s at %u baud\\n\nL%-5d%% of %ld bytes\nL%*.*s\nL%p %n %c\n"
+    "L%Lf %e %x\nL100%\nLno conversion\nL%y %hd %Fs\n";
+
+struct ReadSource {
+    LanguageTables tables;
+    MessageLines lines{nullptr};
+    CompiledFile compiled;
+};
+
+ReadSource* reference = nullptr;
+
+// What a check prints, split into lines, and its counts.
+struct CheckOutcome {
+    TranslationCounts counts;
+    std::vector<std::string> lines;
+};
+
+CheckOutcome checked(const MessageSet& translation, const MessageSet& against) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&text, &size);
+    require(stream != nullptr, "no stream in memory");
+    CheckOutcome outcome;
+    {
+        PrintedWarnings findings(translation.file, stream);
+        outcome.counts = check_translation(translation, against, findings);
+        findings.print_hidden_count();
+    }
+    std::fclose(stream);
+    std::string printed(text, size);
+    std::free(text);
+    for (std::size_t from = 0, feed; (feed = printed.find('\n', from)) != std::string::npos;
+         from = feed + 1)
+        outcome.lines.push_back(printed.substr(from, feed - from));
+    return outcome;
+}
+
+// A note names the reference's line, or for a compiled one the file alone:
+// with that taken out, both give the same lines.
+std::string without_reference_line(const std::string& line) {
+    const std::string source_note = "reference.src:";
+    if (line.rfind(source_note, 0) != 0) return line;
+    std::size_t colon = line.find(':', source_note.size());
+    require(colon != std::string::npos, "note without its line");
+    return "reference.lng" + line.substr(colon);
+}
+
+void check_finding_lines(const CheckOutcome& outcome) {
+    for (const std::string& line : outcome.lines)
+        for (char byte : line)
+            require(byte >= ' ' && byte < 127, "finding holds a byte that is not printable");
+}
+
+// The same findings against a source and against its compiled file; every
+// message of the reference counted once.
+void check_both_ways(const MessageSet& translation, const MessageSet& source,
+                     const MessageSet& compiled) {
+    CheckOutcome from_source = checked(translation, source);
+    CheckOutcome from_compiled = checked(translation, compiled);
+    check_finding_lines(from_source);
+    require(from_source.lines.size() == from_compiled.lines.size(),
+            "a compiled reference gives other findings than its source");
+    for (std::size_t i = 0; i < from_source.lines.size(); ++i)
+        require(without_reference_line(from_source.lines[i]) == from_compiled.lines[i],
+                "a compiled reference gives other findings than its source");
+    const TranslationCounts& counts = from_source.counts;
+    require(counts.translated == from_compiled.counts.translated &&
+                counts.same == from_compiled.counts.same &&
+                counts.missing == from_compiled.counts.missing &&
+                counts.errors == from_compiled.counts.errors,
+            "a compiled reference gives other counts than its source");
+    require(counts.translated + counts.same + counts.missing == source.count,
+            "the summary does not count every message of the reference");
+}
+
+void check_against_reference(const LanguageTables& tables, const MessageLines& lines,
+                             const std::string& compiled) {
+    CompiledFile compiled_input;
+    FileFault fault;
+    require(read_compiled_file(compiled, compiled_input, fault) == 0, "compiled file refused");
+    MessageSet input = source_messages("input.src", tables, lines);
+    MessageSet input_as_reference = input;
+    input_as_reference.file = "reference.src";
+    check_both_ways(input, source_messages("reference.src", reference->tables, reference->lines),
+                    compiled_messages("reference.lng", reference->compiled.messages));
+    check_both_ways(source_messages("input.src", reference->tables, reference->lines),
+                    input_as_reference,
+                    compiled_messages("reference.lng", compiled_input.messages));
+    CheckOutcome itself = checked(input, input_as_reference);
+    require(itself.lines.empty() && itself.counts.same == input.count,
+            "a source checked against itself has findings");
+}
+
+void read_reference() {
+    reference = new ReadSource;
+    require(create_language_tables(reference->tables, obtain_zeroed_block) == 0,
+            "tables cannot be obtained");
+    std::string path = work_file("reference.src");
+    write_bytes(path, reference_source);
+    require(read_language_source(path.c_str(), reference->tables, reference->lines) == 0,
+            "the reference does not compile");
+    std::string compiled;
+    require(compile_in_process(reference_source, compiled), "the reference does not compile");
+    FileFault fault;
+    require(read_compiled_file(compiled, reference->compiled, fault) == 0,
+            "the compiled reference is refused");
+}
+
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
@@ -177,6 +292,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     start_work_directory("compile_fuzzer");
     source_path = work_file("source.src");
     output_path = work_file("compiled.lng");
+    read_reference();
     return 0;
 }
 
@@ -185,7 +301,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LanguageTables tables;
     require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
     CheckedWarnings warnings(size);
-    std::int16_t read_result = read_language_source(source_path.c_str(), tables, warnings);
+    MessageLines lines(&warnings);
+    std::int16_t read_result = read_language_source(source_path.c_str(), tables, lines);
     require(is_documented_read_result(read_result), "read result is not a documented one");
     if (read_result != 0) return 0;
     check_counts_within_capacities(tables);
@@ -195,5 +312,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string compiled = read_bytes(output_path);
     check_compiled_file(compiled, tables);
     check_round_trip(compiled);
+    check_against_reference(tables, lines, compiled);
     return 0;
 }

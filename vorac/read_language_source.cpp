@@ -66,6 +66,7 @@ void read_header_line(ReadState& state, const std::uint8_t* text) {
     }
     state.declared_count = static_cast<std::int16_t>(declared);
     state.header_line = state.line;
+    state.warnings.header_read(state.line);
     if (state.declared_count > state.tables.message_capacity) {
         std::printf("Messages in file = %d, Pointer array size = %d\n", state.declared_count,
                     state.tables.message_capacity);
@@ -120,6 +121,7 @@ void read_message_line(ReadState& state, std::uint8_t* text) {
                   message_text_base + static_cast<std::uint32_t>(state.next_message_byte));
         state.next_message_byte += length + 1;
     }
+    state.warnings.message_read(state.messages_read, state.line);
     ++state.messages_read;
 }
 
