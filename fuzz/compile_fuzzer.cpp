@@ -4,18 +4,27 @@
 // warnings that are one line of text each at a line of the input, a
 // compiled file of the size its counts give that Quorvane's way of reading
 // accepts with the same counts, and that vordec decompiles to a source
-// from which the compiler makes the same bytes again. Each input is also
-// read as UTF-8 in a code page that its size picks, and a file compiled so
-// goes round through vordec and the compiler with the same code page.
+// from which the compiler makes the same bytes again. Its mutator gives the
+// messages and translations long runs of escapes. Each source is also
+// checked against a reference and as one, compiled or as a source alike.
+// Each input is also read as UTF-8 in a code page that its size picks, and
+// a file compiled so goes round through vordec and the compiler with the
+// same code page.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "check_translation.h"
 #include "code_pages.h"
 #include "compiled_file_reader.h"
 #include "language_tables.h"
 #include "little_endian.h"
+#include "message_lines.h"
+#include "printed_warnings.h"
 #include "read_language_source.h"
 #include "round_trip.h"
 #include "source_warnings.h"
@@ -136,14 +145,12 @@ void check_round_trip_in(const std::string& compiled, std::uint16_t code_page) {
     require(again == compiled, "the round trip through UTF-8 changes the file");
 }
 
-// Compiles the input, in the code page or, with 0, as its bytes stand.
-// Returns the compiled file, or an empty text when none is written.
-std::string compile_input(std::size_t size, std::uint16_t code_page) {
-    LanguageTables tables;
+// Compiles the input, in the code page or, with 0, as its bytes stand, into
+// `tables`, which are created. Returns the compiled file, or an empty text
+// when none is written.
+std::string compile_input(std::uint16_t code_page, LanguageTables& tables, MessageLines& lines) {
     require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
-    CheckedWarnings warnings(size);
-    std::int16_t read_result =
-        read_language_source(source_path.c_str(), code_page, tables, warnings);
+    std::int16_t read_result = read_language_source(source_path.c_str(), code_page, tables, lines);
     require(is_documented_read_result(read_result, code_page),
             "read result is not a documented one");
     if (read_result != 0) return "";
@@ -156,21 +163,199 @@ std::string compile_input(std::size_t size, std::uint16_t code_page) {
     return compiled;
 }
 
+// Pieces of text whose bytes vordec writes as escapes, or right after one:
+// a numeric escape before digits, a carriage return or a blank at the end,
+// control bytes that fill a line only where they stand as they are; and for
+// the round in a code page a character in UTF-8 and an escape of a byte that
+// code page 857 leaves undefined.
+const char* const escape_pieces[] = {
+    "\\x1a",    "\\x30", "0",    "7",     "8",      "a",     "\\0",  "\\033",    "\\07",  "\x1b[1m",
+    "\\x1b[1m", "\x01",  "\x7f", "\\x7f", "\r",     "\\r",   "\\n",  "\\;",      ";",     "\\\\",
+    " ",        "\\b",   "3345", "\t",    "\\x1a0", "\\0 3", "\\x0", "\xc3\xbc", "\\xd5",
+};
+
+// Where a run goes: inside a message or translation line where there is
+// one, after its kind letter or its key, else anywhere.
+std::size_t place_for_run(const std::uint8_t* data, std::size_t size, std::minstd_rand& random) {
+    std::vector<std::size_t> text_starts;
+    for (std::size_t at = 0; at < size; ++at) {
+        if (at > 0 && data[at - 1] != '\n') continue;
+        if (data[at] == 'L') text_starts.push_back(at + 1);
+        if (data[at] == 'A' && at + 7 <= size) text_starts.push_back(at + 7);
+    }
+    if (text_starts.empty()) return random() % (size + 1);
+    std::size_t start = text_starts[random() % text_starts.size()];
+    std::size_t end = start;
+    while (end < size && data[end] != '\n') ++end;
+    return start + random() % (end - start + 1);
+}
+
+// A run of one to three pieces, repeated up to 100 times, as long as the
+// room allows.
+std::string run_of_escapes(std::size_t room, std::minstd_rand& random) {
+    constexpr std::size_t piece_count = sizeof escape_pieces / sizeof escape_pieces[0];
+    std::string unit;
+    for (std::size_t pieces = 1 + random() % 3; pieces > 0; --pieces)
+        unit += escape_pieces[random() % piece_count];
+    std::string run;
+    for (std::size_t times = 1 + random() % 100; times > 0 && run.size() + unit.size() <= room;
+         --times)
+        run += unit;
+    return run;
+}
+
+// Messages with conversions of every kind, against which the input is
+// checked, and which is checked against the input.
+const char* const reference_source =
+    "L8\nLConnected to %s at %u baud\\n\nL%-5d%% of %ld bytes\nL%*.*s\nL%p %n %c\n"
+    "L%Lf %e %x\nL100%\nLno conversion\nL%y %hd %Fs\n";
+
+struct ReadSource {
+    LanguageTables tables;
+    MessageLines lines{nullptr};
+    CompiledFile compiled;
+};
+
+ReadSource* reference = nullptr;
+
+// What a check prints, split into lines, and its counts.
+struct CheckOutcome {
+    TranslationCounts counts;
+    std::vector<std::string> lines;
+};
+
+CheckOutcome checked(const MessageSet& translation, const MessageSet& against) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&text, &size);
+    require(stream != nullptr, "no stream in memory");
+    CheckOutcome outcome;
+    {
+        PrintedWarnings findings(translation.file, stream);
+        outcome.counts = check_translation(translation, against, findings);
+        findings.print_hidden_count();
+    }
+    std::fclose(stream);
+    std::string printed(text, size);
+    std::free(text);
+    for (std::size_t from = 0, feed; (feed = printed.find('\n', from)) != std::string::npos;
+         from = feed + 1)
+        outcome.lines.push_back(printed.substr(from, feed - from));
+    return outcome;
+}
+
+// A note names the reference's line, or for a compiled one the file alone:
+// with that taken out, both give the same lines.
+std::string without_reference_line(const std::string& line) {
+    const std::string source_note = "reference.src:";
+    if (line.rfind(source_note, 0) != 0) return line;
+    std::size_t colon = line.find(':', source_note.size());
+    require(colon != std::string::npos, "note without its line");
+    return "reference.lng" + line.substr(colon);
+}
+
+void check_finding_lines(const CheckOutcome& outcome) {
+    for (const std::string& line : outcome.lines)
+        for (char byte : line)
+            require(byte >= ' ' && byte < 127, "finding holds a byte that is not printable");
+}
+
+// The same findings against a source and against its compiled file; every
+// message of the reference counted once.
+void check_both_ways(const MessageSet& translation, const MessageSet& source,
+                     const MessageSet& compiled) {
+    CheckOutcome from_source = checked(translation, source);
+    CheckOutcome from_compiled = checked(translation, compiled);
+    check_finding_lines(from_source);
+    require(from_source.lines.size() == from_compiled.lines.size(),
+            "a compiled reference gives other findings than its source");
+    for (std::size_t i = 0; i < from_source.lines.size(); ++i)
+        require(without_reference_line(from_source.lines[i]) == from_compiled.lines[i],
+                "a compiled reference gives other findings than its source");
+    const TranslationCounts& counts = from_source.counts;
+    require(counts.translated == from_compiled.counts.translated &&
+                counts.same == from_compiled.counts.same &&
+                counts.missing == from_compiled.counts.missing &&
+                counts.errors == from_compiled.counts.errors,
+            "a compiled reference gives other counts than its source");
+    require(counts.translated + counts.same + counts.missing == source.count,
+            "the summary does not count every message of the reference");
+}
+
+void check_against_reference(const LanguageTables& tables, const MessageLines& lines,
+                             const std::string& compiled) {
+    CompiledFile compiled_input;
+    FileFault fault;
+    require(read_compiled_file(compiled, compiled_input, fault) == 0, "compiled file refused");
+    MessageSet input = source_messages("input.src", tables, lines);
+    MessageSet input_as_reference = input;
+    input_as_reference.file = "reference.src";
+    check_both_ways(input, source_messages("reference.src", reference->tables, reference->lines),
+                    compiled_messages("reference.lng", reference->compiled.messages));
+    check_both_ways(source_messages("input.src", reference->tables, reference->lines),
+                    input_as_reference,
+                    compiled_messages("reference.lng", compiled_input.messages));
+    CheckOutcome itself = checked(input, input_as_reference);
+    require(itself.lines.empty() && itself.counts.same == input.count,
+            "a source checked against itself has findings");
+}
+
+void read_reference() {
+    reference = new ReadSource;
+    require(create_language_tables(reference->tables, obtain_zeroed_block) == 0,
+            "tables cannot be obtained");
+    std::string path = work_file("reference.src");
+    write_bytes(path, reference_source);
+    require(read_language_source(path.c_str(), 0, reference->tables, reference->lines) == 0,
+            "the reference does not compile");
+    std::string compiled;
+    require(compile_in_process(reference_source, compiled), "the reference does not compile");
+    FileFault fault;
+    require(read_compiled_file(compiled, reference->compiled, fault) == 0,
+            "the compiled reference is refused");
+}
+
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+// Random mutations seldom make a run of escapes long enough for vordec to
+// write the text in its shortest form; one mutation in three inserts one.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned int seed) {
+    std::minstd_rand random(seed);
+    if (random() % 3 != 0 || size >= max_size) return LLVMFuzzerMutate(data, size, max_size);
+    const std::size_t at = place_for_run(data, size, random);
+    const std::string run = run_of_escapes(max_size - size, random);
+    std::memmove(data + at + run.size(), data + at, size - at);
+    std::memcpy(data + at, run.data(), run.size());
+    return size + run.size();
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     start_work_directory("compile_fuzzer");
     source_path = work_file("source.src");
     output_path = work_file("compiled.lng");
+    read_reference();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     write_bytes(source_path, std::string(reinterpret_cast<const char*>(data), size));
-    const std::string compiled = compile_input(size, 0);
-    if (!compiled.empty()) check_round_trip(compiled);
+    CheckedWarnings warnings(size);
+    {
+        LanguageTables tables;
+        MessageLines lines(&warnings);
+        const std::string compiled = compile_input(0, tables, lines);
+        if (!compiled.empty()) {
+            check_round_trip(compiled);
+            check_against_reference(tables, lines, compiled);
+        }
+    }
     std::uint16_t code_page = code_page_numbers()[size % code_page_numbers().size()];
-    const std::string converted = compile_input(size, code_page);
+    LanguageTables tables;
+    MessageLines lines(&warnings);
+    const std::string converted = compile_input(code_page, tables, lines);
     if (!converted.empty()) check_round_trip_in(converted, code_page);
     return 0;
 }

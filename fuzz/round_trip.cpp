@@ -96,11 +96,16 @@ bool decompile_in_process(const std::string& compiled, std::string& source,
 }
 
 bool same_tables(const CompiledFile& one, const CompiledFile& other) {
-    return one.messages == other.messages && one.message_text_bytes == other.message_text_bytes &&
-           one.terminal_remaps == other.terminal_remaps &&
-           one.unattended_remaps == other.unattended_remaps &&
+    return one.messages == other.messages && one.terminal_remaps == other.terminal_remaps &&
+           one.unattended_remaps == other.unattended_remaps && one.products == other.products &&
+           one.ansi_entries == other.ansi_entries && one.ansi_byte_count == other.ansi_byte_count;
+}
+
+bool same_layout(const CompiledFile& one, const CompiledFile& other) {
+    return one.message_texts == other.message_texts &&
+           one.message_text_of == other.message_text_of &&
+           one.message_text_bytes == other.message_text_bytes &&
            one.product_texts == other.product_texts &&
            one.product_text_of == other.product_text_of &&
-           one.product_text_bytes == other.product_text_bytes &&
-           one.ansi_entries == other.ansi_entries && one.ansi_byte_count == other.ansi_byte_count;
+           one.product_text_bytes == other.product_text_bytes;
 }

@@ -28,5 +28,10 @@ bool compile_in_process(const std::string& source, std::string& compiled,
 bool decompile_in_process(const std::string& compiled, std::string& source,
                           std::uint16_t code_page = 0);
 
-// Whether two readings hold the same tables, text addresses aside.
+// Whether two readings hold the same tables: the same text for every
+// message and product code, the same remaps and ANSI entries.
 bool same_tables(const CompiledFile& one, const CompiledFile& other);
+
+// Whether two readings lay their text blocks out alike, text for text, so
+// that they can differ in their text addresses only.
+bool same_layout(const CompiledFile& one, const CompiledFile& other);

@@ -1,9 +1,10 @@
 // Reads every input as a compiled language file, as vordec does. Any input
 // is refused or decompiled without a crash; a refusal points inside the
 // input; and a source that vordec writes compiles back to a file that reads
-// as the same tables, and to the same bytes where the input has the
-// compiler's own text bases; so does the source written in UTF-8 from a code
-// page that the input's size picks, compiled in that page.
+// as the same tables, laid out alike unless the comment head says that the
+// layout differs, and to the same bytes where the input also has the
+// compiler's own text bases; so does the source written in UTF-8 from a
+// code page that the input's size picks, compiled in that page.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,21 @@
 #include "compiled_file_reader.h"
 #include "round_trip.h"
 #include "write_language_source.h"
+
+namespace {
+
+// The comment lines before the first line of the tables; only the texts
+// of the file stand in other lines, and they may hold any words.
+std::string comment_head(const std::string& source) {
+    std::size_t end = 0;
+    while (end < source.size() && source[end] == ';') {
+        std::size_t line_end = source.find('\n', end);
+        end = line_end == std::string::npos ? source.size() : line_end + 1;
+    }
+    return source.substr(0, end);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     start_work_directory("vordec_fuzzer");
@@ -41,8 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CompiledFile again;
         require(read_compiled_file(compiled, again, fault) == 0, "the recompiled file is refused");
         require(same_tables(file, again), "the recompiled file holds other tables");
-        if (file.message_base == compiler_message_base &&
-            file.product_base == compiler_product_base)
+        const std::string head = comment_head(source);
+        const bool layout_differs =
+            head.find("so its layout differs while its tables are the same") != std::string::npos;
+        const bool addresses_only = head.find("in its text addresses only") != std::string::npos;
+        require(same_layout(file, again) != layout_differs,
+                "the comment head is wrong about the layout of the recompiled file");
+        const bool own_bases = file.message_base == compiler_message_base &&
+                               file.product_base == compiler_product_base;
+        require(addresses_only == (!own_bases && !layout_differs),
+                "the comment head is wrong about the text addresses of the recompiled file");
+        if (own_bases && !layout_differs)
             require(compiled == bytes, "the recompiled file differs from the input");
     }
     return 0;

@@ -28,6 +28,13 @@ constexpr std::size_t front_door_offset = 7938;
 constexpr std::size_t front_door_room = header_size - front_door_offset;
 constexpr std::size_t longest_front_door = 31;
 
+// Windows has no man: there the manual pages lie as text beside the programs.
+#if defined(_WIN32)
+#define SETDOOR_MANUAL "manual\\setdoor.txt in the folder of setdoor.exe"
+#else
+#define SETDOOR_MANUAL "man setdoor"
+#endif
+
 constexpr const char* help =
     "setdoor shows the front_door text of a Veskara 7.0 board, held in bbscfg.dat\n"
     "in the current directory, and stores a new one in its place.\n"
@@ -50,7 +57,7 @@ constexpr const char* help =
     "found or read, or is not 86400 bytes long and a new text was given; 255\n"
     "when it cannot be rewritten.\n"
     "\n"
-    "More in the manual: man setdoor\n";
+    "More in the manual: " SETDOOR_MANUAL "\n";
 
 constexpr const char* version = "setdoor (vorac_tools) " SETDOOR_VERSION "\n";
 

@@ -47,6 +47,7 @@ std::uint16_t segment_of(std::uint32_t address) {
     return static_cast<std::uint16_t>(address >> 16);
 }
 std::size_t offset_part(std::uint32_t address) { return address & 0xffff; }
+bool has_lower_offset(std::uint32_t a, std::uint32_t b) { return offset_part(a) < offset_part(b); }
 
 // Takes the next `length` bytes as the block `name`; refused when the file
 // ends first.
@@ -71,31 +72,218 @@ bool take_count(Reader& r, const std::string& name, std::size_t limit, std::uint
     return true;
 }
 
-// The place of message `index` in the block, given its address; the
-// messages lie end to end in number order, so message i must start at
-// `expected`, right after the zero byte of the one before.
-bool message_start(Reader& r, std::size_t index, std::uint32_t address, std::uint32_t base,
-                   std::size_t block_size, std::size_t expected, std::size_t fixup_at) {
-    // Named only when refused: the names of a thousand messages cost more
-    // than reading them.
-    auto which = [&] {
-        return "message " + std::to_string(index) + ": address " + text_address(address);
-    };
-    if (segment_of(address) != segment_of(base))
-        return r.refuse(
-            fixup_at, which() + " has another segment part than message 0, " + text_address(base));
-    if (offset_part(address) < offset_part(base) ||
-        offset_part(address) - offset_part(base) >= block_size)
-        return r.refuse(fixup_at, which() + " lies outside the " + std::to_string(block_size) +
-                                      "-byte message text block");
-    std::size_t start = offset_part(address) - offset_part(base);
-    if (start != expected)
-        return r.refuse(fixup_at,
-                        which() + " is offset " + std::to_string(start) + " of the block, not " +
-                            std::to_string(expected) +
-                            (index == 0 ? ", its start"
-                                        : ", right after message " + std::to_string(index - 1)));
+constexpr std::size_t no_text = static_cast<std::size_t>(-1);
+
+// A text block and the fixup array that addresses it, as they lie in the
+// file; the same rules hold for the message and the product table.
+struct AddressedBlock {
+    const char* entry = "";  // how one entry is named: "message", "product code"
+    const char* name = "";   // how the block is named: "message", "product"
+    std::uint32_t compiler_base = 0;
+    std::size_t fixups_at = 0;
+    std::vector<std::uint32_t> addresses{};
+    std::size_t block_at = 0;
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    std::vector<std::size_t> text_at{};  // by offset: the index of the text starting there
+};
+
+std::string entry_name(const AddressedBlock& block, std::size_t index) {
+    return std::string(block.entry) + " " + std::to_string(index);
+}
+
+std::size_t fixup_at(const AddressedBlock& block, std::size_t index) {
+    return block.fixups_at + address_size * index;
+}
+
+// Takes `count` addresses and then `size` bytes of text block.
+bool take_block(Reader& r, std::size_t count, std::size_t size, AddressedBlock& block) {
+    const std::string name = block.name;
+    block.fixups_at = r.at;
+    const std::uint8_t* fixups = nullptr;
+    if (!take(r, address_size * count, name + " fixup array", fixups)) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        block.addresses.push_back(read32le(fixups + address_size * i));
+    block.block_at = r.at;
+    block.size = size;
+    return take(r, size, name + " text block", block.bytes);
+}
+
+// Texts lie end to end, each ended by its zero byte, so a block must end
+// with one.
+bool split_texts(Reader& r, AddressedBlock& block, std::vector<BlockText>& texts) {
+    block.text_at.assign(block.size, no_text);
+    std::size_t start = 0;
+    while (start < block.size) {
+        const std::uint8_t* text = block.bytes + start;
+        const auto* zero =
+            static_cast<const std::uint8_t*>(std::memchr(text, 0, block.size - start));
+        if (zero == nullptr)
+            return r.refuse(block.block_at + start, "the " + std::string(block.name) +
+                                                        " text at offset " + std::to_string(start) +
+                                                        " has no zero byte before the end of the " +
+                                                        block.name + " text block");
+        block.text_at[start] = texts.size();
+        texts.push_back({start, std::string(reinterpret_cast<const char*>(text),
+                                            static_cast<std::size_t>(zero - text))});
+        start = static_cast<std::size_t>(zero - block.bytes) + 1;
+    }
     return true;
+}
+
+bool check_segments(Reader& r, const AddressedBlock& block) {
+    const std::uint32_t first = block.addresses.front();
+    for (std::size_t i = 1; i < block.addresses.size(); ++i)
+        if (segment_of(block.addresses[i]) != segment_of(first))
+            return r.refuse(fixup_at(block, i),
+                            entry_name(block, i) + ": address " + text_address(block.addresses[i]) +
+                                " has another segment part than " + entry_name(block, 0) + ", " +
+                                text_address(first));
+    return true;
+}
+
+// The index of the text that `address` points at with the base offset
+// `base`, or `no_text` when it points at no start of a text.
+std::size_t text_addressed(const AddressedBlock& block, std::uint32_t address, std::size_t base) {
+    std::size_t offset = offset_part(address);
+    if (offset < base || offset - base >= block.size) return no_text;
+    return block.text_at[offset - base];
+}
+
+bool puts_every_address_at_a_text(const AddressedBlock& block, std::size_t base) {
+    return std::all_of(block.addresses.begin(), block.addresses.end(), [&](std::uint32_t address) {
+        return text_addressed(block, address, base) != no_text;
+    });
+}
+
+// The compiler's own layout: no text is left unaddressed but the first,
+// the default product text that a code need not address.
+bool leaves_only_the_first_unaddressed(const AddressedBlock& block, std::size_t base,
+                                       std::size_t text_count) {
+    std::vector<bool> addressed(text_count, false);
+    addressed[0] = true;
+    for (std::uint32_t address : block.addresses)
+        addressed[text_addressed(block, address, base)] = true;
+    return std::all_of(addressed.begin(), addressed.end(), [](bool is) { return is; });
+}
+
+// The base offsets that put every address at the start of a text: the
+// lowest address points at some text, and the highest one inside the block.
+std::vector<std::size_t> bases_that_fit(const AddressedBlock& block,
+                                        const std::vector<BlockText>& texts) {
+    const std::size_t lowest = offset_part(
+        *std::min_element(block.addresses.begin(), block.addresses.end(), has_lower_offset));
+    const std::size_t highest = offset_part(
+        *std::max_element(block.addresses.begin(), block.addresses.end(), has_lower_offset));
+    std::vector<std::size_t> bases;
+    for (const BlockText& text : texts) {
+        if (text.offset > lowest) break;
+        const std::size_t base = lowest - text.offset;
+        if (highest - base >= block.size) break;
+        if (puts_every_address_at_a_text(block, base)) bases.push_back(base);
+    }
+    std::sort(bases.begin(), bases.end());
+    return bases;
+}
+
+// The compiler's layout leaves no text but the first unaddressed, so its
+// highest address points at the last text of the block; that gives the
+// one base that can have the layout, when it fits.
+bool has_the_compiler_layout(const AddressedBlock& block, const std::vector<BlockText>& texts,
+                             std::size_t& base) {
+    const std::size_t highest = offset_part(
+        *std::max_element(block.addresses.begin(), block.addresses.end(), has_lower_offset));
+    if (texts.empty() || highest < texts.back().offset) return false;
+    base = highest - texts.back().offset;
+    return puts_every_address_at_a_text(block, base) &&
+           leaves_only_the_first_unaddressed(block, base, texts.size());
+}
+
+std::string listed(const std::vector<std::uint32_t>& bases) {
+    std::string list;
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        if (i > 0) list += i + 1 == bases.size() ? " and " : ", ";
+        list += text_address(bases[i]);
+    }
+    return list;
+}
+
+// A base for a foreign segment part: the one with the compiler's layout,
+// else the only one that fits. With none that fits, the lowest address is
+// taken to point at the first text, and the first address that does not
+// fit then shows the fault.
+bool find_foreign_base(Reader& r, const AddressedBlock& block, const std::vector<BlockText>& texts,
+                       std::uint32_t& base) {
+    const std::uint32_t segment = std::uint32_t{segment_of(block.addresses.front())} << 16;
+    std::size_t offset = 0;
+    if (has_the_compiler_layout(block, texts, offset)) {
+        base = segment | offset;
+        return true;
+    }
+    std::vector<std::size_t> fitting = bases_that_fit(block, texts);
+    if (fitting.empty()) {
+        base = *std::min_element(block.addresses.begin(), block.addresses.end(), has_lower_offset);
+        return true;
+    }
+    if (fitting.size() == 1) {
+        base = segment | fitting.front();
+        return true;
+    }
+    std::vector<std::uint32_t> named(fitting.size());
+    std::transform(fitting.begin(), fitting.end(), named.begin(),
+                   [segment](std::size_t fit) { return segment | fit; });
+    return r.refuse(block.fixups_at, "the " + std::string(block.entry) + " addresses fit " +
+                                         std::to_string(named.size()) + " bases, " + listed(named) +
+                                         ", and each leaves a text other than the first "
+                                         "unaddressed");
+}
+
+bool find_base(Reader& r, const AddressedBlock& block, const std::vector<BlockText>& texts,
+               std::uint32_t& base) {
+    if (!check_segments(r, block)) return false;
+    if (segment_of(block.addresses.front()) == segment_of(block.compiler_base)) {
+        base = block.compiler_base;
+        return true;
+    }
+    return find_foreign_base(r, block, texts, base);
+}
+
+std::size_t start_of_text_around(const AddressedBlock& block, std::size_t offset) {
+    while (block.text_at[offset] == no_text) --offset;
+    return offset;
+}
+
+// Which text each address points at under `base`.
+bool address_texts(Reader& r, const AddressedBlock& block, std::uint32_t base,
+                   std::vector<std::size_t>& text_of) {
+    for (std::size_t i = 0; i < block.addresses.size(); ++i) {
+        const std::uint32_t address = block.addresses[i];
+        std::size_t text = text_addressed(block, address, offset_part(base));
+        if (text != no_text) {
+            text_of.push_back(text);
+            continue;
+        }
+        const std::string which = entry_name(block, i) + ": address " + text_address(address);
+        std::size_t offset = offset_part(address);
+        if (offset < offset_part(base) || offset - offset_part(base) >= block.size)
+            return r.refuse(fixup_at(block, i),
+                            which + " lies outside the " + std::to_string(block.size) + "-byte " +
+                                block.name + " text block based at " + text_address(base));
+        return r.refuse(
+            fixup_at(block, i),
+            which + " points into the middle of the text at offset " +
+                std::to_string(start_of_text_around(block, offset - offset_part(base))) +
+                " of the block based at " + text_address(base));
+    }
+    return true;
+}
+
+// Splits the block into its texts, finds its base and the text of every
+// entry.
+bool read_addressed_block(Reader& r, AddressedBlock& block, std::vector<BlockText>& texts,
+                          std::uint32_t& base, std::vector<std::size_t>& text_of) {
+    return split_texts(r, block, texts) && find_base(r, block, texts, base) &&
+           address_texts(r, block, base, text_of);
 }
 
 bool read_messages(Reader& r, CompiledFile& file) {
@@ -103,43 +291,20 @@ bool read_messages(Reader& r, CompiledFile& file) {
     if (!take_count(r, "message count", max_messages, count) ||
         !take_count(r, "message text bytes", max_message_text_bytes, file.message_text_bytes))
         return false;
-    const std::size_t fixups_at = r.at;
-    const std::uint8_t* fixups = nullptr;
-    if (!take(r, address_size * count, "message fixup array", fixups)) return false;
-    const std::size_t block_at = r.at;
-    const std::size_t block_size = file.message_text_bytes;
-    const std::uint8_t* block = nullptr;
-    if (!take(r, block_size, "message text block", block)) return false;
+    AddressedBlock block{
+        .entry = "message", .name = "message", .compiler_base = compiler_message_base};
+    if (!take_block(r, count, file.message_text_bytes, block)) return false;
     if (count == 0) {
-        if (block_size != 0)
-            return r.refuse(block_at,
-                            bytes_counted(block_size) + " of message text, but no message");
+        if (block.size != 0)
+            return r.refuse(block.block_at,
+                            bytes_counted(block.size) + " of message text, but no message");
         return true;
     }
-    // Message 0 starts the block, so its address is the base; the compiler's
-    // own segment part comes with a base offset of 0.
-    file.message_base = read32le(fixups);
-    if (segment_of(file.message_base) == segment_of(compiler_message_base))
-        file.message_base = compiler_message_base;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t fixup_at = fixups_at + address_size * i;
-        if (!message_start(r, i, read32le(fixups + address_size * i), file.message_base, block_size,
-                           next, fixup_at))
-            return false;
-        const std::uint8_t* text = block + next;
-        const auto* zero =
-            static_cast<const std::uint8_t*>(std::memchr(text, 0, block_size - next));
-        if (zero == nullptr)
-            return r.refuse(block_at + next, "message " + std::to_string(i) +
-                                                 " has no zero byte before the end of the "
-                                                 "message text block");
-        file.messages.emplace_back(reinterpret_cast<const char*>(text), zero - text);
-        next = static_cast<std::size_t>(zero - block) + 1;
-    }
-    if (next != block_size)
-        return r.refuse(block_at + next, bytes_counted(block_size - next) +
-                                             " of the message text block after the last message");
+    if (!read_addressed_block(r, block, file.message_texts, file.message_base,
+                              file.message_text_of))
+        return false;
+    for (std::size_t text : file.message_text_of)
+        file.messages.push_back(file.message_texts[text].bytes);
     return true;
 }
 
@@ -154,133 +319,21 @@ bool read_remaps(Reader& r, const std::string& mode, std::vector<CompiledRemap>&
     return true;
 }
 
-// The product fixup array and text block as they lie in the file.
-struct ProductBlock {
-    std::size_t fixups_at = 0;
-    std::array<std::uint32_t, product_code_count> addresses{};
-    std::size_t block_at = 0;
-    const std::uint8_t* block = nullptr;
-    std::size_t size = 0;
-    std::vector<bool> starts_text;  // by offset in the block
-};
-
-std::size_t fixup_at(const ProductBlock& products, std::size_t code) {
-    return products.fixups_at + address_size * code;
-}
-
-// Texts lie end to end, each ended by its zero byte, so the block must end
-// with one.
-bool split_product_texts(Reader& r, ProductBlock& products, CompiledFile& file) {
-    products.starts_text.assign(products.size, false);
-    std::size_t start = 0;
-    while (start < products.size) {
-        const std::uint8_t* text = products.block + start;
-        const auto* zero =
-            static_cast<const std::uint8_t*>(std::memchr(text, 0, products.size - start));
-        if (zero == nullptr)
-            return r.refuse(products.block_at + start,
-                            "the product text at offset " + std::to_string(start) +
-                                " has no zero byte before the end of the product text block");
-        products.starts_text[start] = true;
-        file.product_texts.push_back({start, std::string(reinterpret_cast<const char*>(text),
-                                                         static_cast<std::size_t>(zero - text))});
-        start = static_cast<std::size_t>(zero - products.block) + 1;
-    }
-    return true;
-}
-
-// The offset in the block that `address` gives with the base offset `base`,
-// or the block size when it lies outside.
-std::size_t offset_in_block(const ProductBlock& products, std::uint32_t address, std::size_t base) {
-    std::size_t offset = offset_part(address);
-    if (offset < base || offset - base >= products.size) return products.size;
-    return offset - base;
-}
-
-bool every_address_starts_a_text(const ProductBlock& products, std::size_t base) {
-    return std::all_of(products.addresses.begin(), products.addresses.end(),
-                       [&](std::uint32_t address) {
-                           std::size_t offset = offset_in_block(products, address, base);
-                           return offset < products.size && products.starts_text[offset];
-                       });
-}
-
-// A foreign base offset puts every address at the start of a text. The
-// lowest address starts some text; trying the texts from the first on finds
-// the base that puts it at the first text whenever some address points there.
-std::size_t foreign_base_offset(const ProductBlock& products, const CompiledFile& file) {
-    std::size_t lowest = offset_part(*std::min_element(
-        products.addresses.begin(), products.addresses.end(),
-        [](std::uint32_t a, std::uint32_t b) { return (a & 0xffff) < (b & 0xffff); }));
-    for (const BlockText& text : file.product_texts) {
-        if (text.offset > lowest) break;
-        if (every_address_starts_a_text(products, lowest - text.offset))
-            return lowest - text.offset;
-    }
-    return lowest;
-}
-
-std::size_t start_of_text_around(const ProductBlock& products, std::size_t offset) {
-    while (!products.starts_text[offset]) --offset;
-    return offset;
-}
-
-bool address_product_texts(Reader& r, const ProductBlock& products, CompiledFile& file) {
-    for (std::size_t code = 0; code < product_code_count; ++code) {
-        std::uint32_t address = products.addresses[code];
-        auto which = [&] {
-            return "product code " + std::to_string(code) + ": address " + text_address(address);
-        };
-        std::size_t offset = offset_in_block(products, address, offset_part(file.product_base));
-        if (offset == products.size)
-            return r.refuse(fixup_at(products, code), which() + " lies outside the " +
-                                                          std::to_string(products.size) +
-                                                          "-byte product text block based at " +
-                                                          text_address(file.product_base));
-        if (!products.starts_text[offset])
-            return r.refuse(fixup_at(products, code),
-                            which() + " points into the middle of the text at offset " +
-                                std::to_string(start_of_text_around(products, offset)) +
-                                " of the block based at " + text_address(file.product_base));
-        auto text = std::lower_bound(
-            file.product_texts.begin(), file.product_texts.end(), offset,
-            [](const BlockText& t, std::size_t wanted) { return t.offset < wanted; });
-        file.product_text_of[code] = static_cast<std::size_t>(text - file.product_texts.begin());
-        file.products[code] = text->bytes;
-    }
-    return true;
-}
-
 // With no product text there is no byte to address, and every code holds
 // the bare base of the block.
-bool check_bare_bases(Reader& r, const ProductBlock& products, CompiledFile& file) {
+bool check_bare_bases(Reader& r, const AddressedBlock& block, CompiledFile& file) {
+    if (!check_segments(r, block)) return false;
+    file.product_base = segment_of(block.addresses.front()) == segment_of(compiler_product_base)
+                            ? compiler_product_base
+                            : block.addresses.front();
     for (std::size_t code = 0; code < product_code_count; ++code) {
-        if (products.addresses[code] == file.product_base) continue;
-        return r.refuse(fixup_at(products, code), "product code " + std::to_string(code) +
-                                                      ": address " +
-                                                      text_address(products.addresses[code]) +
-                                                      " in an empty product text block based at " +
-                                                      text_address(file.product_base));
+        if (block.addresses[code] == file.product_base) continue;
+        return r.refuse(fixup_at(block, code), entry_name(block, code) + ": address " +
+                                                   text_address(block.addresses[code]) +
+                                                   " in an empty product text block based at " +
+                                                   text_address(file.product_base));
     }
     file.product_text_of.fill(no_product_text);
-    return true;
-}
-
-bool find_product_base(Reader& r, const ProductBlock& products, CompiledFile& file) {
-    std::uint16_t segment = segment_of(products.addresses[0]);
-    for (std::size_t code = 1; code < product_code_count; ++code)
-        if (segment_of(products.addresses[code]) != segment)
-            return r.refuse(fixup_at(products, code),
-                            "product code " + std::to_string(code) + ": address " +
-                                text_address(products.addresses[code]) +
-                                " has another segment part than product code 0, " +
-                                text_address(products.addresses[0]));
-    if (segment == segment_of(compiler_product_base))
-        file.product_base = compiler_product_base;
-    else if (products.size == 0)
-        file.product_base = products.addresses[0];
-    else
-        file.product_base = std::uint32_t{segment} << 16 | foreign_base_offset(products, file);
     return true;
 }
 
@@ -290,22 +343,21 @@ bool read_products(Reader& r, CompiledFile& file) {
     if (!take_count(r, "product count", no_limit, count)) return false;
     if (count != product_code_count)
         return r.refuse(count_at, "product count " + std::to_string(count) + " is not 256");
-    ProductBlock products;
     if (!take_count(r, "product text bytes", max_product_text_bytes, file.product_text_bytes))
         return false;
-    products.fixups_at = r.at;
-    const std::uint8_t* fixups = nullptr;
-    if (!take(r, address_size * product_code_count, "product fixup array", fixups)) return false;
-    for (std::size_t code = 0; code < product_code_count; ++code)
-        products.addresses[code] = read32le(fixups + address_size * code);
-    products.block_at = r.at;
-    products.size = file.product_text_bytes;
-    if (!take(r, products.size, "product text block", products.block)) return false;
+    AddressedBlock block{
+        .entry = "product code", .name = "product", .compiler_base = compiler_product_base};
+    if (!take_block(r, product_code_count, file.product_text_bytes, block)) return false;
     file.products.assign(product_code_count, "");
-    if (!split_product_texts(r, products, file) || !find_product_base(r, products, file))
+    if (block.size == 0) return check_bare_bases(r, block, file);
+    std::vector<std::size_t> text_of;
+    if (!read_addressed_block(r, block, file.product_texts, file.product_base, text_of))
         return false;
-    if (products.size == 0) return check_bare_bases(r, products, file);
-    return address_product_texts(r, products, file);
+    for (std::size_t code = 0; code < product_code_count; ++code) {
+        file.product_text_of[code] = text_of[code];
+        file.products[code] = file.product_texts[text_of[code]].bytes;
+    }
+    return true;
 }
 
 // A translation cut short by a zero byte is padded with zero bytes.

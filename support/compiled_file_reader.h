@@ -3,11 +3,17 @@
 // code with the compiler's writer, so a file that the writer and this reader
 // agree on is one that the communications program can load.
 //
-// Text addresses are taken relative to the base of their block. In a file
-// with the compiler's own segment parts (1 for messages, 2 for products) the
-// base offset is 0; a file from elsewhere may have other segment parts and
-// base offsets, and the base is then the one that puts every address at the
-// start of a text of its block.
+// Each text block is a row of texts, each ended by its zero byte, and every
+// address of its fixup array must point at the start of one of them; texts
+// may lie in any order and be addressed by several entries, or by none.
+// Addresses are taken relative to the base of their block. In a file with
+// the compiler's own segment parts (1 for messages, 2 for products) the base
+// offset is 0. A file from elsewhere may have other segment parts and base
+// offsets; its base is the one that puts every address at the start of a
+// text, and where several do, the one under which no text but the first is
+// left unaddressed, as in the compiler's own layout, where the first text of
+// the product block is the default that no code need address. A file that
+// two bases still fit is refused: its texts could be read either way.
 #pragma once
 
 #include <array>
@@ -45,18 +51,25 @@ struct BlockText {
 inline constexpr std::size_t product_code_count = 256;
 inline constexpr std::size_t no_product_text = static_cast<std::size_t>(-1);
 
+// What a program needs of a file is mostly `messages` and `products`, the
+// text of each message and each product code. The blocks text by text, and
+// which text each entry addresses, tell how the file lays them out.
 struct CompiledFile {
     std::vector<std::string> messages;  // by message number
+    // The message text block text by text, in block order, and for each
+    // message the index of the text it addresses.
+    std::vector<BlockText> message_texts;
+    std::vector<std::size_t> message_text_of;
     std::uint16_t message_text_bytes = 0;
     std::uint32_t message_base = compiler_message_base;
     std::vector<CompiledRemap> terminal_remaps;
     std::vector<CompiledRemap> unattended_remaps;
+    std::vector<std::string> products;  // the text of product code n at n, 256 of them
     // The product text block text by text, in block order, and for each code
     // the index of the text it addresses; with an empty block every code
-    // addresses the bare base and has no text.
+    // addresses the bare base and has no text (`no_product_text`).
     std::vector<BlockText> product_texts;
     std::array<std::size_t, product_code_count> product_text_of{};
-    std::vector<std::string> products;  // the text of product code n at n, 256 of them
     std::uint16_t product_text_bytes = 0;
     std::uint32_t product_base = compiler_product_base;
     std::vector<CompiledAnsiEntry> ansi_entries;

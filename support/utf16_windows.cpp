@@ -32,6 +32,10 @@ int run_main_in_utf8(int argc, wchar_t** argv, int (*program_main)(int, char**),
                      const char* out_of_memory) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    // The C runtime buffers standard error when it goes to a file or a pipe.
+    // Unbuffered, as on other systems, each line on it is written at once,
+    // so that both streams sent to one file keep the order of their lines.
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
     std::vector<std::string> arguments;
     std::vector<char*> pointers;
     try {

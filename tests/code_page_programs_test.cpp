@@ -222,6 +222,62 @@ TEST(CodePageVordec, TakesEveryUpperByteOfEveryPageRoundThroughUtf8) {
     }
 }
 
+// `count` bytes, taking those of `bytes` in turn.
+std::string cycled(const std::string& bytes, std::size_t count) {
+    std::string taken;
+    while (taken.size() < count) taken += bytes[taken.size() % bytes.size()];
+    return taken;
+}
+
+// The texts whose lines the escape writer finds hardest, in the page: the
+// longest ones, which fill all 253 bytes of a line counted in the page's
+// bytes, not in the UTF-8 written.
+std::string longest_texts(const CodePage& p) {
+    const std::string defined = upper_bytes(p, true);
+    return "L1\nL" + cycled(defined, 252) + "\nP-1 " + cycled(defined, 249) + "\nP255 " +
+           cycled(defined, 248) + "\nA0041 " + cycled(defined, 247) + "\n";
+}
+
+// And numeric escapes, among them those of the bytes that the page leaves
+// undefined, before digits, in lines that fit only in the shortest form.
+std::string escapes_before_digits(const CodePage& p) {
+    const std::string defined = upper_bytes(p, true);
+    const std::string undefined = upper_bytes(p, false);
+    const std::string odd = undefined.empty() ? defined.substr(0, 1) : undefined.substr(0, 1);
+    std::string source = "L4\nL" + cycled("\x1b[1m", 160) + "\\x1a\\x30 3345\n";
+    source += "L" + std::string(240, '\x01') + "\\x1a\\x30\n";
+    source += "L" + cycled(defined, 230) + "\\x1a\\x30" + std::string(10, '\x01') + "\n";
+    source += "L" + cycled(defined, 210) + cycled(odd + "1", 8) + std::string(10, '\x01') + "\n";
+    source += "A0041 " + odd + "0" + odd + "a" + odd + "\\x1a" + cycled(defined, 200) + "\\x1b7\n";
+    return source;
+}
+
+TEST(CodePageVordec, TakesTheHardestTextsRoundThroughUtf8) {
+    for (std::uint16_t number : code_page_numbers()) {
+        SCOPED_TRACE(option(number));
+        for (bool longest : {true, false}) {
+            TempDir dir;
+            write_file(dir.file("page.src"),
+                       longest ? longest_texts(page(number)) : escapes_before_digits(page(number)));
+            ASSERT_EQ(compile(dir, {"page.src", "X.LNG"}).status, 0);
+            ProcessResult decompiled = decompile(dir, {option(number), "X.LNG", "x.src"});
+            ASSERT_EQ(decompiled.status, 0) << decompiled.err;
+            std::string written = read_file(dir.file("x.src"));
+            ProcessResult compiled = compile(dir, {option(number), "x.src", "Y.LNG"});
+            ASSERT_EQ(compiled.status, 0) << compiled.out;
+            EXPECT_TRUE(read_file(dir.file("Y.LNG")) == read_file(dir.file("X.LNG"))) << written;
+            // The longest texts are written as they stand, each in one line
+            // that the compiler reads without a warning.
+            const bool shortest =
+                written.find("; the next line is in its shortest form") != std::string::npos;
+            EXPECT_EQ(shortest, !longest) << written;
+            if (longest) {
+                EXPECT_EQ(compiled.err, banner) << written;
+            }
+        }
+    }
+}
+
 TEST(CodePageVordec, WritesTheCheckedInTranslationInUtf8) {
     TempDir dir;
     ProcessResult r =

@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiledCase{"message_outside_block",
                     [](Image& i) { i.message_fixups = address(1, 0) + address(1, 7); },
                     &Image::message_fixups, 4,
-                    "message 1: address 0001:0007 lies outside the 7-byte message text block"},
+                    "message 1: address 0001:0007 lies outside the 7-byte message text block "
+                    "based at 0001:0000"},
         SpoiledCase{"message_wrong_segment",
                     [](Image& i) { i.message_fixups = address(1, 0) + address(2, 3); },
                     &Image::message_fixups, 4,
@@ -203,23 +204,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "0001:0000"},
         SpoiledCase{"message_without_zero_byte", [](Image& i) { i.message_text = "ab\0cdef"s; },
                     &Image::message_text, 3,
-                    "message 1 has no zero byte before the end of the message text block"},
-        SpoiledCase{"message_not_after_the_one_before",
+                    "the message text at offset 3 has no zero byte before the end of the "
+                    "message text block"},
+        SpoiledCase{"message_into_the_middle_of_a_text",
                     [](Image& i) { i.message_fixups = address(1, 0) + address(1, 1); },
                     &Image::message_fixups, 4,
-                    "message 1: address 0001:0001 is offset 1 of the block, not 3, right after "
-                    "message 0"},
-        SpoiledCase{"first_message_not_at_base",
-                    [](Image& i) { i.message_fixups = address(1, 3) + address(1, 0); },
-                    &Image::message_fixups, 0,
-                    "message 0: address 0001:0003 is offset 3 of the block, not 0, its start"},
-        SpoiledCase{"message_bytes_left_over",
+                    "message 1: address 0001:0001 points into the middle of the text at offset 0 "
+                    "of the block based at 0001:0000"},
+        SpoiledCase{"foreign_message_base_fitting_no_text_start",
+                    [](Image& i) { i.message_fixups = address(9, 0x20) + address(9, 0x22); },
+                    &Image::message_fixups, 4,
+                    "message 1: address 0009:0022 points into the middle of the text at offset 0 "
+                    "of the block based at 0009:0020"},
+        SpoiledCase{"foreign_messages_in_an_empty_block",
                     [](Image& i) {
-                        i.message_header = word(2) + word(9);
-                        i.message_text += "z\0"s;
+                        i.message_header = word(2) + word(0);
+                        i.message_fixups = address(0x1234, 5) + address(0x1234, 5);
+                        i.message_text = "";
                     },
-                    &Image::message_text, 7,
-                    "2 bytes of the message text block after the last message"},
+                    &Image::message_fixups, 0,
+                    "message 0: address 1234:0005 lies outside the 0-byte message text block "
+                    "based at 1234:0005"},
+        SpoiledCase{"message_bases_that_no_text_decides",
+                    [](Image& i) {
+                        i.message_header = word(2) + word(8);
+                        i.message_fixups = address(0x1234, 0x14) + address(0x1234, 0x16);
+                        i.message_text = "a\0b\0c\0d\0"s;
+                    },
+                    &Image::message_fixups, 0,
+                    "the message addresses fit 3 bases, 1234:0010, 1234:0012 and 1234:0014, and "
+                    "each leaves a text other than the first unaddressed"},
         SpoiledCase{"message_bytes_without_message",
                     [](Image& i) {
                         i.message_header = word(0) + word(2);
@@ -265,6 +279,16 @@ INSTANTIATE_TEST_SUITE_P(
                     &Image::product_fixups, fixup_of(1),
                     "product code 1: address 3000:0101 points into the middle of the text at "
                     "offset 0 of the block based at 3000:0100"},
+        SpoiledCase{"product_bases_that_no_text_decides",
+                    [](Image& i) {
+                        i.product_header = word(256) + word(8);
+                        i.product_fixups =
+                            addresses(0x3000, 0x104, 128) + addresses(0x3000, 0x106, 128);
+                        i.product_text = "a\0b\0c\0d\0"s;
+                    },
+                    &Image::product_fixups, 0,
+                    "the product code addresses fit 3 bases, 3000:0100, 3000:0102 and 3000:0104, "
+                    "and each leaves a text other than the first unaddressed"},
         SpoiledCase{"product_without_zero_byte", [](Image& i) { i.product_text.back() = 't'; },
                     &Image::product_text, 9,
                     "the product text at offset 9 has no zero byte before the end of the "
@@ -353,6 +377,64 @@ TEST(CompiledFileReader, CompilerSegmentsHaveBaseOffsetZero) {
     EXPECT_EQ(reading.fault.what,
               "product code 0: address 0002:000a points into the middle of the text at offset 9 "
               "of the block based at 0002:0000");
+}
+
+// Texts in any order, shared by several entries or by none: the layout of
+// a file from elsewhere, read for each table by the same rule.
+TEST(CompiledFileReader, ReadsTextsInAnyOrderSharedOrUnaddressed) {
+    Image image = filled_image();
+    image.message_header = word(4) + word(13);
+    image.message_fixups = address(1, 11) + address(1, 0) + address(1, 11) + address(1, 3);
+    image.message_text = "ab\0cd\0lost\0Z\0"s;
+    image.product_fixups =
+        address(2, 9) + addresses(2, 5, 6) + address(2, 9) + addresses(2, 0, 248);
+    Reading reading = read(image.bytes());
+    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    const CompiledFile& file = reading.file;
+    EXPECT_EQ(file.messages, (std::vector<std::string>{"Z", "ab", "Z", "cd"}));
+    EXPECT_EQ(file.message_texts,
+              (std::vector<BlockText>{{0, "ab"}, {3, "cd"}, {6, "lost"}, {11, "Z"}}));
+    EXPECT_EQ(file.message_text_of, (std::vector<std::size_t>{3, 0, 3, 1}));
+    EXPECT_EQ(file.products[0], "Hst");
+    EXPECT_EQ(file.products[6], "Fax");
+    EXPECT_EQ(file.products[7], "Hst");
+    EXPECT_EQ(file.product_text_of[7], 2u);
+}
+
+// Message 0 need not lie at the start of the block: the base is the one
+// that puts every address at the start of a text, as for products.
+TEST(CompiledFileReader, ReadsAForeignMessageBaseThatMessageZeroDoesNotGive) {
+    Image image = filled_image();
+    image.message_header = word(3) + word(13);
+    image.message_fixups = address(0x1234, 6) + address(0x1234, 0) + address(0x1234, 9);
+    image.message_text = "Hello\0Hi\0Bye\0"s;
+    Reading reading = read(image.bytes());
+    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    EXPECT_EQ(reading.file.message_base, 0x12340000u);
+    EXPECT_EQ(reading.file.messages, (std::vector<std::string>{"Hi", "Hello", "Bye"}));
+}
+
+// Every code has a text as long as the default, which none addresses: the
+// base that puts the lowest address at the first text fits too, and leaves
+// the last text unaddressed, which the compiler's layout never does.
+TEST(CompiledFileReader, OfTwoFittingBasesTakesTheOneThatLeavesOnlyTheFirstTextUnaddressed) {
+    Image image = filled_image();
+    std::string block = "dd\0"s;
+    std::string fixups;
+    for (int code = 0; code < 256; ++code) {
+        fixups += address(0x0800, static_cast<std::uint16_t>(0x2000 + block.size()));
+        block +=
+            std::string{static_cast<char>('a' + code % 26), static_cast<char>('a' + code / 26)} +
+            '\0';
+    }
+    image.product_header = word(256) + word(static_cast<std::uint16_t>(block.size()));
+    image.product_fixups = fixups;
+    image.product_text = block;
+    Reading reading = read(image.bytes());
+    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    EXPECT_EQ(reading.file.product_base, 0x08002000u);
+    EXPECT_EQ(reading.file.products[0], "aa");
+    EXPECT_EQ(reading.file.products[255], "vj");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // communications program would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -41,6 +42,44 @@ TEST(CompiledOutput, EveryExampleIsReadable) {
             << entry.path() << ": offset " << fault.offset << ": " << fault.what;
     }
     EXPECT_GT(examples, 0);
+}
+
+std::string example_source() { return read_file(EXAMPLES_DIR "/english.src"); }
+
+const std::string appended = "T4700 4800\r\nP3 My modem\r\n";
+
+// Translators copy the example and add their lines at its end.
+TEST(CompiledOutput, LinesAppendedToACopyOfTheExampleAreCompiled) {
+    TempDir dir;
+    write_file(dir.file("de.src"), example_source() + appended);
+    Compiled compiled = compile(dir, dir.file("de.src"));
+    ASSERT_EQ(compiled.run.status, 0) << compiled.run.out;
+    EXPECT_EQ(compiled.run.err, "Quorvane Language File Compiler Version 2.50\n\n");
+    CompiledFile file;
+    FileFault fault;
+    ASSERT_EQ(read_compiled_file(compiled.bytes, file, fault), 0) << fault.what;
+    EXPECT_EQ(file.terminal_remaps.back(), (CompiledRemap{0x4700, 0x4800}));
+    EXPECT_EQ(file.products[3], "My modem");
+}
+
+// The same lines after a Ctrl-Z, as a DOS editor leaves it at the end, are
+// not read: the file is the example's, and a warning names the Ctrl-Z.
+TEST(CompiledOutput, LinesAfterAFinalCtrlZAreNamedButNotRead) {
+    TempDir dir;
+    const std::string example = example_source();
+    write_file(dir.file("en.src"), example);
+    write_file(dir.file("de.src"), example + "\x1a" + appended);
+    Compiled english = compile(dir, dir.file("en.src"));
+    Compiled german = compile(dir, dir.file("de.src"));
+    ASSERT_EQ(german.run.status, 0) << german.run.out;
+    EXPECT_EQ(german.run.out, english.run.out);
+    EXPECT_EQ(german.bytes, english.bytes);
+    auto ctrl_z_line = std::count(example.begin(), example.end(), '\n') + 1;
+    EXPECT_EQ(german.run.err, "Quorvane Language File Compiler Version 2.50\n\n" +
+                                  dir.file("de.src") + ":" + std::to_string(ctrl_z_line) +
+                                  ": warning: a Ctrl-Z (byte 26) ends the source here: 2 lines of "
+                                  "text after it are not read; delete the Ctrl-Z to have them "
+                                  "read\n");
 }
 
 TEST(CompiledOutput, HoldsWhatTheSourceSays) {

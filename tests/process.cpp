@@ -44,7 +44,7 @@ bool become(const User& user) {
 [[noreturn]] void start_child(const std::vector<std::string>& argv, const ProcessOptions& options,
                               const std::optional<User>& user, int out_fd, int err_fd) {
     dup2(out_fd, STDOUT_FILENO);
-    dup2(err_fd, STDERR_FILENO);
+    dup2(options.streams_joined ? out_fd : err_fd, STDERR_FILENO);
     if (user && !become(*user)) _exit(125);
     for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
         bool ignored = std::find(options.ignored_signals.begin(), options.ignored_signals.end(),

@@ -16,6 +16,9 @@ struct ProcessOptions {
     // Signals the child starts with ignored, as nohup leaves them; every
     // other signal that ends a program has its default action. POSIX only.
     std::vector<int> ignored_signals = {};
+    // Standard error goes where standard output goes, as with `>log 2>&1`:
+    // both streams end up in `out`, in the order the child wrote them.
+    bool streams_joined = false;
 };
 
 // Exit statuses of a child that never reached the program: 125 it could not

@@ -109,7 +109,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
-    startup.hStdError = err;
+    startup.hStdError = options.streams_joined ? out : err;
     std::wstring application = program_file(argv[0], options);
     std::wstring line = command_line(argv);
     std::wstring directory = utf16_from_utf8(options.working_directory);

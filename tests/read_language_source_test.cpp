@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"ctrl_z_ends_mid_line",
                              "Lbefore\x1a"
                              "after\nLsecond\n",
-                             "before"},
+                             "before", true},
                     LineCase{"no_final_line_feed", "Llast", "last"},
                     LineCase{"zero_byte_ends_line", "Lab\0cd\n"s, "ab", true},
                     LineCase{"dos_prefix", "?DOSLdos\n", "dos"},

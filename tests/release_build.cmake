@@ -1,8 +1,9 @@
 # Configures, builds and installs the release preset the way a newcomer
 # would, with GoogleTest and Python hidden from CMake: a find_package of
 # either that the build still reached would stop the configure. Then checks
-# that the documents that the manual page names were installed where it
-# says, and that the installed VORAC compiles the installed example.
+# that the documents that the manual pages name were installed where they
+# say, that each page refers to the other two, and that the installed VORAC
+# compiles the installed example.
 #
 #   cmake -DSOURCE_DIR=<tree> -DWORK_DIR=<scratch> -DDOCDIR=<docdir> -P release_build.cmake
 
@@ -24,25 +25,34 @@ run(${CMAKE_COMMAND} --build ${build} --parallel 2)
 run(${CMAKE_COMMAND} --install ${build})
 
 set(docs ${prefix}/${DOCDIR})
-foreach(installed bin/VORAC bin/setdoor share/man/man1/VORAC.1 share/man/man1/setdoor.1
-        ${DOCDIR}/README.md ${DOCDIR}/docs/language-source.md ${DOCDIR}/docs/compiled-file.md
+foreach(installed bin/VORAC bin/vordec bin/setdoor share/man/man1/VORAC.1
+        share/man/man1/vordec.1 share/man/man1/setdoor.1 ${DOCDIR}/README.md ${DOCDIR}/LICENSE
+        ${DOCDIR}/docs/language-source.md ${DOCDIR}/docs/compiled-file.md
         ${DOCDIR}/examples/english.src)
     if(NOT EXISTS ${prefix}/${installed})
         message(FATAL_ERROR "${installed} was not installed")
     endif()
 endforeach()
 
-# Every installed path that the manual page gives must be there.
-file(READ ${prefix}/share/man/man1/VORAC.1 page)
-string(REPLACE "\\-" "-" page "${page}")
-string(REGEX MATCHALL "share/doc/vorac_tools/[A-Za-z0-9_./-]*[A-Za-z0-9_]" named "${page}")
-if(NOT named)
-    message(FATAL_ERROR "VORAC.1 names no installed document")
-endif()
-foreach(path ${named})
-    if(NOT EXISTS ${prefix}/${path})
-        message(FATAL_ERROR "VORAC.1 names ${path}, which is not installed")
+# Every installed path that a manual page gives must be there.
+set(pages VORAC vordec setdoor)
+foreach(name ${pages})
+    file(READ ${prefix}/share/man/man1/${name}.1 page)
+    string(REPLACE "\\-" "-" page "${page}")
+    string(REGEX MATCHALL "${DOCDIR}/[A-Za-z0-9_./-]*[A-Za-z0-9_]" named "${page}")
+    if(NOT named)
+        message(FATAL_ERROR "${name}.1 names no installed document")
     endif()
+    foreach(path ${named})
+        if(NOT EXISTS ${prefix}/${path})
+            message(FATAL_ERROR "${name}.1 names ${path}, which is not installed")
+        endif()
+    endforeach()
+    foreach(other ${pages})
+        if(NOT other STREQUAL name AND NOT page MATCHES "\n\\.BR ${other} \\(1\\)")
+            message(FATAL_ERROR "${name}.1 does not refer to ${other}(1)")
+        endif()
+    endforeach()
 endforeach()
 
 run(${prefix}/bin/VORAC ${docs}/examples/english.src ${WORK_DIR}/english.lng)

@@ -31,6 +31,12 @@ std::string output_after_usage(const std::string& program, const std::string& re
     return banner + program + " \"<new front_door>\"\n" + rest;
 }
 
+// The help's last line names the manual: a man page, or on Windows the text
+// beside the program.
+const std::string manual_line =
+    std::string("More in the manual: ") +
+    (on_windows ? "manual\\setdoor.txt in the folder of setdoor.exe\n" : "man setdoor\n");
+
 std::string output(const std::string& rest) { return output_after_usage(SETDOOR_PATH, rest); }
 
 std::string old_line(const std::string& text) { return "Old front_door: '" + text + "'\n"; }
@@ -241,7 +247,7 @@ TEST(Setdoor, HelpAndVersionRequestsAreAnsweredWithoutTouchingTheFile) {
                 EXPECT_EQ(result.out.find("setdoor shows the front_door text"), 0u) << result.out;
                 EXPECT_NE(result.out.find("Usage: setdoor "), std::string::npos);
                 EXPECT_NE(result.out.find("Exit status: 0 "), std::string::npos);
-                EXPECT_NE(result.out.find("man setdoor\n"), std::string::npos);
+                EXPECT_TRUE(result.out.ends_with(manual_line)) << result.out;
                 EXPECT_EQ(result.out, run_setdoor(dir, {"--help"}).out);
             }
             EXPECT_EQ(result.err, "");

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "code_pages.h"
 #include "compile_fixture.h"
 #include "process.h"
 
@@ -65,12 +67,12 @@ std::vector<Line> wanted_lines(const std::vector<Line>& lines, const FirstBytes&
 
 // `after` receives what the cutter noticed of the bytes by the end.
 std::vector<Line> cut_lines(const std::string& raw, const FirstBytes& wanted,
-                            SourceLines* after = nullptr) {
+                            SourceLines* after = nullptr, const CodePage* code_page = nullptr) {
     TempDir dir;
     write_file(dir.file("source"), raw);
     std::FILE* stream = std::fopen(dir.file("source").c_str(), "rb");
     SourceLines lines;
-    start_source_lines(lines, stream, nullptr);
+    start_source_lines(lines, stream, code_page);
     std::vector<Line> cut;
     SourceLine line;
     while (next_source_line(lines, wanted, line) == LineStatus::line)
@@ -171,6 +173,91 @@ TEST(SourceLines, NotesTheLineOfTheFirstZeroByte) {
         cut_lines(c.raw, first_bytes("L"), &after);
         EXPECT_EQ(after.zero_byte_line, c.line) << c.line;
     }
+}
+
+struct AfterCtrlZ {
+    std::int64_t line;        // of the first Ctrl-Z; 0 with none
+    std::int64_t text_lines;  // after it that hold text
+    bool operator==(const AfterCtrlZ&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const AfterCtrlZ& after) {
+    return os << "Ctrl-Z at line " << after.line << ", " << after.text_lines << " lines of text";
+}
+
+// The rule read one byte at a time: the rest of the Ctrl-Z's line and every
+// line after it count when they hold a byte other than blank, tab, CR, LF
+// and Ctrl-Z.
+AfterCtrlZ model_after_ctrl_z(const std::string& raw) {
+    std::size_t ctrl_z = raw.find('\x1a');
+    if (ctrl_z == std::string::npos) return {0, 0};
+    AfterCtrlZ after{
+        1 + std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(ctrl_z), '\n'), 0};
+    bool text = false;
+    for (std::size_t i = ctrl_z + 1; i <= raw.size(); ++i) {
+        if (i == raw.size() || raw[i] == '\n') {
+            after.text_lines += text ? 1 : 0;
+            text = false;
+        } else if (std::string(" \t\r\x1a").find(raw[i]) == std::string::npos) {
+            text = true;
+        }
+    }
+    return after;
+}
+
+// The bytes after a Ctrl-Z lie in the chunk that holds it and in any number
+// of reads after it; a line of text may start in one and end in another.
+TEST(SourceLines, CountsTheLinesOfTextAfterTheCtrlZAsTheRuleDoes) {
+    const std::string comments = repeat_lines("; c\r\n", 60000);  // past the first chunk
+    const std::string blanks(std::size_t{70} * 1024, ' ');
+    std::vector<std::string> cases = {
+        "L1\nLa\n",
+        "L1\nLa\n\x1a",
+        "L1\nLa\n\x1a\r\n \t\x1a\n",
+        "L1\nLa\x1aLb\nLc",
+        "\x1a\x1a\nx\x1a\n\n y \n",
+        comments + "\x1a" + blanks + "x" + blanks + "\n" + blanks + "\r\ny",
+        "\x1a" + blanks + blanks + blanks + "\0"s,
+    };
+    // The Ctrl-Z as the last byte of the first chunk and around it, text
+    // right after it.
+    for (std::size_t before_edge = 0; before_edge <= 2; ++before_edge)
+        cases.push_back(std::string(source_chunk_size - 1 - before_edge, 'C') + "\x1a" +
+                        std::string(before_edge, ' ') + "T1 2\n");
+    std::mt19937 random(20261223);
+    const char alphabet[] = {'x', ' ', '\t', '\r', '\n', '\x1a'};
+    for (int round = 0; round < 4; ++round) {
+        std::string raw;
+        while (raw.size() < std::size_t{400} * 1024)
+            raw.push_back(random() % 4 != 0 ? ' ' : alphabet[random() % 6]);
+        cases.push_back(raw);
+    }
+    for (const CodePage* code_page : {static_cast<const CodePage*>(nullptr), find_code_page(437)})
+        for (const std::string& raw : cases) {
+            SourceLines after;
+            cut_lines(raw, first_bytes("L"), &after, code_page);
+            EXPECT_EQ((AfterCtrlZ{after.ctrl_z_line, after.text_after_ctrl_z}),
+                      model_after_ctrl_z(raw))
+                << testing::PrintToString(raw.substr(0, 40)) << (code_page ? " in 437" : "");
+        }
+}
+
+// With a code page the stream reads the file ahead of what it hands on, so
+// the bytes after a Ctrl-Z lie in the chunk, in the stream's own buffer and
+// in the rest of the file. All are counted as they stand: bytes that are no
+// UTF-8 there give no fault.
+TEST(SourceLines, CountsTheLinesAfterTheCtrlZOfAConvertedSourceAsTheyStand) {
+    // Each character of two bytes before the Ctrl-Z takes one byte of the
+    // chunk, so the chunk is full before the stream's buffer is used up.
+    const std::string opening = "L1\nL" + repeat_lines("\xc3\xbc", 2000) + "\n";
+    std::string raw = opening + std::string(source_chunk_size - 300 - (opening.size() - 2000), 'C');
+    raw += "\n\x1a";
+    for (int line = 0; line < 40; ++line) raw += std::string(5000, ' ') + "x\xe9\xc3\n";
+    raw += "\xff";
+    SourceLines after;
+    cut_lines(raw, first_bytes("L"), &after, find_code_page(437));
+    EXPECT_EQ((AfterCtrlZ{after.ctrl_z_line, after.text_after_ctrl_z}), (AfterCtrlZ{4, 41}));
+    EXPECT_EQ(after.last_fault_line, 0);
 }
 
 TEST(SourceLines, CountsTheControlBytesOfTheFirst4096) {

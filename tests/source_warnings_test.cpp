@@ -28,6 +28,12 @@ std::string cut_taken(int line, int from, int to, const std::string& kind) {
                         " of their own; keep lines to 252 characters");
 }
 
+// `pieces` in words, as "3 lines of their own, of up to 253 bytes each: ...".
+std::string cut_pieces(int line, int to, const std::string& pieces) {
+    return at(line, "warning: line is longer than 253 bytes: columns 254 to " + std::to_string(to) +
+                        " are read as " + pieces + "; keep lines to 252 characters");
+}
+
 std::string empty_message(int line) {
     return at(line,
               "warning: message line has no text and is skipped, so the messages after it move "
@@ -36,9 +42,23 @@ std::string empty_message(int line) {
 
 std::string unknown_escape(int line, char escaped) {
     std::string e(1, escaped);
-    return at(line, "warning: '\\" + e + "' is no escape and gives '" + e +
-                        "'; drop the backslash, or write the byte in hexadecimal, as '\\x09' for "
-                        "a tab");
+    return at(line,
+              "warning: '\\" + e + "' is no escape and gives '" + e + "'; drop the backslash");
+}
+
+// A letter that names a control byte elsewhere, and the words for that byte.
+std::string control_escape(int line, char letter, const std::string& meant) {
+    std::string e(1, letter);
+    return at(line, "warning: '\\" + e + "' is no escape and gives '" + e + "'; write " + meant);
+}
+
+std::string after_ctrl_z(int line, int lines) {
+    return at(line, "warning: a Ctrl-Z (byte 26) ends the source here: " +
+                        (lines == 1 ? "1 line of text after it is not read; delete the Ctrl-Z to "
+                                      "have it read"s
+                                    : std::to_string(lines) +
+                                          " lines of text after it are not read; delete the "
+                                          "Ctrl-Z to have them read"));
 }
 
 std::string count_zero(int line) {
@@ -59,7 +79,8 @@ std::string outside(int line, const std::string& code) {
 }
 
 std::string declared(int line, int count) {
-    return at(line, "note: " + std::to_string(count) + " messages declared here");
+    return at(line, "note: " + std::to_string(count) + (count == 1 ? " message" : " messages") +
+                        " declared here");
 }
 
 std::string first_past(int line, int count) {
@@ -133,6 +154,19 @@ std::string ansi_lines(std::size_t count) {
     return repeat_lines("A0041 " + std::string(97, 'a') + "\n", count);
 }
 
+// One physical line of 13256 characters: a comment of 253 bytes, then 51
+// pieces of 253 bytes, each read by its own first byte, and a last piece of
+// 100 bytes.
+std::string line_of_13_kilobytes() {
+    const std::string firsts[] = {"L", "L", "T1 2", "U3 4", "P7 ", "A0041 x"};
+    std::string line = "C" + std::string(252, 'c');
+    for (std::size_t piece = 0; piece < 51; ++piece) {
+        std::string first = piece < std::size(firsts) ? firsts[piece] : "c";
+        line += first + std::string(253 - first.size(), 'c');
+    }
+    return line + std::string(100, 'c') + "\r\n";
+}
+
 std::string product_lines(int count) {
     std::string lines;
     for (int code = 0; code < count; ++code)
@@ -158,10 +192,32 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"rest_after_a_dos_prefix_by_its_kind",
                     "C" + std::string(252, 'c') + "?DOST1 2\n",
                     {cut_taken(1, 254, 261, "a terminal remap line")}},
-        WarningCase{"every_piece_of_a_line",
-                    "C" + std::string(600, 'c') + "\r\n" + "CA" + std::string(251, 'x') + "P5\n",
-                    {cut_skipped(1, 254, 506), cut_skipped(1, 507, 601),
-                     cut_taken(2, 254, 255, "a product line")}},
+        WarningCase{
+            "once_for_every_line_cut",
+            "C" + std::string(600, 'c') + "\r\n" + "CA" + std::string(251, 'x') + "P5\n",
+            {cut_pieces(1, 601, "2 lines of their own, of up to 253 bytes each, all skipped"),
+             cut_taken(2, 254, 255, "a product line")}},
+        WarningCase{
+            "once_for_a_line_of_13_kilobytes",
+            "L2\n" + line_of_13_kilobytes() + "L" + long_text + "\n",
+            {cut_pieces(2, 13256,
+                        "52 lines of their own, of up to 253 bytes each: 2 message lines, 1 "
+                        "terminal remap line, 1 unattended remap line, 1 product line, 1 "
+                        "ANSI translation line and 46 skipped"),
+             cut_skipped(3, 254, 301), declared(1, 2), first_past(3, 2)}},
+        WarningCase{
+            "pieces_all_of_one_kind",
+            "L9\n" + std::string(253, 'C') + std::string(253, 'L') + std::string(253, 'L') +
+                "Lx\n" + repeat_lines("La\n", 6),
+            {cut_pieces(2, 761,
+                        "3 lines of their own, of up to 253 bytes each, all message lines")}},
+        WarningCase{"line_feed_alone_after_the_last_full_piece",
+                    "C" + std::string(505, 'c') + "\n",
+                    {cut_skipped(1, 254, 506)}},
+        WarningCase{
+            "pieces_of_the_last_line_without_line_feed",
+            "C" + std::string(600, '1'),
+            {cut_pieces(1, 601, "2 lines of their own, of up to 253 bytes each, all skipped")}},
         WarningCase{
             "rest_holding_only_the_line_feed", "L1\r\nL" + std::string(252, 'a') + "\r\n", {}},
         WarningCase{"rest_without_line_feed_at_the_end",
@@ -170,7 +226,26 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"line_numbers_count_line_feeds",
                     "C" + long_text + "\nL2\r\nLa\rb\r\n\r\nLc\\q\n",
                     {cut_skipped(1, 254, 301), unknown_escape(5, 'q')}},
-        WarningCase{"nothing_after_ctrl_z", "L1\nLa\x1a\nL\\t\nP300\n", {}},
+        WarningCase{"only_the_ctrl_z_after_text", "L1\nLa\x1a\nL\\t\nP300\n", {after_ctrl_z(2, 2)}},
+        WarningCase{"lines_appended_after_a_final_ctrl_z",
+                    "L1\r\nLa\r\n\x1aT4700 4800\r\nP3 My modem\r\n",
+                    {after_ctrl_z(3, 2)}},
+        WarningCase{"blanks_and_line_ends_after_a_ctrl_z",
+                    "L1\r\nLa\r\n\x1a \t\r\n\r\n\x1a\x1a\n \n\r",
+                    {}},
+        WarningCase{"ctrl_z_in_the_middle_of_a_line", "L1\nLa\x1a more", {after_ctrl_z(2, 1)}},
+        WarningCase{"ctrl_z_first", "\x1aL1\nLa\n", {after_ctrl_z(1, 2)}},
+        WarningCase{
+            "text_after_empty_lines_after_a_ctrl_z", "L1\nLa\n\x1a\n\n\tx", {after_ctrl_z(3, 1)}},
+        WarningCase{
+            "zero_byte_after_a_ctrl_z_is_text_not_read", "L1\nLa\n\x1a\0"s, {after_ctrl_z(3, 1)}},
+        WarningCase{"ctrl_z_after_the_first_chunk_and_text_far_behind_it",
+                    repeat_lines("; c\r\n", 60000) + "\x1a\n" +
+                        std::string(std::size_t{300} * 1024, ' ') + "\nT1 2\n\n",
+                    {after_ctrl_z(60001, 1)}},
+        WarningCase{"ctrl_z_among_other_warnings",
+                    "L3\nLa\\q\x1aLb\nLc\n",
+                    {unknown_escape(2, 'q'), after_ctrl_z(2, 2), declared(1, 3)}},
         WarningCase{"empty_messages_after_the_header",
                     "L\nL;x\nL\\0y\nL2\nL\nL;remark\nL\\0x\nL\\\nLa\nLb\n",
                     {empty_message(5), empty_message(6), empty_message(7), empty_message(8)}},
@@ -183,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                      count_zero(2), count_zero(3), count_zero(4)}},
         WarningCase{"first_unknown_escape_of_each_line",
                     "L4\nLa\\tb\\qc\nL\\7\nL\\ x\nL\\\xe9\n",
-                    {unknown_escape(2, 't'),
+                    {control_escape(2, 't', "a tab as '\\x09'"),
                      at(3,
                         "warning: '\\7' is no escape and gives '7': octal escapes begin with \\0, "
                         "as in '\\033'"),
@@ -195,7 +270,17 @@ INSTANTIATE_TEST_SUITE_P(
                         "drop the backslash")}},
         WarningCase{"unknown_escape_in_ansi_text",
                     "A0041 \\e[A\nA0042 ok\\y\n",
-                    {unknown_escape(1, 'e'), unknown_escape(2, 'y')}},
+                    {control_escape(1, 'e', "Esc as '\\x1b'"), unknown_escape(2, 'y')}},
+        WarningCase{"escapes_of_control_bytes_that_are_none_here",
+                    "L7\nL\\a\nL\\e\nL\\f\nL\\t\nL\\v\nL\\\"\nL\\8\n",
+                    {control_escape(2, 'a', "the bell as '\\x07'"),
+                     control_escape(3, 'e', "Esc as '\\x1b'"),
+                     control_escape(4, 'f', "a form feed as '\\x0c'"),
+                     control_escape(5, 't', "a tab as '\\x09'"),
+                     control_escape(6, 'v', "a vertical tab as '\\x0b'"), unknown_escape(7, '"'),
+                     at(8,
+                        "warning: '\\8' is no escape and gives '8': octal escapes begin with \\0, "
+                        "as in '\\033'")}},
         WarningCase{"remap_numbers_missing",
                     "T12 34\nT5\nT\nTzz 5\nU0x 1\nU1 2 3\nU1,2\n",
                     {at(2,
@@ -301,6 +386,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {declared(1, 2), empty_message(3), first_past(5, 2)}},
         WarningCase{"negative_count", "L-3\nLa\n", {declared(1, -3), first_past(2, -3)}},
         WarningCase{"negative_count_without_messages", "L-3\n", {declared(1, -3)}},
+        WarningCase{"one_message_declared", "L1\n", {at(1, "note: 1 message declared here")}},
+        WarningCase{"minus_one_message_declared",
+                    "L-1\nLa\n",
+                    {at(1, "note: -1 messages declared here"), first_past(2, -1)}},
         WarningCase{"zero_byte_in_a_message", "L1\nLa\0b\n"s, {at(2, zero_byte)}},
         WarningCase{"zero_byte_in_a_comment_warns_once", "L1\n;\0\n;\0\nLa\n"s, {at(2, zero_byte)}},
         WarningCase{"control_bytes_at_the_start",
@@ -325,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {utf8_text(2, "'ö'", "├╢")}},
         WarningCase{"utf8_text_up_to_the_ctrl_z",
                     "L1\nL\xc3\xbc\x1a\xe9\xc3\n",
-                    {utf8_text(2, "'ü'", "├╝")}},
+                    {after_ctrl_z(2, 1), utf8_text(2, "'ü'", "├╝")}},
         WarningCase{"byte_order_mark_alone_is_no_utf8_text", "\xef\xbb\xbfL1\nLa\n", {}},
         WarningCase{"code_page_text_is_no_utf8",
                     "L1\nLGr\x81\xe1"
@@ -363,7 +452,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {not_utf8(2, "E9", 6, 850), not_utf8(3, "E2", 2, 850),
                      not_utf8(4, "81", 1, 850), not_utf8(5, "C3", 3, 850)},
                     850},
-        WarningCase{"nothing_after_the_ctrl_z_is_converted", "L1\nLa\x1a\xe9\xc5\x81\n", {}, 437},
+        WarningCase{"nothing_after_the_ctrl_z_is_converted",
+                    "L1\nLa\x1a\xe9\xc5\x81\n",
+                    {after_ctrl_z(2, 1)},
+                    437},
         WarningCase{"columns_and_pieces_of_the_converted_line",
                     "L1\nL" + repeat_lines("\xc3\xbc", 300) + "\n",
                     {cut_skipped(2, 254, 301)},
@@ -381,8 +473,8 @@ TEST(CodePageErrors, ComeInTheOrderOfTheLines) {
     std::string source = "L300\n";
     Lines expected;
     for (int i = 0; i < 150; ++i) {
-        source += "La\\tb\n; \xe9\n";
-        expected.push_back(unknown_escape(2 + 2 * i, 't'));
+        source += "La\\qb\n; \xe9\n";
+        expected.push_back(unknown_escape(2 + 2 * i, 'q'));
         expected.push_back(not_utf8(3 + 2 * i, "E9", 3, 437));
     }
     source += repeat_lines("Lc\n", 150);
@@ -413,9 +505,19 @@ TEST(CodePageErrors, NoneInASourceThatConverts) {
     EXPECT_EQ(product_text(converted.tables, 3), "\x82");
 }
 
+// A cut line is told of once its last piece has been read, after what its
+// pieces gave; the lines after a Ctrl-Z once the input has ended, before the
+// checks after the input.
+TEST(Warnings, ComeInTheOrderInWhichTheyArise) {
+    ReadOutcome r = read_source("L3\nC" + std::string(252, 'c') + "Lx\\q\nLa\x1aLb\n");
+    EXPECT_EQ(r.warnings, (Lines{unknown_escape(2, 'q'), cut_taken(2, 254, 257, "a message line"),
+                                 after_ctrl_z(3, 1), declared(1, 3)}));
+}
+
 // Warnings tell; they change nothing that is read.
 TEST(Warnings, LeaveTheResultAsItIs) {
-    ReadOutcome warned = read_source("L2\nLa\\tb\nL;x\nLc\nT5\nP300 x\nA41 xx\nP1 y\nP1 z\n");
+    ReadOutcome warned =
+        read_source("L2\nLa\\tb\nL;x\nLc\nT5\nP300 x\nA41 xx\nP1 y\nP1 z\n\x1aLd\nT1 2\n");
     ReadOutcome clean = read_source("L2\nLatb\nLc\nT5 0\nP1 z\n");
     ASSERT_EQ(warned.result, 0);
     ASSERT_EQ(clean.result, 0);

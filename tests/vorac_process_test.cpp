@@ -34,6 +34,11 @@ const std::string small_report =
     "Unattended Mode Remap Table Size: 0\nProduct Code Table Size: 256\n"
     "ANSI Translate Table Size: 1\nSize of complete table: 1066\n";
 const std::string previous_output = "the previous compiled file\n";
+// The help's last line names the manual: a man page, or on Windows the text
+// beside the program.
+const std::string manual_line =
+    std::string("The source, the reports and the statuses in full: ") +
+    (on_windows ? "manual\\VORAC.txt in the folder of VORAC.exe\n" : "man VORAC\n");
 
 #if defined(FAILING_MALLOC_PATH)
 const char* const failing_malloc = FAILING_MALLOC_PATH;
@@ -76,8 +81,9 @@ TEST(VoracProgram, HelpSaysWhatTheToolDoesItsCommandLineAndItsStatuses) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Quorvane Language File Compiler Version 2.50\n", 0), 0u) << r.out;
     for (const char* part : {"language source", usage.c_str(), "--version", "-h, -? or /?", "  0 ",
-                             "230", "240", "250", "255", "man VORAC"})
+                             "230", "240", "250", "255"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    EXPECT_TRUE(r.out.ends_with(manual_line)) << r.out;
 }
 
 // Only a single argument that is exactly a request is one; everything else
@@ -165,6 +171,28 @@ TEST(VoracProgram, ShippedExampleCompiles) {
     EXPECT_EQ(r.err, banner);
 }
 
+// The sample source in the README, the indented lines after its heading,
+// is one a reader can copy and compile.
+TEST(VoracProgram, ReadmeSampleSourceCompilesWithoutAWarning) {
+    const std::string readme = read_file(README_PATH);
+    std::size_t at = readme.find("\n## The language source\n");
+    ASSERT_NE(at, std::string::npos);
+    at = readme.find("\n    ", at);
+    ASSERT_NE(at, std::string::npos);
+    std::string sample;
+    while (at != std::string::npos && readme.compare(at, 5, "\n    ") == 0) {
+        std::size_t end = readme.find('\n', at + 1);
+        sample += readme.substr(at + 5, end - at - 5) + "\n";
+        at = end;
+    }
+    TempDir dir;
+    write_file(dir.file("sample.src"), sample);
+    ProcessResult r = run_process({vorac, "sample.src", "sample.lng"}, {dir.path()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, banner);
+    EXPECT_EQ(r.out.rfind("Pointer Table Elements: 3\n", 0), 0u) << r.out;
+}
+
 // Warnings go to standard error, after the banner, named by the source as
 // given; the report and the file are those of the same source written
 // without the lines that warn.
@@ -172,7 +200,7 @@ TEST(VoracProgram, WarningsChangeNeitherTheReportNorTheFile) {
     TempDir dir;
     fs::create_directory(dir.file("src"));
     write_file(dir.file("src/warns.src"),
-               "L2\nLab\\t\nL;\nLcde\nT12 34\nP300 x\nA41 xx\nA0041 \\x1b[2J\n");
+               "L2\nLab\\t\nL;\nLcde\nT12 34\nP300 x\nA41 xx\nA0041 \\x1b[2J\n\x1aT1 2\n");
     write_file(dir.file("src/clean.src"), "L2\nLabt\nLcde\nT12 34\nA0041 \\x1b[2J\n");
     ProcessResult warned = run_process({vorac, "src/warns.src", "warns.lng"}, {dir.path()});
     ProcessResult clean = run_process({vorac, "src/clean.src", "clean.lng"}, {dir.path()});
@@ -183,8 +211,8 @@ TEST(VoracProgram, WarningsChangeNeitherTheReportNorTheFile) {
     EXPECT_EQ(clean.err, banner);
     EXPECT_EQ(warned.err,
               banner +
-                  "src/warns.src:2: warning: '\\t' is no escape and gives 't'; drop the backslash, "
-                  "or write the byte in hexadecimal, as '\\x09' for a tab\n"
+                  "src/warns.src:2: warning: '\\t' is no escape and gives 't'; write a tab as "
+                  "'\\x09'\n"
                   "src/warns.src:3: warning: message line has no text and is skipped, so the "
                   "messages after it move up by one; give it a text, or start the line with ';' "
                   "to make it a comment\n"
@@ -192,7 +220,42 @@ TEST(VoracProgram, WarningsChangeNeitherTheReportNorTheFile) {
                   "ignored\n"
                   "src/warns.src:7: warning: column 6 of an ANSI translation line is not a blank: "
                   "the line is ignored; the key takes columns 2 to 5 exactly, padded as in "
-                  "'A0041 x'\n");
+                  "'A0041 x'\n"
+                  "src/warns.src:9: warning: a Ctrl-Z (byte 26) ends the source here: 1 line of "
+                  "text after it is not read; delete the Ctrl-Z to have it read\n");
+}
+
+// With both streams in one file, as `VORAC x.src x.lng >log 2>&1` leaves
+// them, each warning stands after the report lines printed before it.
+TEST(VoracProgram, ReportLinesAndWarningsInOneFileStandInTheOrderTheyHappened) {
+    const std::string too_many = "Messages in file = 1001, Pointer array size = 1000\n";
+    auto outside = [](int line) {
+        return "in.src:" + std::to_string(line) +
+               ": warning: product code 300 is outside -1 to 255: the line is ignored\n";
+    };
+    std::string fifty_shown;
+    for (int line = 2; line <= 51; ++line) fifty_shown += outside(line);
+    const std::pair<std::string, std::string> cases[] = {
+        {"P300 x\nL1001\nLa\\q\n",
+         outside(1) + too_many +
+             "in.src:3: warning: '\\q' is no escape and gives 'q'; drop the backslash\n"
+             "Count of 1001 lines does not match 1 lines actually read\n"
+             "in.src:2: note: 1001 messages declared here\n"},
+        // 60 warnings and a note: the count of those not shown comes last.
+        {"L1001\n" + repeat_lines("P300 x\n", 60),
+         too_many + fifty_shown +
+             "Count of 1001 lines does not match 0 lines actually read\n"
+             "in.src: 11 more warnings not shown\n"},
+    };
+    for (const auto& [source, joined] : cases) {
+        TempDir dir;
+        write_file(dir.file("in.src"), source);
+        ProcessOptions options{.working_directory = dir.path(), .streams_joined = true};
+        ProcessResult r = run_process({vorac, "in.src", "out.lng"}, options);
+        EXPECT_EQ(r.status, 240);
+        EXPECT_EQ(r.out, banner + joined);
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -215,6 +278,8 @@ TEST(VoracProgram, AtMostFiftyWarningsArePrinted) {
         {repeat_lines("P300 x\n", 51), 51, ""},
         {repeat_lines("P-1 x\n", 30), 58, "P-1 x\n"},  // a warning and a note for each but one
         {repeat_lines("P300 x\n", 70000), 70000, ""},
+        // A line of 13 KB is one warning, however many pieces it is cut into.
+        {"C" + std::string(13000, 'c') + "\n" + repeat_lines("P300 x\n", 49), 50, ""},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -232,8 +297,9 @@ TEST(VoracProgram, AtMostFiftyWarningsArePrinted) {
         ASSERT_EQ(lines.size(), shown + (c.reported > 50 ? 1 : 0)) << c.reported;
         for (std::size_t i = 0; i < shown; ++i) EXPECT_EQ(lines[i].rfind("in.src:", 0), 0u);
         if (c.reported > 50) {
-            EXPECT_EQ(lines.back(),
-                      "in.src: " + std::to_string(c.reported - 50) + " more warnings not shown");
+            std::size_t hidden = c.reported - 50;
+            EXPECT_EQ(lines.back(), "in.src: " + std::to_string(hidden) + " more " +
+                                        (hidden == 1 ? "warning" : "warnings") + " not shown");
         }
     }
 }
@@ -241,8 +307,8 @@ TEST(VoracProgram, AtMostFiftyWarningsArePrinted) {
 // The sources of the fuzzing corpus that hold no fault compile without a
 // word; each of the others gives at least one warning or note.
 TEST(VoracProgram, CleanSourcesOfTheCorpusGiveNoWarning) {
-    const std::vector<std::string> clean = {"ansi_table_full.src", "english.src",
-                                            "no_newline_at_end.src"};
+    const std::vector<std::string> clean = {"ansi_table_full.src", "dos_saved_ctrl_z_at_end.src",
+                                            "english.src", "no_newline_at_end.src"};
     std::size_t seen = 0;
     for (const auto& entry : fs::directory_iterator(COMPILE_CORPUS_DIR)) {
         TempDir dir;

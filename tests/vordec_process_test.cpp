@@ -19,6 +19,11 @@ const std::string vordec = VORDEC_PATH;
 const std::string vorac = VORAC_PATH;
 const std::string usage = "Usage: vordec language_file [source_file]\n";
 const std::string previous_source = "; the previous source\n";
+// The help's last line names the manual: a man page, or on Windows the text
+// beside the program.
+const std::string manual_line = on_windows
+                                    ? "More in manual\\vordec.txt in the folder of vordec.exe.\n"
+                                    : "More in man vordec.\n";
 
 #if defined(FAILING_MALLOC_PATH)
 const char* const failing_malloc = FAILING_MALLOC_PATH;
@@ -45,14 +50,14 @@ TEST(VordecProgram, HelpGoesToStandardOutput) {
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find(usage), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Exit status:"), std::string::npos);
-        EXPECT_NE(r.out.find("man vordec"), std::string::npos);
+        EXPECT_TRUE(r.out.ends_with(manual_line)) << r.out;
     }
 }
 
 TEST(VordecProgram, VersionIsOneLine) {
     ProcessResult r = run_process({vordec, "--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "vordec 2.50\n");
+    EXPECT_EQ(r.out, "vordec (vorac_tools) 2.50\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -178,6 +183,73 @@ TEST(VordecProgram, MalformedFileGivesStatus3AndWritesNothing) {
     }
     EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
+}
+
+std::string word(std::uint16_t value) {
+    return {static_cast<char>(value & 0xff), static_cast<char>(value >> 8)};
+}
+
+std::string addresses(std::uint16_t segment, const std::vector<std::uint16_t>& offsets) {
+    std::string bytes;
+    for (std::uint16_t offset : offsets) bytes += word(offset) + word(segment);
+    return bytes;
+}
+
+// A compiled file with its messages at the offsets given, and product codes
+// 254 and 255 at one offset, every other code at another.
+std::string file_with_texts(std::uint16_t message_segment,
+                            const std::vector<std::uint16_t>& message_offsets,
+                            const std::string& message_block, std::uint16_t product_segment,
+                            std::uint16_t product_offset, std::uint16_t other_offset,
+                            const std::string& product_block) {
+    std::vector<std::uint16_t> codes(256, product_offset);
+    codes[254] = codes[255] = other_offset;
+    return word(static_cast<std::uint16_t>(message_offsets.size())) +
+           word(static_cast<std::uint16_t>(message_block.size())) +
+           addresses(message_segment, message_offsets) + message_block + word(0) + word(0) +
+           word(256) + word(static_cast<std::uint16_t>(product_block.size())) +
+           addresses(product_segment, codes) + product_block + word(0) + word(0);
+}
+
+// Messages and product codes are held to one rule: texts that several of
+// them share decompile, and bases that the texts cannot decide are refused
+// with one line, alike for both tables.
+TEST(VordecProgram, MessagesAndProductsAreHeldToOneRule) {
+    using namespace std::string_literals;
+    TempDir dir;
+    struct Case {
+        std::string name;
+        std::string bytes;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"messages_shared.lng", file_with_texts(1, {0, 0}, "Hi\0"s, 2, 0, 0, ""), 0, ""},
+        {"products_shared.lng", file_with_texts(1, {0, 3}, "Hi\0Bye\0"s, 2, 0, 2, "d\0e\0"s), 0,
+         ""},
+        {"message_bases.lng", file_with_texts(0x1234, {0x14, 0x16}, "a\0b\0c\0d\0"s, 2, 0, 0, ""),
+         3,
+         "vordec: message_bases.lng: offset 4: the message addresses fit 3 bases, 1234:0010, "
+         "1234:0012 and 1234:0014, and each leaves a text other than the first unaddressed\n"},
+        {"product_bases.lng",
+         file_with_texts(1, {0, 3}, "Hi\0Bye\0"s, 0x3000, 0x104, 0x106, "a\0b\0c\0d\0"s), 3,
+         "vordec: product_bases.lng: offset 27: the product code addresses fit 3 bases, 3000:0100, "
+         "3000:0102 and 3000:0104, and each leaves a text other than the first unaddressed\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(dir.file(c.name), c.bytes);
+        ProcessResult r = run_process({vordec, c.name, "out.src"}, {dir.path()});
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        if (c.status != 0) continue;
+        EXPECT_NE(read_file(dir.file("out.src"))
+                      .find("so its layout differs while its tables are the same"),
+                  std::string::npos);
+        ProcessResult again = run_process({vorac, "out.src", "again.lng"}, {dir.path()});
+        EXPECT_EQ(again.status, 0) << again.out;
+        EXPECT_EQ(again.err, "Quorvane Language File Compiler Version 2.50\n\n");
+    }
 }
 
 // A file from elsewhere whose texts no source line can give back: each one

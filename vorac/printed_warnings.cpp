@@ -2,14 +2,30 @@
 
 #include <cinttypes>
 
+// The words of a warning past the limit are never built.
 void PrintedWarnings::report(const SourceWarning& warning) {
+    if (reported_ >= shown_warnings) {
+        ++reported_;
+        return;
+    }
+    report_at(source_, warning.line, source_warning_text(warning).text);
+}
+
+// Standard output is flushed first, so that where both streams go to one
+// file the report lines and the warnings stand in the order they happened.
+void PrintedWarnings::report_at(const char* file, std::int64_t line, const char* text) {
     if (reported_++ >= shown_warnings) return;
-    std::fprintf(stream_, "%s:%" PRId64 ": %s\n", source_, warning.line,
-                 source_warning_text(warning).text);
+    std::fflush(stdout);
+    if (line == 0)
+        std::fprintf(stream_, "%s: %s\n", file, text);
+    else
+        std::fprintf(stream_, "%s:%" PRId64 ": %s\n", file, line, text);
 }
 
 void PrintedWarnings::print_hidden_count() const {
-    if (reported_ > shown_warnings)
-        std::fprintf(stream_, "%s: %" PRId64 " more warnings not shown\n", source_,
-                     reported_ - shown_warnings);
+    if (reported_ <= shown_warnings) return;
+    std::fflush(stdout);
+    std::int64_t hidden = reported_ - shown_warnings;
+    std::fprintf(stream_, "%s: %" PRId64 " more %s not shown\n", source_, hidden,
+                 hidden == 1 ? "warning" : "warnings");
 }

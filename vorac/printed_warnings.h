@@ -15,6 +15,11 @@ public:
     PrintedWarnings(const char* source, std::FILE* stream) : source_(source), stream_(stream) {}
     void report(const SourceWarning& warning) override;
 
+    // One line about `file`, which need not be the source, under the same
+    // limit: "FILE:LINE: TEXT", or "FILE: TEXT" for line 0, which stands
+    // for the file as a whole.
+    void report_at(const char* file, std::int64_t line, const char* text);
+
     // "SOURCE: N more warnings not shown", when any were held back.
     void print_hidden_count() const;
 

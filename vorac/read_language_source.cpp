@@ -35,6 +35,10 @@ struct ReadState {
     std::int64_t header_line = 0;       // the line that declared the count
     std::int64_t first_past_count = 0;  // the line of the first message past that count
     std::array<std::int64_t, product_codes + 1> product_lines{};  // by code + 1; 0: none yet
+    // The rest of a line longer than 253 bytes, told of once the line ends.
+    std::int64_t first_cut_column = 0;  // 0 while no piece is counted
+    std::int64_t last_cut_column = 0;
+    CutPieces cut_pieces;
     bool not_text_reported = false;
     std::int16_t declared_count = 0;
     std::int64_t messages_read = 0;
@@ -65,6 +69,7 @@ void read_header_line(ReadState& state, const std::uint8_t* text) {
     }
     state.declared_count = static_cast<std::int16_t>(declared);
     state.header_line = state.line;
+    state.warnings.header_read(state.line);
     if (state.declared_count > state.tables.message_capacity) {
         std::printf("Messages in file = %d, Pointer array size = %d\n", state.declared_count,
                     state.tables.message_capacity);
@@ -119,6 +124,7 @@ void read_message_line(ReadState& state, std::uint8_t* text) {
                   message_text_base + static_cast<std::uint32_t>(state.next_message_byte));
         state.next_message_byte += length + 1;
     }
+    state.warnings.message_read(state.messages_read, state.line);
     ++state.messages_read;
 }
 
@@ -270,18 +276,39 @@ bool starts_with_dos(const std::uint8_t* rest) {
     return rest[0] == 'D' && rest[1] == 'O' && rest[2] == 'S';
 }
 
+PieceKind piece_kind(std::uint8_t first) {
+    switch (first) {
+    case 'L': return PieceKind::message;
+    case 'T': return PieceKind::terminal;
+    case 'U': return PieceKind::unattended;
+    case 'P': return PieceKind::product;
+    case 'A': return PieceKind::ansi;
+    default: return PieceKind::skipped;
+    }
+}
+
 // The rest of a cut line is read by its own first byte, which may give it
 // another kind than the line it was cut from; a rest that holds only the
 // line feed changes nothing.
-void warn_of_cut(ReadState& state, const SourceLine& cut, std::uint8_t first) {
+void count_cut_piece(ReadState& state, const SourceLine& cut, std::uint8_t first) {
     if (cut.size == 1 && cut.last == '\n') return;
-    bool kind = first == 'L' || first == 'T' || first == 'U' || first == 'P' || first == 'A';
-    std::size_t last_column = cut.column + cut.size - 1 - (cut.last == '\n' ? 1 : 0);
+    if (state.first_cut_column == 0) state.first_cut_column = static_cast<std::int64_t>(cut.column);
+    state.last_cut_column =
+        static_cast<std::int64_t>(cut.column + cut.size - 1 - (cut.last == '\n' ? 1 : 0));
+    ++state.cut_pieces.taken_as[static_cast<std::size_t>(piece_kind(first))];
+}
+
+// One warning for every piece of a line would let one long line take all
+// that are shown.
+void warn_of_cut_line(ReadState& state) {
+    if (state.first_cut_column == 0) return;
     warn(state, {.event = SourceEvent::line_cut,
                  .line = state.line,
-                 .number = static_cast<std::int64_t>(cut.column),
-                 .other = static_cast<std::int64_t>(last_column),
-                 .kind = kind ? first : std::uint8_t{0}});
+                 .number = state.first_cut_column,
+                 .other = state.last_cut_column,
+                 .pieces = &state.cut_pieces});
+    state.first_cut_column = 0;
+    state.cut_pieces = {};
 }
 
 // `line` holds the bytes of `source_line` and ends at its first zero byte,
@@ -289,7 +316,7 @@ void warn_of_cut(ReadState& state, const SourceLine& cut, std::uint8_t first) {
 void read_line(ReadState& state, std::uint8_t* line, const SourceLine& source_line) {
     state.line = source_line.number;
     while (line[0] == '?' && starts_with_dos(line + 1)) line += 4;
-    if (source_line.column > 1) warn_of_cut(state, source_line, line[0]);
+    if (source_line.column > 1) count_cut_piece(state, source_line, line[0]);
     switch (line[0]) {
     case 'L': read_message_line(state, line + 1); break;
     case 'T':
@@ -298,6 +325,8 @@ void read_line(ReadState& state, std::uint8_t* line, const SourceLine& source_li
     case 'A': read_ansi_line(state, line); break;
     default: break;  // also a "?" without "DOS"
     }
+    // The piece that ends with the line feed is the last of its line.
+    if (source_line.column > 1 && source_line.last == '\n') warn_of_cut_line(state);
 }
 
 constexpr FirstBytes kind_bytes = [] {
@@ -372,8 +401,13 @@ bool read_lines(ReadState& state, std::FILE* source) {
             continue;
         }
         if (status != LineStatus::line) {
+            warn_of_cut_line(state);
             report_faults(state, lines, INT64_MAX);
             check_text(state, lines, INT64_MAX);
+            if (lines.text_after_ctrl_z != 0)
+                warn(state, {.event = SourceEvent::text_after_ctrl_z,
+                             .line = lines.ctrl_z_line,
+                             .number = lines.text_after_ctrl_z});
             if (status == LineStatus::end_of_input) check_utf8_text(state, lines);
             return status == LineStatus::end_of_input;
         }

@@ -82,6 +82,46 @@ void find_zero_byte(SourceLines& lines, std::size_t from) {
             lines, static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - chunk));
 }
 
+bool is_blank_after_ctrl_z(std::uint8_t byte) {
+    return byte == ' ' || byte == '\t' || byte == '\r' || byte == ctrl_z;
+}
+
+// The lines from `from` to `to` that hold text, continuing a line that
+// `in_text` says already does. Once a line shows text, the rest of it is
+// passed over to its line feed in one search.
+std::int64_t count_text_lines(const std::uint8_t* from, const std::uint8_t* to, bool& in_text) {
+    std::int64_t lines = 0;
+    while (from < to) {
+        if (!in_text) {
+            std::uint8_t byte = *from++;
+            in_text = byte != '\n' && !is_blank_after_ctrl_z(byte);
+            continue;
+        }
+        const void* feed = std::memchr(from, '\n', static_cast<std::size_t>(to - from));
+        if (feed == nullptr) break;
+        ++lines;
+        in_text = false;
+        from = static_cast<const std::uint8_t*>(feed) + 1;
+    }
+    return lines;
+}
+
+// Counts the lines after the Ctrl-Z at `ctrl_z_at` that hold text, the rest
+// of its own line first, reading the file to its end: the bytes of the read
+// after the Ctrl-Z, then what the stream has not handed on, as it stands.
+// Nothing of this is read as source, so nothing is converted, and a failing
+// read only ends the count.
+void look_past_ctrl_z(SourceLines& lines, const std::uint8_t* ctrl_z_at,
+                      const std::uint8_t* read_end) {
+    lines.ctrl_z_line = line_at(lines, static_cast<std::size_t>(ctrl_z_at - lines.chunk));
+    bool in_text = false;
+    std::int64_t text_lines = count_text_lines(ctrl_z_at + 1, read_end, in_text);
+    const std::uint8_t* rest = nullptr;
+    while (std::size_t got = read_past_input(lines.stream, rest))
+        text_lines += count_text_lines(rest, rest + got, in_text);
+    lines.text_after_ctrl_z = text_lines + (in_text ? 1 : 0);
+}
+
 // Gives each fault of the read its line and column, and keeps the first of
 // each line. The faults lie after `kept`, in the bytes just read.
 void place_faults(SourceLines& lines, std::size_t kept, const StreamRead& read) {
@@ -129,6 +169,7 @@ Refill refill(SourceLines& lines) {
     if (auto* z = static_cast<std::uint8_t*>(std::memchr(chunk + kept, ctrl_z, got))) {
         lines.end = static_cast<std::size_t>(z - chunk);
         lines.input_ended = true;
+        look_past_ctrl_z(lines, z, chunk + kept + got);
     } else if (got == 0) {
         lines.input_ended = true;
     }

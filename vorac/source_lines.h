@@ -63,6 +63,12 @@ struct SourceLines {
     // and the line of the first character of more than one byte, or 0.
     std::size_t utf8_looked_to = 0;
     std::int64_t first_multibyte_line = 0;
+
+    // The bytes after a Ctrl-Z are never handed out, but they are looked at
+    // to the end of the file: lines added after a final Ctrl-Z are lost.
+    std::int64_t ctrl_z_line = 0;        // line of the Ctrl-Z that ended the input; 0 with none
+    std::int64_t text_after_ctrl_z = 0;  // how many lines after it hold text: any byte but
+                                         // blank, tab, CR, LF and Ctrl-Z
 };
 
 // faults_waiting: no more can be read until the reader has taken the faults

@@ -274,6 +274,18 @@ bool read_source_stream(SourceStream& stream, std::uint8_t* into, std::size_t ro
     return read_converted(stream, into, room, read);
 }
 
+std::size_t read_past_input(SourceStream& stream, const std::uint8_t*& bytes) {
+    std::size_t read_ahead = stream.raw_end - stream.raw_begin;
+    bytes = stream.raw + stream.raw_begin;
+    stream.raw_begin = 0;
+    stream.raw_end = 0;
+    if (read_ahead > 0) return read_ahead;
+    // The buffer of the bytes to convert is free now, so the rest of the
+    // file goes through it.
+    bytes = stream.raw;
+    return std::fread(stream.raw, 1, raw_size, stream.file);
+}
+
 std::ptrdiff_t look_at_utf8(SourceStream& stream, const std::uint8_t* bytes, std::size_t size) {
     std::ptrdiff_t first_at = -1;
     std::size_t at = 0;

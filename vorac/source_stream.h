@@ -72,6 +72,12 @@ void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* 
 bool read_source_stream(SourceStream& stream, std::uint8_t* into, std::size_t room,
                         StreamRead& read);
 
+// Once the input has ended: the next bytes of the file that no read has
+// handed on, among them those read ahead for converting, as they stand,
+// neither converted nor looked at. Returns how many lie at `bytes`, valid
+// until the next call; 0 at the end of the file or where a read fails.
+std::size_t read_past_input(SourceStream& stream, const std::uint8_t*& bytes);
+
 // Without a code page: looks at the next bytes of the input for whether it
 // is UTF-8 text. The line cutter hands them over in order, each once, up to
 // the Ctrl-Z that ends the input; it may leave out bytes below 128 where no

@@ -1,5 +1,7 @@
 #include "source_warnings.h"
 
+#include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 
@@ -11,15 +13,39 @@ namespace {
 // shows that names none.
 constexpr std::uint16_t usual_code_page = 437;
 
-const char* line_kind(std::uint8_t kind) {
-    switch (kind) {
-    case 'L': return "a message line";
-    case 'T': return "a terminal remap line";
-    case 'U': return "an unattended remap line";
-    case 'P': return "a product line";
-    case 'A': return "an ANSI translation line";
-    default: return nullptr;
-    }
+// The words for the pieces of a cut line of one kind: one piece alone, and
+// a count of them.
+struct PieceWords {
+    const char* alone;
+    const char* singular;
+    const char* plural;
+};
+
+constexpr std::array<PieceWords, piece_kinds> piece_words = {{
+    {"a message line of their own", "message line", "message lines"},
+    {"a terminal remap line of their own", "terminal remap line", "terminal remap lines"},
+    {"an unattended remap line of their own", "unattended remap line", "unattended remap lines"},
+    {"a product line of their own", "product line", "product lines"},
+    {"an ANSI translation line of their own", "ANSI translation line", "ANSI translation lines"},
+    {"a line of their own and skipped", "skipped", "skipped"},
+}};
+
+// Builds a text from parts; what does not fit is cut off.
+struct TextBuilder {
+    WarningText& out;
+    std::size_t used = 0;
+};
+
+void append(TextBuilder& builder, const char* text) {
+    std::size_t room = sizeof builder.out.text - builder.used;
+    int written = std::snprintf(builder.out.text + builder.used, room, "%s", text);
+    builder.used += std::min(static_cast<std::size_t>(written), room - 1);
+}
+
+void append(TextBuilder& builder, std::int64_t number) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%" PRId64, number);
+    append(builder, digits);
 }
 
 // The words of the warnings that name no value of their own.
@@ -70,17 +96,58 @@ const char* fixed_text(const SourceWarning& w) {
     }
 }
 
+// One warning for the whole line: how much was cut off, and what the
+// pieces it was read as were taken as.
 void put_cut(WarningText& out, const SourceWarning& w) {
-    if (const char* kind = line_kind(w.kind))
-        std::snprintf(out.text, sizeof out.text,
-                      "warning: line is longer than 253 bytes: columns %" PRId64 " to %" PRId64
-                      " are read as %s of their own; keep lines to 252 characters",
-                      w.number, w.other, kind);
-    else
-        std::snprintf(out.text, sizeof out.text,
-                      "warning: line is longer than 253 bytes: columns %" PRId64 " to %" PRId64
-                      " are read as a line of their own and skipped; keep lines to 252 characters",
-                      w.number, w.other);
+    const std::array<std::int64_t, piece_kinds>& taken = w.pieces->taken_as;
+    std::int64_t pieces = 0;
+    std::size_t kinds = 0;
+    std::size_t last_kind = 0;
+    for (std::size_t kind = 0; kind < piece_kinds; ++kind) {
+        if (taken[kind] == 0) continue;
+        pieces += taken[kind];
+        ++kinds;
+        last_kind = kind;
+    }
+    TextBuilder text{out};
+    append(text, "warning: line is longer than 253 bytes: columns ");
+    append(text, w.number);
+    append(text, " to ");
+    append(text, w.other);
+    append(text, " are read as ");
+    if (pieces == 1) {
+        append(text, piece_words[last_kind].alone);
+    } else {
+        append(text, pieces);
+        append(text, " lines of their own, of up to 253 bytes each");
+        append(text, kinds == 1 ? ", all " : ": ");
+        std::size_t listed = 0;
+        for (std::size_t kind = 0; kind < piece_kinds; ++kind) {
+            if (taken[kind] == 0) continue;
+            if (kinds == 1) {
+                append(text, piece_words[kind].plural);
+                break;
+            }
+            if (listed++ > 0) append(text, listed == kinds ? " and " : ", ");
+            append(text, taken[kind]);
+            append(text, " ");
+            append(text, taken[kind] == 1 ? piece_words[kind].singular : piece_words[kind].plural);
+        }
+    }
+    append(text, "; keep lines to 252 characters");
+}
+
+// A letter that names a control byte in C and in shells names none here;
+// the hint gives the byte that was most likely meant.
+const char* meant_control_byte(std::uint8_t escaped) {
+    switch (escaped) {
+    case 'a': return "the bell as '\\x07'";
+    case 'e': return "Esc as '\\x1b'";
+    case 'f': return "a form feed as '\\x0c'";
+    case 't': return "a tab as '\\x09'";
+    case 'v': return "a vertical tab as '\\x0b'";
+    default: return nullptr;
+    }
 }
 
 void put_unknown_escape(WarningText& out, std::uint8_t escaped) {
@@ -89,11 +156,14 @@ void put_unknown_escape(WarningText& out, std::uint8_t escaped) {
                       "warning: '\\%c' is no escape and gives '%c': octal escapes begin with "
                       "\\0, as in '\\033'",
                       escaped, escaped);
+    else if (const char* meant = meant_control_byte(escaped))
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: '\\%c' is no escape and gives '%c'; write %s", escaped, escaped,
+                      meant);
     else if (escaped > ' ' && escaped < 127)
         std::snprintf(out.text, sizeof out.text,
-                      "warning: '\\%c' is no escape and gives '%c'; drop the backslash, or write "
-                      "the byte in hexadecimal, as '\\x09' for a tab",
-                      escaped, escaped);
+                      "warning: '\\%c' is no escape and gives '%c'; drop the backslash", escaped,
+                      escaped);
     else
         std::snprintf(out.text, sizeof out.text,
                       "warning: a backslash before byte %d is no escape and gives that byte; "
@@ -252,12 +322,19 @@ void put_valued(WarningText& out, const SourceWarning& w) {
                       w.number);
         break;
     case SourceEvent::count_declared_here:
-        std::snprintf(out.text, sizeof out.text, "note: %" PRId64 " messages declared here",
-                      w.number);
+        std::snprintf(out.text, sizeof out.text, "note: %" PRId64 " %s declared here", w.number,
+                      w.number == 1 ? "message" : "messages");
         break;
     case SourceEvent::first_past_count:
         std::snprintf(out.text, sizeof out.text,
                       "note: first message past the declared count of %" PRId64, w.number);
+        break;
+    case SourceEvent::text_after_ctrl_z:
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: a Ctrl-Z (byte 26) ends the source here: %" PRId64
+                      " %s of text after it %s not read; delete the Ctrl-Z to have %s read",
+                      w.number, w.number == 1 ? "line" : "lines", w.number == 1 ? "is" : "are",
+                      w.number == 1 ? "it" : "them");
         break;
     case SourceEvent::control_bytes:
         std::snprintf(out.text, sizeof out.text,

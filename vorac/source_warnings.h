@@ -4,11 +4,13 @@
 // words for each are here, the same for whoever receives them.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 enum class SourceEvent : std::uint8_t {
-    line_cut,               // column..other: the rest of a long line; kind: taken as, 0 skipped
+    line_cut,               // number..other: the columns cut off; pieces: how they were taken
     empty_message,          // an L line after the header line with no text
     header_without_number,  // the header line does not start with a number
     header_count_zero,      // the header line declares 0
@@ -31,6 +33,7 @@ enum class SourceEvent : std::uint8_t {
     ansi_table_full,      // number: bytes
     count_declared_here,  // note; number: the declared count
     first_past_count,     // note; number: the declared count
+    text_after_ctrl_z,    // number: the lines after the Ctrl-Z that hold text
     zero_byte,            // the file holds a zero byte
     control_bytes,        // the start of the file is full of control bytes
     utf16_text,           // a zero byte or control bytes; number: the mark, 0xfffe or 0xfeff
@@ -39,19 +42,35 @@ enum class SourceEvent : std::uint8_t {
     not_in_code_page,     // error; number: the character; other: the code page
 };
 
+// The pieces that the rest of a line longer than 253 bytes was read as, by
+// the kind that each piece's first byte gave it.
+enum class PieceKind : std::uint8_t { message, terminal, unattended, product, ansi, skipped };
+inline constexpr std::size_t piece_kinds = 6;
+
+struct CutPieces {
+    std::array<std::int64_t, piece_kinds> taken_as{};  // by PieceKind
+};
+
 struct SourceWarning {
     SourceEvent event;
     std::int64_t line;
     std::int64_t number = 0;
     std::int64_t other = 0;
     std::uint8_t kind = 0;
-    std::string_view written{};  // valid during the report only
+    std::string_view written{};         // valid during the report only
+    const CutPieces* pieces = nullptr;  // line_cut; valid during the report only
 };
 
 // Receives the warnings of one read, in the order in which they arise.
 class SourceWarnings {
 public:
     virtual void report(const SourceWarning& warning) = 0;
+
+    // The physical lines of the header line and of each message counted,
+    // by its number from 0, as they are read: for a receiver that speaks of
+    // messages after the read. Most need neither.
+    virtual void header_read(std::int64_t /*line*/) {}
+    virtual void message_read(std::int64_t /*number*/, std::int64_t /*line*/) {}
 
 protected:
     ~SourceWarnings() = default;

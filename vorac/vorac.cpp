@@ -2,22 +2,25 @@
 // messages, key remaps, product names and ANSI translations and writes the
 // binary language file that Quorvane loads.
 //
-//   VORAC [--code-page=N] [--] language_file_name output_file_name
+//   VORAC [--code-page=N] [--reference=FILE] [--] language_file_name output_file_name
 //   VORAC --help | -h | -? | /?
 //   VORAC --version
 //
 // Exit status: 0 written, 230 the file could not be written, 240 the source
-// could not be read or failed its checks, 250 out of memory, 255 bad usage.
+// could not be read or failed its checks, or the reference could not be read
+// or does not match, 250 out of memory, 255 bad usage.
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <span>
 
+#include "check_translation.h"
 #include "code_pages.h"
 #include "language_tables.h"
 #include "leading_options.h"
+#include "message_lines.h"
 #include "printed_warnings.h"
 #include "read_language_source.h"
+#include "read_reference.h"
 #include "write_language_file.h"
 
 namespace {
@@ -25,6 +28,13 @@ namespace {
 std::uint8_t* obtain_zeroed_block(std::size_t size) {
     return new (std::nothrow) std::uint8_t[size]();
 }
+
+// Windows has no man: there the manual pages lie as text beside the programs.
+#if defined(_WIN32)
+#define VORAC_MANUAL "manual\\VORAC.txt in the folder of VORAC.exe"
+#else
+#define VORAC_MANUAL "man VORAC"
+#endif
 
 constexpr const char* help =
     "Quorvane Language File Compiler Version 2.50\n"
@@ -40,6 +50,12 @@ constexpr const char* help =
     "                          Western Europe, 850, 852, 866 and others elsewhere\n"
     "        VORAC -- language_file_name output_file_name\n"
     "                          the same, for a file name that begins with --\n"
+    "        VORAC --reference=FILE language_file_name output_file_name\n"
+    "                          the same, and checks the source, a translation,\n"
+    "                          against FILE, the language file it translates\n"
+    "                          (compiled or its source): printf conversions that\n"
+    "                          would misread the arguments are errors, and a line\n"
+    "                          on standard error counts the messages translated\n"
     "        VORAC --help      this help (also -h, -? or /?)\n"
     "        VORAC --version   the version\n"
     "\n"
@@ -49,16 +65,22 @@ constexpr const char* help =
     "Exit status:\n"
     "  0    the language file was written\n"
     "  230  the language file could not be written\n"
-    "  240  the source could not be read or was refused; nothing was written\n"
+    "  240  the source could not be read or was refused, or the reference could\n"
+    "       not be read or was not matched; nothing was written\n"
     "  250  not enough memory\n"
     "  255  wrong command line\n"
     "\n"
-    "The source, the reports and the statuses in full: man VORAC\n";
+    "The source, the reports and the statuses in full: " VORAC_MANUAL "\n";
 
 bool asks_for_help(const char* argument) {
     for (const char* request : {"--help", "-h", "-?", "/?"})
         if (std::strcmp(argument, request) == 0) return true;
     return false;
+}
+
+MessageSet reference_messages(const char* path, const Reference& reference) {
+    if (reference.is_compiled) return compiled_messages(path, reference.compiled.messages);
+    return source_messages(path, reference.tables, reference.lines);
 }
 
 }  // namespace
@@ -75,7 +97,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::fputs("Quorvane Language File Compiler Version 2.50\n\n", stderr);
-    LeadingOption options[] = {{"--code-page"}};
+    LeadingOption options[] = {{"--code-page"}, {"--reference"}};
     int first = take_leading_options("VORAC", argc, argv, options);
     const char* page_asked = options[0].value;
     const CodePage* code_page = page_asked != nullptr ? code_page_named(page_asked) : nullptr;
@@ -89,18 +111,32 @@ int main(int argc, char** argv) {
     }
     const char* source_path = argv[first];
     const char* output_path = argv[first + 1];
+    const char* reference_path = options[1].value;
     LanguageTables tables;
     if (create_language_tables(tables, obtain_zeroed_block) != 0) return 250;
+    Reference reference;
+    if (reference_path != nullptr &&
+        create_language_tables(reference.tables, obtain_zeroed_block) != 0)
+        return 250;
     PrintedWarnings warnings(source_path, stderr);
+    MessageLines lines(&warnings);
     try {
-        std::int16_t read = read_language_source(
-            source_path, code_page != nullptr ? code_page_number(*code_page) : 0, tables, warnings);
+        std::uint16_t page_number = code_page != nullptr ? code_page_number(*code_page) : 0;
+        if (reference_path != nullptr && read_reference(reference_path, reference) != 0) return 240;
+        std::int16_t read = read_language_source(source_path, page_number, tables, lines);
+        bool checked = read == 0 && reference_path != nullptr;
+        TranslationCounts counts;
+        if (checked)
+            counts = check_translation(source_messages(source_path, tables, lines),
+                                       reference_messages(reference_path, reference), warnings);
         warnings.print_hidden_count();
-        if (read != 0) return 240;
+        if (checked) print_translation_summary(source_path, counts, stderr);
+        if (read != 0 || counts.errors != 0) return 240;
         if (write_language_file(output_path, tables, source_path) != 0) return 230;
     } catch (const std::bad_alloc&) {
-        // Only the few bytes of the output's path names are obtained after
-        // the tables; without them nothing has been written yet.
+        // Only a compiled reference, as it is read, and the few bytes of the
+        // output's path names are obtained after the tables; without them
+        // nothing has been written yet.
         std::fputs("Unable to allocate memory\n", stderr);
         return 250;
     }

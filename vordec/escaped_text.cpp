@@ -24,8 +24,7 @@ bool is_undefined(const CodePage* code_page, std::uint8_t byte) {
 
 // A numeric escape takes every digit after it, so it is written in the base
 // whose digits the next byte is not. A next byte that is an octal digit is
-// a digit of both bases; it is escaped itself, and its backslash ends this
-// escape.
+// a digit of both bases; it is escaped itself, which ends this escape.
 std::string numeric_escape(std::uint8_t byte, int next) {
     constexpr const char* digits = "0123456789abcdef";
     bool next_is_digit_of_hexadecimal_only = is_hexadecimal_digit(next) && !is_octal_digit(next);
@@ -39,7 +38,7 @@ std::string numeric_escape(std::uint8_t byte, int next) {
 }  // namespace
 
 std::string escaped_text(const std::string& text, TextKind kind, Escaping escaping,
-                         bool line_is_cut, const CodePage* code_page) {
+                         const CodePage* code_page) {
     const bool readable = escaping == Escaping::readable;
     std::string out;
     out.reserve(text.size());
@@ -47,26 +46,23 @@ std::string escaped_text(const std::string& text, TextKind kind, Escaping escapi
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         const int next = i + 1 < text.size() ? static_cast<std::uint8_t>(text[i + 1]) : no_byte;
-        const bool last = next == no_byte;
-        const bool follows_numeric_escape = after_numeric_escape;
+        // A digit that would run on the numeric escape before it is an
+        // escape of its own.
+        const bool runs_on_escape = after_numeric_escape && is_octal_digit(byte);
         after_numeric_escape = false;
-        if (follows_numeric_escape && is_octal_digit(byte)) {
-            // The shortest form drops the backslash before a digit that
-            // starts no escape; the readable one names the byte.
-            if (readable) {
-                out += numeric_escape(byte, next);
-                after_numeric_escape = true;
-            } else {
-                out += '\\';
-                out += static_cast<char>(byte);
-            }
+        if (runs_on_escape && !readable && byte != '0') {
+            // A backslash before a digit from 1 to 7 starts no escape and is
+            // dropped, which is the shortest way to end the escape before;
+            // "\0" would start an octal escape, so a 0 is named as a byte.
+            out += '\\';
+            out += static_cast<char>(byte);
         } else if (byte == '\\') {
             out += "\\\\";
         } else if (byte == ';') {
             out += "\\;";
         } else if (byte == '\n') {
             out += "\\n";
-        } else if (byte == '\r' && (readable || (last && !line_is_cut))) {
+        } else if (byte == '\r' && readable) {
             out += "\\r";
         } else if (kind == TextKind::ansi && byte == ' ') {
             out += "\\b";
@@ -77,9 +73,10 @@ std::string escaped_text(const std::string& text, TextKind kind, Escaping escapi
             out.append(text.size() - i - 1, '.');
             break;
         } else if (kind == TextKind::ansi && byte == 0) {
+            // Only zero bytes follow, each an escape of its own.
             out += "\\0";
             after_numeric_escape = true;
-        } else if (byte == ctrl_z || (readable && is_control_byte(byte)) ||
+        } else if (runs_on_escape || byte == ctrl_z || (readable && is_control_byte(byte)) ||
                    is_undefined(code_page, byte)) {
             out += numeric_escape(byte, next);
             after_numeric_escape = true;

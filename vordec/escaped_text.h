@@ -16,12 +16,16 @@ enum class TextKind { message, ansi };
 
 enum class Escaping {
     readable,  // as a person writes it: control bytes and carriage returns as escapes
-    shortest,  // escapes only for what the line cannot hold; fits the most into a line
+    // Escapes only for what the line cannot hold; fits the most into a line.
+    // A carriage return at the end stays as it is, so the line must end with
+    // a second one before its line feed (`line_end_after`).
+    shortest,
 };
 
-// `line_is_cut`: the line ends by being cut at its 253rd byte rather than
-// at a line feed, so a carriage return at its end stays. With a code page,
-// which the source's texts are written in, a byte that the page leaves
-// undefined is escaped too, as no character stands for it.
+// No escape written runs into the bytes after it: a numeric escape is never
+// followed by a digit of its base, and a "\0" never stands before one but
+// as the start of an octal escape. With a code page, which the source's
+// texts are written in, a byte that the page leaves undefined is escaped
+// too, as no character stands for it.
 std::string escaped_text(const std::string& text, TextKind kind, Escaping escaping,
-                         bool line_is_cut = false, const CodePage* code_page = nullptr);
+                         const CodePage* code_page = nullptr);

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr char ctrl_z = 26;
-constexpr int no_owner = -2;
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 bool is_white_space(char byte) { return byte == ' ' || (byte >= 9 && byte <= 13); }
@@ -63,8 +62,9 @@ bool starts_with_number(const std::string& text) {
 
 // The line that sets `code` to `text`: "P<code> <text>" as a person writes
 // it, or, where that is too long, without the blank, which only a text
-// starting with a digit needs, or for code 0 without the number at all; a
-// form of the full 253 bytes is cut there. Empty when no form fits.
+// starting with a digit needs, or for code 0 without the number at all. A
+// line may fill all 253 bytes, its line feed after them. Empty when no form
+// fits.
 std::string product_line(int code, const std::string& text) {
     const std::string number = std::to_string(code);
     std::vector<std::string> forms;
@@ -75,18 +75,13 @@ std::string product_line(int code, const std::string& text) {
         if (!is_digit(text.front())) forms.push_back("P" + number + text);
         if (code == 0 && !starts_with_number(text)) forms.push_back("P" + text);
     }
-    // Only the carriage return right before the line feed is dropped, so
-    // one at the end of the text stays when the line ends with CR LF.
-    const std::string line_end = !text.empty() && text.back() == '\r' ? "\r\n" : "\n";
     std::string line;
-    if (forms.front().size() + 1 <= max_source_line_bytes) {
-        line = forms.front() + line_end;
+    if (forms.front().size() <= max_source_line_bytes) {
+        line = forms.front() + line_end_after(text);
     } else {
         for (const std::string& form : forms)
-            if (line.empty() && form.size() + 1 <= max_source_line_bytes)
-                line = shortest_source_line(form + line_end);
-        for (const std::string& form : forms)
-            if (line.empty() && form.size() == max_source_line_bytes) line = cut_source_line(form);
+            if (line.empty() && form.size() <= max_source_line_bytes)
+                line = shortest_source_line(form + line_end_after(text));
     }
     if (!line.empty() && holds_control_bytes(text))
         line =
@@ -99,7 +94,7 @@ struct Planner {
     const CodePage* code_page;
     std::vector<ProductLine>& lines;
     std::vector<std::string>& faults;
-    std::vector<int> owner;  // the code that addresses each text of the block
+    std::vector<std::vector<int>> owners;  // the codes that address each text of the block
 };
 
 // Adds the line for a text that its code keeps; false with a fault when
@@ -128,11 +123,12 @@ bool add_replaced_line(Planner& p, std::size_t index, const std::string& who) {
         p.faults.push_back(who + ": the text " + reason);
         return false;
     }
-    for (std::size_t later = index + 1; later < p.owner.size(); ++later) {
-        if (p.owner[later] == no_owner) continue;
-        std::string line = product_line(p.owner[later], text);
+    for (std::size_t later = index + 1; later < p.owners.size(); ++later) {
+        if (p.owners[later].empty()) continue;
+        const int code = p.owners[later].front();
+        std::string line = product_line(code, text);
         if (line.empty()) continue;
-        p.lines.push_back({p.owner[later], line, true});
+        p.lines.push_back({code, line, true});
         return true;
     }
     for (std::size_t code = 0; code < product_code_count; ++code) {
@@ -175,36 +171,27 @@ std::int16_t plan_product_lines(const CompiledFile& file, const CodePage* code_p
     lines.clear();
     const std::vector<BlockText>& texts = file.product_texts;
     if (texts.empty()) return 0;
-    Planner p{file, code_page, lines, faults, std::vector<int>(texts.size(), no_owner)};
-    bool all_written = true;
-    for (std::size_t code = 0; code < product_code_count; ++code) {
-        std::size_t index = file.product_text_of[code];
-        if (index == 0) continue;
-        if (p.owner[index] == no_owner) {
-            p.owner[index] = static_cast<int>(code);
-            continue;
-        }
-        faults.push_back("product code " + std::to_string(code) + ": its text at offset " +
-                         std::to_string(texts[index].offset) + " is that of product code " +
-                         std::to_string(p.owner[index]) +
-                         " too, and every P line stores a copy of its own");
-        all_written = false;
-    }
-    all_written &= add_first_line(p);
+    Planner p{file, code_page, lines, faults, std::vector<std::vector<int>>(texts.size())};
+    for (std::size_t code = 0; code < product_code_count; ++code)
+        if (file.product_text_of[code] != 0)
+            p.owners[file.product_text_of[code]].push_back(static_cast<int>(code));
+    bool all_written = add_first_line(p);
     for (std::size_t index = 1; index < texts.size(); ++index) {
-        const int code = p.owner[index];
-        if (code == no_owner) {
+        if (p.owners[index].empty())
             all_written &= add_replaced_line(p, index,
                                              "the product text at offset " +
                                                  std::to_string(texts[index].offset) +
                                                  ", which no code addresses");
-        } else if (texts[index].bytes.empty()) {
-            faults.push_back("product code " + std::to_string(code) +
-                             ": the text is empty, and a P line without text stores none");
-            all_written = false;
-        } else {
-            all_written &=
-                add_own_line(p, code, texts[index].bytes, "product code " + std::to_string(code));
+        // A text shared by several codes is written for each of them.
+        for (int code : p.owners[index]) {
+            const std::string who = "product code " + std::to_string(code);
+            if (texts[index].bytes.empty()) {
+                faults.push_back(who +
+                                 ": the text is empty, and a P line without text stores none");
+                all_written = false;
+            } else {
+                all_written &= add_own_line(p, code, texts[index].bytes, who);
+            }
         }
     }
     return all_written ? 0 : -1;

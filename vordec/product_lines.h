@@ -3,10 +3,11 @@
 // numbered text after it in the order of its line, one copy per line; a
 // code without a text of its own addresses offset 0. So the first text of
 // the block becomes the P-1 line, and each later text a line for the code
-// that addresses it, in block order. A text that no code addresses was
-// replaced by a later line for its code; it gets a line for a code whose
-// own line comes later, or for a code that addresses offset 0 followed by
-// an empty line for that code, which sends it back to offset 0.
+// that addresses it, in block order; a text that several codes address, in
+// a file from elsewhere, a line for each of them. A text that no code
+// addresses was replaced by a later line for its code; it gets a line for a
+// code whose own line comes later, or for a code that addresses offset 0
+// followed by an empty line for that code, which sends it back to offset 0.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
-// The lines of a language source: at most 253 bytes each, the line feed
-// included. A longer line is cut after its 253rd byte, and every piece is a
-// line of its own, handled by its own first byte.
+// The lines of a language source. The compiler reads at most 253 bytes at a
+// time, the line feed included; a longer line is cut after its 253rd byte,
+// and every piece is a line of its own, handled by its own first byte. A
+// line of 253 bytes leaves only its line feed to the next read, an empty
+// line that is skipped without a warning, so a text may fill all 253.
 #pragma once
 
 #include <cstddef>
@@ -8,13 +10,11 @@
 
 inline constexpr std::size_t max_source_line_bytes = 253;
 
-// A text one byte longer than a line ended by a line feed can hold still
-// fits into a line of the full 253 bytes that is cut there: the ";" after
-// it becomes a comment line of its own, and no carriage return at its end
-// is taken for part of a line end. A comment before it says so.
-inline std::string cut_source_line(const std::string& bytes) {
-    return "; the next line fills all 253 bytes a line holds and is cut before its \";\"\n" +
-           bytes + ";\n";
+// Only the carriage return right before the line feed is dropped, so a
+// line whose last byte is a carriage return of its own ends with a second
+// one.
+inline std::string line_end_after(const std::string& bytes) {
+    return !bytes.empty() && bytes.back() == '\r' ? "\r\n" : "\n";
 }
 
 // A line in a form other than the readable one, which may look odd: only

@@ -37,6 +37,13 @@ constexpr int status_no_memory = 250;
 // byte more is enough to know that a file is longer than any it writes.
 constexpr std::size_t read_limit = 55984 + 1;
 
+// Windows has no man: there the manual pages lie as text beside the programs.
+#if defined(_WIN32)
+#define VORDEC_MANUAL "manual\\vordec.txt in the folder of vordec.exe"
+#else
+#define VORDEC_MANUAL "man vordec"
+#endif
+
 constexpr const char* usage = "Usage: vordec language_file [source_file]\n";
 constexpr const char* help =
     "vordec decompiles a Quorvane language file: it reads the compiled file that\n"
@@ -65,7 +72,7 @@ constexpr const char* help =
     "    5  source_file cannot be written\n"
     "  250  out of memory\n"
     "\n"
-    "More in man vordec.\n";
+    "More in " VORDEC_MANUAL ".\n";
 
 bool is_help_request(const char* argument) {
     for (const char* request : {"--help", "-h", "-?", "/?"})
@@ -159,7 +166,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("vordec " VORDEC_VERSION);
+        std::fputs("vordec (vorac_tools) " VORDEC_VERSION "\n", stdout);
         return 0;
     }
     LeadingOption options[] = {{"--code-page"}};

@@ -66,6 +66,37 @@ std::string name_for_comment(const std::string& name, const CodePage* code_page)
     return shown;
 }
 
+// How the compiler's layout of the file's tables would differ from the
+// file's own: it stores the messages end to end in number order, and a
+// copy of each product text for each code that has one of its own.
+struct LayoutDifferences {
+    bool messages_shared = false;
+    bool messages_reordered = false;
+    bool products_shared = false;
+};
+
+LayoutDifferences layout_differences(const CompiledFile& file) {
+    LayoutDifferences differences;
+    std::vector<bool> used(file.message_texts.size(), false);
+    std::size_t next_new = 0;
+    for (std::size_t text : file.message_text_of) {
+        if (used[text]) {
+            differences.messages_shared = true;
+            continue;
+        }
+        used[text] = true;
+        differences.messages_reordered |= text != next_new++;
+    }
+    std::vector<bool> owned(file.product_texts.size(), false);
+    for (std::size_t text : file.product_text_of) {
+        // Every code without a text of its own addresses the first one.
+        if (text == no_product_text || text == 0) continue;
+        differences.products_shared |= owned[text];
+        owned[text] = true;
+    }
+    return differences;
+}
+
 void write_head(const CompiledFile& file, const std::string& origin, const CodePage* code_page,
                 std::string& out) {
     out += "; Quorvane language source, decompiled by vordec from " +
@@ -85,44 +116,55 @@ void write_head(const CompiledFile& file, const std::string& origin, const CodeP
            std::to_string(file.product_text_bytes) + " bytes, " +
            counted(file.ansi_entries.size(), "ANSI translation", "ANSI translations") + " in " +
            std::to_string(file.ansi_byte_count) + " bytes\n";
-    if (file.message_base == compiler_message_base && file.product_base == compiler_product_base)
-        return;
     if (file.message_base != compiler_message_base)
         out += "; The original file bases its message texts at " + text_address(file.message_base) +
                ", VORAC at " + text_address(compiler_message_base) + ".\n";
     if (file.product_base != compiler_product_base)
         out += "; The original file bases its product texts at " + text_address(file.product_base) +
                ", VORAC at " + text_address(compiler_product_base) + ".\n";
-    out +=
-        "; So the file that VORAC compiles from this source differs from the original\n"
-        "; in its text addresses only.\n";
+    const LayoutDifferences differences = layout_differences(file);
+    if (differences.messages_shared)
+        out += "; The original file stores one text for several messages.\n";
+    if (differences.messages_reordered)
+        out += "; The original file stores its message texts in another order than the messages.\n";
+    if (differences.products_shared)
+        out += "; The original file stores one text for several product codes.\n";
+    if (differences.messages_shared || differences.messages_reordered ||
+        differences.products_shared)
+        out +=
+            "; The file that VORAC compiles from this source stores each text once per use\n"
+            "; and in source order, so its layout differs while its tables are the same.\n";
+    else if (file.message_base != compiler_message_base ||
+             file.product_base != compiler_product_base)
+        out +=
+            "; So the file that VORAC compiles from this source differs from the original\n"
+            "; in its text addresses only.\n";
 }
 
 // The line that holds `text` after `prefix`, readable where it fits, else
-// in its shortest form, else as a line cut after its 253rd byte. Empty when
-// nothing fits.
+// in its shortest form; it may fill all 253 bytes, its line feed after them.
+// The bytes are counted as the compiler reads them, in the code page where
+// there is one, before the line is written in UTF-8. Empty when neither fits.
 std::string text_line(const std::string& prefix, const std::string& text, TextKind kind,
                       const CodePage* code_page) {
-    const std::size_t room = max_line_bytes - prefix.size() - 1;
-    std::string readable = escaped_text(text, kind, Escaping::readable, false, code_page);
+    const std::size_t room = max_line_bytes - prefix.size();
+    std::string readable = escaped_text(text, kind, Escaping::readable, code_page);
     // Blanks at the end of a message stay in view, and in the line when an
     // editor strips trailing blanks, before a ";" that ends the text.
     const bool ends_in_blank =
         !readable.empty() && (readable.back() == ' ' || readable.back() == '\t');
     if (ends_in_blank && readable.size() + 1 <= room) return prefix + readable + ";\n";
     if (readable.size() <= room) return prefix + readable + "\n";
-    std::string shortest = escaped_text(text, kind, Escaping::shortest, false, code_page);
-    if (shortest.size() <= room) return shortest_source_line(prefix + shortest + "\n");
-    if (shortest.size() == room + 1) return cut_source_line(prefix + shortest);
-    std::string cut = escaped_text(text, kind, Escaping::shortest, true, code_page);
-    if (cut.size() == room + 1) return cut_source_line(prefix + cut);
+    std::string shortest = escaped_text(text, kind, Escaping::shortest, code_page);
+    if (shortest.size() <= room)
+        return shortest_source_line(prefix + shortest + line_end_after(shortest));
     return "";
 }
 
 std::string too_long(const std::string& text, TextKind kind, std::size_t room,
                      const CodePage* code_page) {
     return "the text of " + std::to_string(text.size()) + " bytes takes " +
-           std::to_string(escaped_text(text, kind, Escaping::shortest, false, code_page).size()) +
+           std::to_string(escaped_text(text, kind, Escaping::shortest, code_page).size()) +
            " once escaped, more than the " + std::to_string(room) + " a line holds";
 }
 
@@ -142,6 +184,14 @@ void write_messages(const CompiledFile& file, const CodePage* code_page, std::st
                              too_long(text, TextKind::message, max_line_bytes - 1, code_page));
         out += in_utf8(code_page, line);
     }
+    std::vector<bool> addressed(file.message_texts.size(), false);
+    for (std::size_t text : file.message_text_of) addressed[text] = true;
+    for (std::size_t text = 0; text < addressed.size(); ++text)
+        if (!addressed[text])
+            faults.push_back("the message text at offset " +
+                             std::to_string(file.message_texts[text].offset) +
+                             ", which no message addresses: every text that an L line stores "
+                             "belongs to a message");
 }
 
 void write_remaps(const std::vector<CompiledRemap>& remaps, char kind, const char* title,

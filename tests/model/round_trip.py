@@ -10,11 +10,11 @@ the seed), compiles each with VORAC, and for every source that compiles,
 decompiles the file with vordec and compiles the decompiled source again.
 The second file must equal the first byte for byte, and vordec must exit 0.
 The second compile must print nothing on standard error but the banner,
-unless vordec had to write a line that the compiler may warn about (a line
-cut after 253 bytes, one in its shortest form, a product line replaced by a
-later one, a product name with control bytes), which it marks with a comment
-starting "; the next line" or "; replaced by", or unless the texts are UTF-8,
-which vordec keeps as they stand. With --emulator, both
+unless vordec had to write a line that the compiler may warn about (one in
+its shortest form, a product line replaced by a later one, a product name
+with control bytes), which it marks with a comment starting "; the next
+line" or "; replaced by", or unless the texts are UTF-8, which vordec keeps
+as they stand. With --emulator, both
 programs are started through that program, such as Wine for a Windows build.
 Every source that breaks the round trip is saved under the save directory;
 the exit status is 1 if any did.
@@ -24,6 +24,7 @@ from __future__ import annotations
 
 import argparse
 import os
+import re
 import sys
 from pathlib import Path
 
@@ -63,20 +64,26 @@ def round_trip(vorac: list[str], vordec: list[str], source: bytes) -> list[str] 
 
 
 def announced(warning: bytes, lines: list[bytes]) -> bool:
-    """Whether vordec saw the warning coming and said so in a comment before
-    its line, or, for a product line replaced by the next one, before the
-    line replaced."""
+    """Whether vordec saw the warning coming and said so in the comments right
+    above its line, or, for a product line replaced by a later one or the
+    note that points at it, in a comment for that code."""
     if warning.startswith(b"second.src: ") and warning.endswith(b" not shown"):
         return True
     if b"warning: the source is UTF-8 text" in warning:
         return True
     number = int(warning.split(b":")[1])
-
-    def comment_at(line: int) -> bool:
-        return 1 <= line <= len(lines) and lines[line - 1].startswith(
-            (b"; the next line", b"; replaced by"))
-
-    return comment_at(number - 1) or (b"is given again" in warning and comment_at(number - 2))
+    # The comments right above a line may announce it in any order.
+    above = number - 2
+    while 0 <= above < len(lines) and lines[above].startswith(b"; "):
+        if lines[above].startswith((b"; the next line", b"; replaced by")):
+            return True
+        above -= 1
+    given = re.search(rb"product code (-?\d+) (?:is given again|was given here)", warning)
+    if given is None:
+        return False
+    # A note points back at a line that the warning after it replaces.
+    replaced = b"; replaced by a later line for code " + given.group(1) + b","
+    return any(line.startswith(replaced) for line in lines)
 
 
 def main() -> int:

@@ -1,0 +1,463 @@
+// VORAC --reference as a program: a translation checked against the file
+// it translates, compiled or as its source, with every error, warning and
+// note at its line, the summary line, the status, and the output file
+// written or kept.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "address_sanitizer.h"
+#include "process.h"
+
+namespace {
+
+const std::string vorac = VORAC_PATH;
+const std::string banner = "Quorvane Language File Compiler Version 2.50\n\n";
+const std::string usage = "Usage : VORAC language_file_name output_file_name\n";
+const std::string previous_output = "the previous compiled file\n";
+
+#if defined(FAILING_MALLOC_PATH)
+const char* const failing_malloc = FAILING_MALLOC_PATH;
+#else
+const char* const failing_malloc = nullptr;
+#endif
+
+using Messages = std::vector<std::string>;
+
+// The reference's header line is line 3 and message i stands at line 4 + i.
+std::string reference_source(const Messages& messages) {
+    std::string source = "; English\n; the messages\nL" + std::to_string(messages.size()) + "\n";
+    for (const std::string& message : messages) source += "L" + message + "\n";
+    return source;
+}
+
+// The translation's header line is line 2 and message i stands at line 3 + i;
+// without messages it has no header line.
+std::string translation_source(const Messages& messages) {
+    std::string source = "; Deutsch\n";
+    if (!messages.empty()) source += "L" + std::to_string(messages.size()) + "\n";
+    for (const std::string& message : messages) source += "L" + message + "\n";
+    return source;
+}
+
+// Findings are written "T3: TEXT" for line 3 of the translation, "T: TEXT"
+// for the translation as a whole and "R4: TEXT" for line 4 of the reference,
+// which for a compiled reference is the file as a whole.
+std::string finding_line(const std::string& finding, const std::string& reference) {
+    std::size_t colon = finding.find(':');
+    std::string line = finding.substr(1, colon - 1);
+    std::string file = finding[0] == 'T' ? "de.src" : reference;
+    bool has_line = !line.empty() && !(finding[0] == 'R' && reference == "en.lng");
+    return file + (has_line ? ":" + line : "") + finding.substr(colon) + "\n";
+}
+
+struct ReferenceCase {
+    const char* name;
+    Messages reference;
+    Messages translation;
+    std::vector<std::string> findings;
+    const char* summary;  // after "de.src: "
+    int status;
+};
+
+// Runs the check with the reference as a source and compiled from it: the
+// findings are the same, but for where the notes point.
+void expect_findings(const ReferenceCase& c) {
+    TempDir dir;
+    write_file(dir.file("en.src"), reference_source(c.reference));
+    write_file(dir.file("de.src"), translation_source(c.translation));
+    ASSERT_EQ(run_process({vorac, "en.src", "en.lng"}, {dir.path()}).status, 0);
+    ProcessResult plain = run_process({vorac, "de.src", "plain.lng"}, {dir.path()});
+    ASSERT_EQ(plain.status, 0);
+    for (const std::string reference : {"en.src", "en.lng"}) {
+        SCOPED_TRACE(reference);
+        write_file(dir.file("de.lng"), previous_output);
+        ProcessResult r =
+            run_process({vorac, "--reference=" + reference, "de.src", "de.lng"}, {dir.path()});
+        std::string expected = banner;
+        for (const std::string& finding : c.findings) expected += finding_line(finding, reference);
+        expected += std::string("de.src: ") + c.summary + "\n";
+        EXPECT_EQ(r.err, expected);
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(r.out, plain.out);
+            EXPECT_EQ(read_file(dir.file("de.lng")), read_file(dir.file("plain.lng")));
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(read_file(dir.file("de.lng")), previous_output);
+        }
+    }
+}
+
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
+
+class ReferenceCheck : public testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(ReferenceCheck, GivesItsFindingsAndStatusWithASourceOrACompiledReference) {
+    expect_findings(GetParam());
+}
+
+const std::string percent_sign = "; write '%%' for a percent sign";
+
+const ReferenceCase reference_cases[] = {
+    {"same_bytes",
+     {"Hello %s", "Bye"},
+     {"Hello %s", "Bye"},
+     {},
+     "0 translated, 2 as in the reference, 0 missing",
+     0},
+    {"translated_alike",
+     {"Connected to %s at %u baud\\n", "No carrier"},
+     {"Verbunden mit %s bei %u Baud\\n", "Keine Verbindung"},
+     {},
+     "2 translated, 0 as in the reference, 0 missing",
+     0},
+    {"string_read_as_int",
+     {"Hello %s", "Bye"},
+     {"Hallo %d", "Bye"},
+     {"T3: error: message 0: argument 1 is a string for '%s' in the reference, but '%d' reads it "
+      "as an int",
+      "R4: note: message 0 of the reference, with '%s' for argument 1"},
+     "1 translated, 1 as in the reference, 0 missing",
+     240},
+    {"int_read_as_long",
+     {"x", "%d files"},
+     {"y", "%ld Dateien"},
+     {"T4: error: message 1: argument 1 is an int for '%d' in the reference, but '%ld' reads it "
+      "as a long",
+      "R5: note: message 1 of the reference, with '%d' for argument 1"},
+     "2 translated, 0 as in the reference, 0 missing",
+     240},
+    {"double_read_as_long_double",
+     {"%.2f%% done"},
+     {"%.2Lf %% fertig"},
+     {"T3: error: message 0: argument 1 is a double for '%.2f' in the reference, but '%.2Lf' "
+      "reads it as a long double",
+      "R4: note: message 0 of the reference, with '%.2f' for argument 1"},
+     "1 translated, 0 as in the reference, 0 missing",
+     240},
+    {"pointer_read_as_pointer_to_int",
+     {"at %p"},
+     {"bei %n"},
+     {"T3: error: message 0: argument 1 is a pointer for '%p' in the reference, but '%n' reads it "
+      "as a pointer to int",
+      "R4: note: message 0 of the reference, with '%p' for argument 1"},
+     "1 translated, 0 as in the reference, 0 missing",
+     240},
+    {"precision_read_as_string",
+     {"%.*s"},
+     {"%s"},
+     {"T3: error: message 0: argument 1 is an int for the precision of '%.*s' in the reference, "
+      "but '%s' reads it as a string",
+      "R4: note: message 0 of the reference, with the precision of '%.*s' for argument 1"},
+     "1 translated, 0 as in the reference, 0 missing",
+     240},
+    // Only the first error of a message is told: after it, every argument
+    // may be off by one.
+    {"first_error_of_a_message_only",
+     {"%s %d %s"},
+     {"%d %s"},
+     {"T3: error: message 0: argument 1 is a string for '%s' in the reference, but '%d' reads it "
+      "as an int",
+      "R4: note: message 0 of the reference, with '%s' for argument 1"},
+     "1 translated, 0 as in the reference, 0 missing",
+     240},
+    {"width_as_int", {"%*d"}, {"%d %d"}, {}, "1 translated, 0 as in the reference, 0 missing", 0},
+    {"argument_where_the_reference_has_none",
+     {"Ready"},
+     {"Bereit %s"},
+     {"T3: error: message 0: the reference takes no arguments, but '%s' reads argument 1, which "
+      "the program does not give",
+      "R4: note: message 0 of the reference, which takes no arguments"},
+     "1 translated, 0 as in the reference, 0 missing",
+     240},
+    {"more_arguments_than_the_reference",
+     {"%s"},
+     {"%s %*d"},
+     {"T3: error: message 0: the reference takes 1 argument, but the width of '%*d' reads "
+      "argument 2, which the program does not give",
+      "R4: note: message 0 of the reference, which takes 1 argument"},
+     "1 translated, 0 as in the reference, 0 missing",
+     240},
+    {"fewer_arguments_than_the_reference",
+     {"%s at %u baud", "%s %u %c", "%s %u"},
+     {"Verbunden", "%s", "%s"},
+     {"T3: warning: message 0: the reference takes 2 arguments, but the translation reads none, "
+      "so arguments 1 to 2 are not shown",
+      "T4: warning: message 1: the reference takes 3 arguments, but the translation reads only 1, "
+      "so arguments 2 to 3 are not shown",
+      "T5: warning: message 2: the reference takes 2 arguments, but the translation reads only 1, "
+      "so argument 2 is not shown"},
+     "3 translated, 0 as in the reference, 0 missing",
+     0},
+    {"signed_against_unsigned",
+     {"%d", "%lx", "%c", "%i and %o"},
+     {"%u ", "%ld ", "%d ", "%X und %d"},
+     {"T3: warning: message 0: argument 1 is signed for '%d' in the reference, but '%u' reads it "
+      "as unsigned",
+      "T4: warning: message 1: argument 1 is unsigned for '%lx' in the reference, but '%ld' reads "
+      "it as signed",
+      "T6: warning: message 3: argument 1 is signed for '%i' in the reference, but '%X' reads it "
+      "as unsigned",
+      "T6: warning: message 3: argument 2 is unsigned for '%o' in the reference, but '%d' reads "
+      "it as signed"},
+     "4 translated, 0 as in the reference, 0 missing",
+     0},
+    {"unknown_conversion",
+     {"Done", "%s done", "%d%y", "%d and %s"},
+     {"Fertig %y", "%s zu 100%", "%d%z", "%d und %y"},
+     {"T3: error: message 0: conversion 1, '%y', is none that printf knows, where the reference "
+      "has no conversion" +
+          percent_sign,
+      "R4: note: message 0 of the reference, which has no conversions",
+      "T4: error: message 1: conversion 2, '%', is cut short by the end of the text, where the "
+      "reference has no conversion" +
+          percent_sign,
+      "R5: note: message 1 of the reference, which has 1 conversion",
+      "T5: error: message 2: conversion 2, '%z', is none that printf knows, where the reference "
+      "has '%y'" +
+          percent_sign,
+      "R6: note: message 2 of the reference, with '%y' as conversion 2",
+      "T6: error: message 3: conversion 2, '%y', is none that printf knows, where the reference "
+      "has '%s'" +
+          percent_sign,
+      "R7: note: message 3 of the reference, with '%s' as conversion 2"},
+     "4 translated, 0 as in the reference, 0 missing",
+     240},
+    {"unknown_conversion_as_in_the_reference",
+     {"at 100%", "%q marks", "%5y"},
+     {"bei 100%", "%q Zeichen", "%y"},
+     {},
+     "3 translated, 0 as in the reference, 0 missing",
+     0},
+    {"unknown_byte_shown_as_escape",
+     {"Done"},
+     {"Fertig %\\x01"},
+     {"T3: error: message 0: conversion 1, '%\\x01', is none that printf knows, where the "
+      "reference has no conversion" +
+          percent_sign,
+      "R4: note: message 0 of the reference, which has no conversions"},
+     "1 translated, 0 as in the reference, 0 missing",
+     240},
+    {"percent_signs_take_nothing",
+     {"%d%% done"},
+     {"%d %% fertig"},
+     {},
+     "1 translated, 0 as in the reference, 0 missing",
+     0},
+    {"closing_line_feed",
+     {"Line\\n", "Word", "Both\\n"},
+     {"Zeile", "Wort\\n", "Beide\\n"},
+     {"T3: warning: message 0 does not end with a line feed, but the reference's does",
+      "T4: warning: message 1 ends with a line feed, but the reference's does not"},
+     "3 translated, 0 as in the reference, 0 missing",
+     0},
+    {"fewer_messages",
+     {"a", "b", "c", "d"},
+     {"x", "b"},
+     {"T2: warning: the translation has 2 messages, the reference 4: messages 2 to 3 are missing"},
+     "1 translated, 1 as in the reference, 2 missing",
+     0},
+    {"one_message_missing",
+     {"a", "b"},
+     {"x"},
+     {"T2: warning: the translation has 1 message, the reference 2: message 1 is missing"},
+     "1 translated, 0 as in the reference, 1 missing",
+     0},
+    {"more_messages",
+     {"a"},
+     {"x", "y", "z"},
+     {"T2: warning: the translation has 3 messages, the reference 1: messages 1 to 2 are extra"},
+     "1 translated, 0 as in the reference, 0 missing",
+     0},
+    {"no_messages",
+     {"a", "b"},
+     {},
+     {"T: warning: the translation has no messages, the reference 2: messages 0 to 1 are missing"},
+     "0 translated, 0 as in the reference, 2 missing",
+     0},
+    {"findings_in_message_order",
+     {"%s", "%u\\n", "x", "%s"},
+     {"%s!", "%d", "y"},
+     {"T2: warning: the translation has 3 messages, the reference 4: message 3 is missing",
+      "T4: warning: message 1: argument 1 is unsigned for '%u' in the reference, but '%d' reads "
+      "it as signed",
+      "T4: warning: message 1 does not end with a line feed, but the reference's does"},
+     "3 translated, 0 as in the reference, 1 missing",
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ReferenceCheck, testing::ValuesIn(reference_cases),
+                         [](const testing::TestParamInfo<ReferenceCase>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
+// The notes point at the physical lines of a reference source, which the
+// reader's own warnings are not printed for; the translation's are.
+TEST(VoracReference, NotesPointAtTheReferencesLinesAndOnlyTheTranslationWarns) {
+    TempDir dir;
+    write_file(dir.file("en.src"), "; English\r\n?DOSL2\r\n\r\nLHello %s\\t\r\n?DOSLBye %u\r\n");
+    write_file(dir.file("de.src"), "L2\nLHallo %d\nP300 x\nLTschuess %ld\n");
+    ProcessResult r =
+        run_process({vorac, "--reference", "en.src", "de.src", "de.lng"}, {dir.path()});
+    EXPECT_EQ(r.status, 240);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              banner +
+                  "de.src:3: warning: product code 300 is outside -1 to 255: the line is ignored\n"
+                  "de.src:2: error: message 0: argument 1 is a string for '%s' in the "
+                  "reference, but '%d' reads it as an int\n"
+                  "en.src:4: note: message 0 of the reference, with '%s' for argument 1\n"
+                  "de.src:4: error: message 1: argument 1 is an int for '%u' in the reference, "
+                  "but '%ld' reads it as a long\n"
+                  "en.src:5: note: message 1 of the reference, with '%u' for argument 1\n"
+                  "de.src: 2 translated, 0 as in the reference, 0 missing\n");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"de.src", "en.src"}));
+}
+
+// A reference that cannot be read or is refused ends the run before the
+// translation is read: its reason line, status 240, and the previous output
+// as it was.
+TEST(VoracReference, ReferenceThatCannotBeReadOrIsRefusedWritesNothing) {
+    struct Case {
+        std::string reference;
+        std::string out;
+        std::string err;  // after the banner
+    };
+    const Case cases[] = {
+        {"missing.src", "", "VORAC: missing.src: No such file or directory\n"},
+        {"", "", "VORAC: : No such file or directory\n"},
+        {"folder", "", "VORAC: folder: Is a directory\n"},
+        {"short.src", "Count of 3 lines does not match 1 lines actually read\n",
+         "VORAC: short.src: refused as a reference: it does not compile\n"},
+        {"cut.lng", "", "VORAC: cut.lng: refused as a reference: offset 2: "},
+    };
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("folder"));
+    write_file(dir.file("short.src"), "L3\nLa\n");
+    write_file(dir.file("cut.lng"), std::string(3, '\0'));
+    // It warns, so that reading it would show.
+    write_file(dir.file("de.src"), "L1\nLHallo\\t\n");
+    write_file(dir.file("de.lng"), previous_output);
+    const std::vector<std::string> before = entries(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        ProcessResult r =
+            run_process({vorac, "--reference=" + c.reference, "de.src", "de.lng"}, {dir.path()});
+        EXPECT_EQ(r.status, 240);
+        EXPECT_EQ(r.out, c.out);
+        ASSERT_EQ(r.err.substr(0, banner.size() + c.err.size()), banner + c.err);
+        EXPECT_EQ(r.err.find('\n', banner.size()), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ(read_file(dir.file("de.lng")), previous_output);
+        EXPECT_EQ(entries(dir), before);
+    }
+}
+
+// A translation that fails its own checks is refused as without the
+// option, and not compared.
+TEST(VoracReference, TranslationThatDoesNotCompileIsNotCompared) {
+    TempDir dir;
+    write_file(dir.file("en.src"), "L1\nLHello %s\n");
+    write_file(dir.file("de.src"), "L2\nLHallo %d\n");
+    write_file(dir.file("de.lng"), previous_output);
+    ProcessResult r = run_process({vorac, "--reference=en.src", "de.src", "de.lng"}, {dir.path()});
+    ProcessResult alone = run_process({vorac, "de.src", "de.lng"}, {dir.path()});
+    EXPECT_EQ(r.status, 240);
+    EXPECT_EQ(r.out, alone.out);
+    EXPECT_EQ(r.err, alone.err);
+    EXPECT_EQ(read_file(dir.file("de.lng")), previous_output);
+}
+
+// Errors and their notes count among the 50 lines with the reader's
+// warnings; the count of those not shown and the summary follow them.
+TEST(VoracReference, FindingsShareTheLimitOfFiftyWithTheWarnings) {
+    TempDir dir;
+    Messages reference(30, "%s");
+    Messages translation(30, "%d");
+    write_file(dir.file("en.src"), reference_source(reference));
+    write_file(dir.file("de.src"), translation_source(translation) + "P300 x\n");
+    ProcessResult r = run_process({vorac, "--reference=en.src", "de.src", "de.lng"}, {dir.path()});
+    EXPECT_EQ(r.status, 240);
+    ASSERT_EQ(r.err.substr(0, banner.size()), banner);
+    std::vector<std::string> lines;
+    for (std::size_t from = banner.size(), feed;
+         (feed = r.err.find('\n', from)) != std::string::npos; from = feed + 1)
+        lines.push_back(r.err.substr(from, feed - from));
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_EQ(lines[0],
+              "de.src:33: warning: product code 300 is outside -1 to 255: the line is ignored");
+    EXPECT_EQ(lines[49],
+              "de.src:27: error: message 24: argument 1 is a string for '%s' in the "
+              "reference, but '%d' reads it as an int");
+    EXPECT_EQ(lines[50], "de.src: 11 more warnings not shown");
+    EXPECT_EQ(lines[51], "de.src: 30 translated, 0 as in the reference, 0 missing");
+}
+
+TEST(VoracReference, IsAnOptionBeforeTheFileNames) {
+    TempDir dir;
+    write_file(dir.file("en.src"), "L1\nLHello %s\n");
+    write_file(dir.file("--de.src"), "L1\nLHallo %s\n");
+    const std::string summary = "--de.src: 1 translated, 0 as in the reference, 0 missing\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;  // after the banner
+    };
+    const Case cases[] = {
+        {{"--reference", "en.src", "--", "--de.src", "de.lng"}, 0, summary},
+        {{"--reference=en.src", "--", "--de.src", "de.lng"}, 0, summary},
+        // The last one given counts.
+        {{"--reference=none.src", "--reference=en.src", "--", "--de.src", "de.lng"}, 0, summary},
+        {{"--reference=en.src", "--de.src"}, 255, usage},
+        {{"--reference"}, 255, "VORAC: --reference needs a value\n" + usage},
+        {{"--", "--reference=en.src", "de.lng"},
+         240,
+         "VORAC: --reference=en.src: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{vorac};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        ProcessResult r = run_process(argv, {dir.path()});
+        SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, banner + c.err);
+    }
+}
+
+TEST(VoracReference, EveryFailedAllocationEndsTheRunCleanly) {
+    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own malloc cannot be replaced";
+    if (failing_malloc == nullptr) GTEST_SKIP() << "malloc is made to fail with LD_PRELOAD";
+    TempDir dir;
+    write_file(dir.file("en.src"), reference_source({"Hello %s", "Bye"}));
+    write_file(dir.file("de.src"), translation_source({"Hallo %s", "Bye"}));
+    ASSERT_EQ(run_process({vorac, "en.src", "en.lng"}, {dir.path()}).status, 0);
+    const std::string preload = "LD_PRELOAD=" + std::string(failing_malloc);
+    const std::string summary = "de.src: 1 translated, 1 as in the reference, 0 missing\n";
+    for (const std::string reference : {"en.src", "en.lng"}) {
+        int successes_in_a_row = 0;
+        int refusals = 0;
+        for (int call = 1; successes_in_a_row < 20; ++call) {
+            ASSERT_LT(call, 1000) << "the check never succeeded";
+            write_file(dir.file("de.lng"), previous_output);
+            ProcessOptions options{dir.path()};
+            options.environment = {preload, "FAILING_MALLOC_CALL=" + std::to_string(call)};
+            ProcessResult r =
+                run_process({vorac, "--reference=" + reference, "de.src", "de.lng"}, options);
+            SCOPED_TRACE(reference + ": malloc call " + std::to_string(call) + " fails: " + r.err);
+            successes_in_a_row = r.status == 0 ? successes_in_a_row + 1 : 0;
+            if (r.status == 0) {
+                EXPECT_EQ(r.err, banner + summary);
+                continue;
+            }
+            ++refusals;
+            EXPECT_TRUE(r.status == 230 || r.status == 240 || r.status == 250) << r.status;
+            EXPECT_EQ(read_file(dir.file("de.lng")), previous_output);
+        }
+        EXPECT_GT(refusals, 0);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"de.lng", "de.src", "en.lng", "en.src"}));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+#include "check_translation.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "little_endian.h"
+#include "printf_conversions.h"
+
+namespace {
+
+// One line of a finding, built in place: two conversions of a 253-byte
+// line, with the bytes that cannot be shown written as escapes, and the
+// words around them fit.
+class Words {
+public:
+    Words& add(const char* text) {
+        std::snprintf(text_ + used_, sizeof text_ - used_, "%s", text);
+        used_ += std::strlen(text_ + used_);
+        return *this;
+    }
+    Words& add(std::size_t number) {
+        std::snprintf(text_ + used_, sizeof text_ - used_, "%zu", number);
+        used_ += std::strlen(text_ + used_);
+        return *this;
+    }
+    // "no arguments", "1 argument", "2 arguments".
+    Words& add_count(std::size_t count, const char* thing) {
+        if (count == 0)
+            add("no");
+        else
+            add(count);
+        add(" ").add(thing);
+        return count == 1 ? *this : add("s");
+    }
+    // The conversion as written, in single quotes.
+    Words& add_conversion(std::string_view text, const PrintfConversion& conversion) {
+        add("'");
+        for (char byte : text.substr(conversion.start, conversion.size)) {
+            auto value = static_cast<unsigned char>(byte);
+            char shown[8];
+            if (value >= ' ' && value < 127)
+                std::snprintf(shown, sizeof shown, "%c", byte);
+            else
+                std::snprintf(shown, sizeof shown, "\\x%02x", value);
+            add(shown);
+        }
+        return add("'");
+    }
+    // The conversion that takes the argument, or the '*' of its width or
+    // precision.
+    Words& add_taker(std::string_view text, const PrintfArgument& argument) {
+        if (argument.role == ArgumentRole::width) add("the width of ");
+        if (argument.role == ArgumentRole::precision) add("the precision of ");
+        return add_conversion(text, argument.conversion);
+    }
+    const char* text() const { return text_; }
+
+private:
+    char text_[1024]{};
+    std::size_t used_ = 0;
+};
+
+std::string_view message_text(const MessageSet& set, std::size_t number) {
+    if (set.compiled != nullptr) return (*set.compiled)[number];
+    std::size_t offset =
+        read32le(&set.tables->message_pointers[number * text_address_size]) & 0xffff;
+    return reinterpret_cast<const char*>(&set.tables->message_text[offset]);
+}
+
+// 0 for a compiled file, which has no lines.
+std::int64_t message_line(const MessageSet& set, std::size_t number) {
+    return set.lines != nullptr ? set.lines->message_line(number) : 0;
+}
+
+// One message of the translation and its counterpart in the reference.
+struct Compared {
+    const MessageSet& translation;
+    const MessageSet& reference;
+    PrintedWarnings& findings;
+    TranslationCounts& counts;
+    std::size_t number;
+    std::string_view text;  // the translation's
+    std::string_view reference_text;
+};
+
+Words about(const Compared& c, const char* kind) {
+    Words words;
+    words.add(kind).add(": message ").add(c.number);
+    return words;
+}
+
+void warn(const Compared& c, const Words& words) {
+    c.findings.report_at(c.translation.file, message_line(c.translation, c.number), words.text());
+}
+
+// An error, then the note at the reference's message, which says what
+// stands there in its place.
+void refuse(const Compared& c, const Words& error, const Words& note) {
+    ++c.counts.errors;
+    warn(c, error);
+    c.findings.report_at(c.reference.file, message_line(c.reference, c.number), note.text());
+}
+
+Words reference_note(const Compared& c) {
+    Words note;
+    note.add("note: message ").add(c.number).add(" of the reference");
+    return note;
+}
+
+std::size_t conversion_count(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t at = 0;
+    PrintfConversion conversion;
+    while (next_printf_conversion(text, at, conversion)) ++count;
+    return count;
+}
+
+// A conversion that printf does not know prints what no one can say, unless
+// the reference has the same one at the same place. Returns false after the
+// error.
+bool check_unknown_conversions(const Compared& c) {
+    std::size_t at = 0;
+    std::size_t reference_at = 0;
+    bool reference_has_more = true;
+    std::size_t index = 0;
+    PrintfConversion conversion;
+    PrintfConversion in_reference;
+    while (next_printf_conversion(c.text, at, conversion)) {
+        ++index;
+        reference_has_more = reference_has_more &&
+                             next_printf_conversion(c.reference_text, reference_at, in_reference);
+        if (conversion.known) continue;
+        if (reference_has_more && !in_reference.known &&
+            in_reference.character == conversion.character)
+            continue;
+        Words error = about(c, "error");
+        error.add(": conversion ").add(index).add(", ").add_conversion(c.text, conversion);
+        error.add(conversion.character == 0 ? ", is cut short by the end of the text"
+                                            : ", is none that printf knows");
+        error.add(", where the reference has ");
+        if (reference_has_more)
+            error.add_conversion(c.reference_text, in_reference);
+        else
+            error.add("no conversion");
+        error.add("; write '%%' for a percent sign");
+        Words note = reference_note(c);
+        if (reference_has_more)
+            note.add(", with ")
+                .add_conversion(c.reference_text, in_reference)
+                .add(" as conversion ")
+                .add(index);
+        else
+            note.add(", which has ").add_count(conversion_count(c.reference_text), "conversion");
+        refuse(c, error, note);
+        return false;
+    }
+    return true;
+}
+
+void refuse_other_kind(const Compared& c, const PrintfArgument& argument,
+                       const PrintfArgument& in_reference) {
+    Words error = about(c, "error");
+    error.add(": argument ").add(argument.number).add(" is ");
+    error.add(argument_kind_name(in_reference.kind)).add(" for ");
+    error.add_taker(c.reference_text, in_reference).add(" in the reference, but ");
+    error.add_taker(c.text, argument).add(" reads it as ").add(argument_kind_name(argument.kind));
+    Words note = reference_note(c);
+    note.add(", with ").add_taker(c.reference_text, in_reference).add(" for argument ");
+    note.add(in_reference.number);
+    refuse(c, error, note);
+}
+
+void refuse_more_arguments(const Compared& c, const PrintfArgument& argument,
+                           std::size_t reference_count) {
+    Words error = about(c, "error");
+    error.add(": the reference takes ").add_count(reference_count, "argument").add(", but ");
+    error.add_taker(c.text, argument).add(" reads argument ").add(argument.number);
+    error.add(", which the program does not give");
+    Words note = reference_note(c);
+    note.add(", which takes ").add_count(reference_count, "argument");
+    refuse(c, error, note);
+}
+
+void warn_of_signedness(const Compared& c, const PrintfArgument& argument,
+                        const PrintfArgument& in_reference) {
+    Signedness is = argument_signedness(argument);
+    Signedness was = argument_signedness(in_reference);
+    if (is == Signedness::neither || was == Signedness::neither || is == was) return;
+    const char* reference_word = was == Signedness::is_signed ? "signed" : "unsigned";
+    const char* word = is == Signedness::is_signed ? "signed" : "unsigned";
+    Words warning = about(c, "warning");
+    warning.add(": argument ").add(argument.number).add(" is ").add(reference_word).add(" for ");
+    warning.add_taker(c.reference_text, in_reference).add(" in the reference, but ");
+    warning.add_taker(c.text, argument).add(" reads it as ").add(word);
+    warn(c, warning);
+}
+
+void warn_of_fewer_arguments(const Compared& c, std::size_t count) {
+    std::size_t reference_count = printf_argument_count(c.reference_text);
+    Words warning = about(c, "warning");
+    warning.add(": the reference takes ").add_count(reference_count, "argument");
+    warning.add(", but the translation reads ");
+    if (count == 0)
+        warning.add("none");
+    else
+        warning.add("only ").add(count);
+    if (reference_count - count == 1)
+        warning.add(", so argument ").add(reference_count).add(" is not shown");
+    else
+        warning.add(", so arguments ")
+            .add(count + 1)
+            .add(" to ")
+            .add(reference_count)
+            .add(" are not shown");
+    warn(c, warning);
+}
+
+// Argument by argument, the translation must read what the reference does.
+void check_arguments(const Compared& c) {
+    PrintfArguments arguments(c.text);
+    PrintfArguments reference_arguments(c.reference_text);
+    PrintfArgument argument;
+    PrintfArgument in_reference;
+    for (;;) {
+        bool has_argument = next_printf_argument(arguments, argument);
+        bool reference_has = next_printf_argument(reference_arguments, in_reference);
+        if (!has_argument) {
+            if (reference_has) warn_of_fewer_arguments(c, arguments.taken);
+            return;
+        }
+        if (!reference_has) {
+            refuse_more_arguments(c, argument, reference_arguments.taken);
+            return;
+        }
+        if (argument.kind != in_reference.kind) {
+            refuse_other_kind(c, argument, in_reference);
+            return;
+        }
+        warn_of_signedness(c, argument, in_reference);
+    }
+}
+
+bool ends_with_line_feed(std::string_view text) { return !text.empty() && text.back() == '\n'; }
+
+void check_line_feed(const Compared& c) {
+    bool has = ends_with_line_feed(c.text);
+    if (has == ends_with_line_feed(c.reference_text)) return;
+    Words warning = about(c, "warning");
+    warning.add(has ? " ends with a line feed, but the reference's does not"
+                    : " does not end with a line feed, but the reference's does");
+    warn(c, warning);
+}
+
+void check_message(const Compared& c) {
+    if (c.text == c.reference_text) {
+        ++c.counts.same;
+        return;
+    }
+    ++c.counts.translated;
+    if (check_unknown_conversions(c)) check_arguments(c);
+    check_line_feed(c);
+}
+
+// At the translation's header line, or at the file with no header line.
+void check_message_count(const MessageSet& translation, const MessageSet& reference,
+                         PrintedWarnings& findings) {
+    if (translation.count == reference.count) return;
+    bool fewer = translation.count < reference.count;
+    std::size_t first = fewer ? translation.count : reference.count;
+    std::size_t last = (fewer ? reference.count : translation.count) - 1;
+    Words warning;
+    warning.add("warning: the translation has ").add_count(translation.count, "message");
+    warning.add(", the reference ").add(reference.count);
+    if (first == last)
+        warning.add(": message ").add(first).add(fewer ? " is missing" : " is extra");
+    else
+        warning.add(": messages ")
+            .add(first)
+            .add(" to ")
+            .add(last)
+            .add(fewer ? " are missing" : " are extra");
+    findings.report_at(translation.file, translation.lines->header_line(), warning.text());
+}
+
+}  // namespace
+
+MessageSet source_messages(const char* file, const LanguageTables& tables,
+                           const MessageLines& lines) {
+    return {.file = file,
+            .count = static_cast<std::size_t>(tables.message_capacity),
+            .tables = &tables,
+            .lines = &lines};
+}
+
+MessageSet compiled_messages(const char* file, const std::vector<std::string>& messages) {
+    return {.file = file, .count = messages.size(), .compiled = &messages};
+}
+
+TranslationCounts check_translation(const MessageSet& translation, const MessageSet& reference,
+                                    PrintedWarnings& findings) {
+    TranslationCounts counts;
+    check_message_count(translation, reference, findings);
+    std::size_t compared = std::min(translation.count, reference.count);
+    for (std::size_t number = 0; number < compared; ++number)
+        check_message({translation, reference, findings, counts, number,
+                       message_text(translation, number), message_text(reference, number)});
+    counts.missing = reference.count - compared;
+    return counts;
+}
+
+void print_translation_summary(const char* source, const TranslationCounts& counts,
+                               std::FILE* stream) {
+    std::fprintf(stream, "%s: %zu translated, %zu as in the reference, %zu missing\n", source,
+                 counts.translated, counts.same, counts.missing);
+}

@@ -1,0 +1,47 @@
+// A translation checked against its reference, message by message: message
+// i of the one against message i of the other. The program passes each
+// message the arguments that the reference's printf conversions name, so a
+// translation whose conversions would read them as something else, or read
+// more of them, is an error; one that reads fewer, or mixes signed and
+// unsigned, or differs in its closing line feed, is warned of.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "language_tables.h"
+#include "message_lines.h"
+#include "printed_warnings.h"
+
+// The messages of one side, as stored, and where each stands.
+struct MessageSet {
+    const char* file = nullptr;  // as given on the command line
+    std::size_t count = 0;
+    const LanguageTables* tables = nullptr;              // read from a source
+    const MessageLines* lines = nullptr;                 // with their lines
+    const std::vector<std::string>* compiled = nullptr;  // or a compiled file's messages
+};
+
+// The messages of a source that was read without failure.
+MessageSet source_messages(const char* file, const LanguageTables& tables,
+                           const MessageLines& lines);
+MessageSet compiled_messages(const char* file, const std::vector<std::string>& messages);
+
+struct TranslationCounts {
+    std::size_t translated = 0;  // messages whose bytes differ from the reference's
+    std::size_t same = 0;        // messages whose bytes are the reference's
+    std::size_t missing = 0;     // messages of the reference past the translation's last
+    std::size_t errors = 0;
+};
+
+// Reports every error and warning at the translation's line, and each
+// error's note at the reference's, under the limit of `findings`.
+TranslationCounts check_translation(const MessageSet& translation, const MessageSet& reference,
+                                    PrintedWarnings& findings);
+
+// "SOURCE: T translated, S as in the reference, M missing", for scripts.
+void print_translation_summary(const char* source, const TranslationCounts& counts,
+                               std::FILE* stream);

@@ -1,0 +1,70 @@
+#include "read_reference.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "read_language_source.h"
+#include "report_reason.h"
+#include "source_file.h"
+
+namespace {
+
+// A language source is text; a compiled file holds zero bytes from its
+// first words on.
+constexpr std::size_t sniffed_size = 4096;
+
+// The largest file the writer makes, with every table full: a longer one
+// is refused by the reader whatever follows, so one byte more is enough.
+constexpr std::size_t read_limit =
+    4 + text_address_size * (message_pointer_slots - 1) + message_text_size +
+    2 * (2 + remap_entry_size * remap_table_entries) + 4 + text_address_size * product_codes +
+    product_text_size + 4 + ansi_table_size + 1;
+
+// Reads at most read_limit bytes; false after the reason line.
+bool read_bytes(const char* path, std::string& bytes) {
+    std::FILE* file = open_source_file(path);
+    if (file == nullptr) {
+        report_reason("VORAC", path, source_failure_reason());
+        return false;
+    }
+    bytes.resize(read_limit);
+    std::size_t got = std::fread(bytes.data(), 1, read_limit, file);
+    const char* reason = std::ferror(file) != 0 ? source_failure_reason() : nullptr;
+    std::fclose(file);
+    if (reason != nullptr) {
+        report_reason("VORAC", path, reason);
+        return false;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+std::int16_t read_compiled_reference(const char* path, const std::string& bytes,
+                                     Reference& reference) {
+    reference.is_compiled = true;
+    FileFault fault;
+    if (read_compiled_file(bytes, reference.compiled, fault) == 0) return 0;
+    std::string reason =
+        "refused as a reference: offset " + std::to_string(fault.offset) + ": " + fault.what;
+    report_reason("VORAC", path, reason.c_str());
+    return -2;
+}
+
+std::int16_t read_reference_source(const char* path, Reference& reference) {
+    std::int16_t read = read_language_source(path, 0, reference.tables, reference.lines);
+    if (read == -1 || read == -10) return -1;
+    if (read == 0) return 0;
+    report_reason("VORAC", path, "refused as a reference: it does not compile");
+    return -2;
+}
+
+}  // namespace
+
+std::int16_t read_reference(const char* path, Reference& reference) {
+    std::string bytes;
+    if (!read_bytes(path, bytes)) return -1;
+    if (std::string_view(bytes).substr(0, sniffed_size).find('\0') != std::string_view::npos)
+        return read_compiled_reference(path, bytes, reference);
+    return read_reference_source(path, reference);
+}

@@ -1,0 +1,23 @@
+// The file that a translation is checked against: the language file as the
+// program ships it, compiled or as its source.
+#pragma once
+
+#include <cstdint>
+
+#include "compiled_file_reader.h"
+#include "language_tables.h"
+#include "message_lines.h"
+
+struct Reference {
+    bool is_compiled = false;
+    LanguageTables tables;        // a source's messages, read by the compiler's reader
+    MessageLines lines{nullptr};  // and where they stand; its warnings are not printed
+    CompiledFile compiled;        // or a compiled file's
+};
+
+// Reads the reference at `path` into `reference`, whose tables are created:
+// as a compiled language file when a zero byte stands in its first 4096
+// bytes, else as a language source. Returns 0; or -1 when it cannot be
+// opened or read, and -2 when it is refused, after its reason line on
+// standard error (a source's reader has also printed its own lines).
+std::int16_t read_reference(const char* path, Reference& reference);
