@@ -395,6 +395,107 @@ TEST(VoracReference, FindingsShareTheLimitOfFiftyWithTheWarnings) {
     EXPECT_EQ(lines[51], "de.src: 30 translated, 0 as in the reference, 0 missing");
 }
 
+// With --code-page a reference source is read in the code page of the
+// translation, so that a reference in UTF-8 gives the findings of its
+// compiled form, whose bytes need no conversion, and a message counts as the
+// reference's where the two convert to the same bytes. The options come in
+// either order.
+TEST(VoracReference, SourceInUtf8IsReadInTheCodePageOfTheTranslation) {
+    TempDir dir;
+    write_file(dir.file("en.src"),
+               "; English\nL3\nLGr\xc3\xbc\xc3\x9f"
+               "e %u\nLBye %s\nL\xe2\x94\x80 done\\n\n");
+    ASSERT_EQ(run_process({vorac, "--code-page=437", "en.src", "en.lng"}, {dir.path()}).status, 0);
+    struct Case {
+        const char* translation;
+        std::vector<std::string> findings;
+        const char* summary;  // after "de.src: "
+        int status;
+    };
+    const Case cases[] = {
+        {"; Deutsch\nL3\nLGr\xc3\xbc\xc3\x9f"
+         "e %d\nLTsch\xc3\xbc\xc3\x9f %s\nL\xe2\x94\x80 done\\n\n",
+         {"T3: warning: message 0: argument 1 is unsigned for '%u' in the reference, but '%d' "
+          "reads it as signed"},
+         "2 translated, 1 as in the reference, 0 missing",
+         0},
+        {"; Deutsch\nL3\nLGr\xc3\xbc\xc3\x9f"
+         "e %u\nLTsch\xc3\xbc\xc3\x9f %d\nL\xe2\x94\x80 fertig\\n\n",
+         {"T4: error: message 1: argument 1 is a string for '%s' in the reference, but '%d' reads "
+          "it as an int",
+          "R4: note: message 1 of the reference, with '%s' for argument 1"},
+         "2 translated, 1 as in the reference, 0 missing",
+         240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary + std::to_string(c.status));
+        write_file(dir.file("de.src"), c.translation);
+        ProcessResult plain =
+            run_process({vorac, "--code-page=437", "de.src", "plain.lng"}, {dir.path()});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        struct Order {
+            std::vector<std::string> options;
+            const char* reference;
+        };
+        const Order orders[] = {
+            {{"--code-page=437", "--reference=en.src"}, "en.src"},
+            {{"--reference", "en.src", "--code-page", "437"}, "en.src"},
+            {{"--reference=en.lng", "--code-page=437"}, "en.lng"},
+            {{"--code-page", "437", "--reference", "en.lng"}, "en.lng"},
+        };
+        for (const Order& order : orders) {
+            const std::vector<std::string>& options = order.options;
+            const std::string reference = order.reference;
+            SCOPED_TRACE(options[0] + " " + options[1]);
+            write_file(dir.file("de.lng"), previous_output);
+            std::vector<std::string> argv{vorac};
+            argv.insert(argv.end(), options.begin(), options.end());
+            argv.insert(argv.end(), {"de.src", "de.lng"});
+            ProcessResult r = run_process(argv, {dir.path()});
+            std::string expected = banner;
+            for (const std::string& finding : c.findings)
+                expected += finding_line(finding, reference);
+            expected += std::string("de.src: ") + c.summary + "\n";
+            EXPECT_EQ(r.err, expected);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.out, c.status == 0 ? plain.out : "");
+            EXPECT_EQ(read_file(dir.file("de.lng")),
+                      c.status == 0 ? read_file(dir.file("plain.lng")) : previous_output);
+        }
+    }
+}
+
+// A reference source that cannot be converted to the code page is refused
+// as one that does not compile, after the reader's report line; taken as
+// its bytes stand, without the option, the same source is a reference.
+TEST(VoracReference, SourceThatCannotBeConvertedToTheCodePageIsRefused) {
+    const std::string not_converted[] = {
+        "L1\nLHello \xe9 %s\n",  // a byte that is not UTF-8
+        "L1\nLHello \xc5\x81\xc3\xb3"
+        "d\xc5\xba %s\n",  // 'Ł' and 'ź', which 437 lacks
+    };
+    for (const std::string& reference : not_converted) {
+        SCOPED_TRACE(reference);
+        TempDir dir;
+        write_file(dir.file("en.src"), reference);
+        write_file(dir.file("de.src"), "L1\nLHallo %s\n");
+        write_file(dir.file("de.lng"), previous_output);
+        ProcessResult r = run_process(
+            {vorac, "--reference=en.src", "--code-page=437", "de.src", "de.lng"}, {dir.path()});
+        EXPECT_EQ(r.status, 240);
+        EXPECT_EQ(r.out, "Can not convert 1 line of input file en.src to code page 437\n");
+        EXPECT_EQ(r.err, banner + "VORAC: en.src: refused as a reference: it does not compile\n");
+        EXPECT_EQ(read_file(dir.file("de.lng")), previous_output);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"de.lng", "de.src", "en.src"}));
+
+        ProcessResult as_bytes =
+            run_process({vorac, "--reference=en.src", "de.src", "de.lng"}, {dir.path()});
+        EXPECT_EQ(as_bytes.status, 0);
+        EXPECT_EQ(as_bytes.err,
+                  banner + "de.src: 1 translated, 0 as in the reference, 0 missing\n");
+    }
+}
+
 TEST(VoracReference, IsAnOptionBeforeTheFileNames) {
     TempDir dir;
     write_file(dir.file("en.src"), "L1\nLHello %s\n");

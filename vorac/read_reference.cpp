@@ -51,8 +51,9 @@ std::int16_t read_compiled_reference(const char* path, const std::string& bytes,
     return -2;
 }
 
-std::int16_t read_reference_source(const char* path, Reference& reference) {
-    std::int16_t read = read_language_source(path, 0, reference.tables, reference.lines);
+std::int16_t read_reference_source(const char* path, std::uint16_t code_page,
+                                   Reference& reference) {
+    std::int16_t read = read_language_source(path, code_page, reference.tables, reference.lines);
     if (read == -1 || read == -10) return -1;
     if (read == 0) return 0;
     report_reason("VORAC", path, "refused as a reference: it does not compile");
@@ -61,10 +62,10 @@ std::int16_t read_reference_source(const char* path, Reference& reference) {
 
 }  // namespace
 
-std::int16_t read_reference(const char* path, Reference& reference) {
+std::int16_t read_reference(const char* path, std::uint16_t code_page, Reference& reference) {
     std::string bytes;
     if (!read_bytes(path, bytes)) return -1;
     if (std::string_view(bytes).substr(0, sniffed_size).find('\0') != std::string_view::npos)
         return read_compiled_reference(path, bytes, reference);
-    return read_reference_source(path, reference);
+    return read_reference_source(path, code_page, reference);
 }

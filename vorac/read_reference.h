@@ -17,7 +17,9 @@ struct Reference {
 
 // Reads the reference at `path` into `reference`, whose tables are created:
 // as a compiled language file when a zero byte stands in its first 4096
-// bytes, else as a language source. Returns 0; or -1 when it cannot be
-// opened or read, and -2 when it is refused, after its reason line on
-// standard error (a source's reader has also printed its own lines).
-std::int16_t read_reference(const char* path, Reference& reference);
+// bytes, else as a language source, in `code_page` as the translation is (0:
+// its bytes as they stand); a compiled file is bytes and needs none.
+// Returns 0; or -1 when it cannot be opened or read, and -2 when it is
+// refused, after its reason line on standard error (a source's reader has
+// also printed its own lines).
+std::int16_t read_reference(const char* path, std::uint16_t code_page, Reference& reference);

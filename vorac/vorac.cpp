@@ -55,9 +55,13 @@ constexpr const char* help =
     "                          against FILE, the language file it translates\n"
     "                          (compiled or its source): printf conversions that\n"
     "                          would misread the arguments are errors, and a line\n"
-    "                          on standard error counts the messages translated\n"
+    "                          on standard error counts the messages translated;\n"
+    "                          with --code-page=N a source FILE is converted too\n"
     "        VORAC --help      this help (also -h, -? or /?)\n"
     "        VORAC --version   the version\n"
+    "\n"
+    "The options stand before the file names, in any order; each may also be\n"
+    "given as --NAME VALUE.\n"
     "\n"
     "Code pages: 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865,\n"
     "            866, 869\n"
@@ -122,7 +126,9 @@ int main(int argc, char** argv) {
     MessageLines lines(&warnings);
     try {
         std::uint16_t page_number = code_page != nullptr ? code_page_number(*code_page) : 0;
-        if (reference_path != nullptr && read_reference(reference_path, reference) != 0) return 240;
+        if (reference_path != nullptr &&
+            read_reference(reference_path, page_number, reference) != 0)
+            return 240;
         std::int16_t read = read_language_source(source_path, page_number, tables, lines);
         bool checked = read == 0 && reference_path != nullptr;
         TranslationCounts counts;
