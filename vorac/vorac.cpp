@@ -13,6 +13,7 @@
 #include <new>
 #include <span>
 
+#include "file_size_limit.h"
 #include "language_tables.h"
 #include "leading_options.h"
 #include "printed_warnings.h"
@@ -56,6 +57,7 @@ bool asks_for_help(const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    let_writes_past_the_size_limit_fail();
     // A request for help or the version is no compile: it gets its answer
     // alone, on standard output, without the banner.
     if (argc == 2 && asks_for_help(argv[1])) {
