@@ -6,7 +6,7 @@
 //
 // An input is a selector byte, the argument text up to a zero byte, then the
 // bytes of bbscfg.dat. Selector bits 0 and 1 give the arguments (none, the
-// text, the text twice, none); bit 2 leaves bbscfg.dat out; bit 3 repeats
+// text, the text twice, `--` and the text); bit 2 leaves bbscfg.dat out; bit 3 repeats
 // the file's bytes to exactly 86400, so that small inputs reach the rewrite
 // and an old text of any shape.
 //
@@ -67,6 +67,7 @@ Scene scene_from_input(const std::uint8_t* data, std::size_t size) {
     const std::string text(rest, text_size);
     if ((selector & 3) == 1) scene.args = {text};
     if ((selector & 3) == 2) scene.args = {text, text};
+    if ((selector & 3) == 3) scene.args = {"--", text};
     scene.config_present = (selector & 4) == 0;
     if (text_size < rest_size) scene.config.assign(rest + text_size + 1, rest_size - text_size - 1);
     if ((selector & 8) != 0) scene.config = repeated_to_full_size(scene.config);
@@ -103,15 +104,41 @@ bool is_request(const Scene& scene) {
            std::find(std::begin(requests), std::end(requests), scene.args[0]) != std::end(requests);
 }
 
-std::string new_text(const Scene& scene) {
-    return scene.args.size() == 1 && !is_request(scene) ? scene.args[0] : "";
+// A first argument that sets the code page converts the text on its way in;
+// for those runs only the bytes outside the text's room are held to.
+bool sets_code_page(const Scene& scene) {
+    return !scene.args.empty() &&
+           (scene.args[0] == "--code-page" || scene.args[0].rfind("--code-page=", 0) == 0);
 }
 
-// A value longer than 31 bytes is refused, leaving the file alone.
+// The texts that stand after the options.
+std::vector<std::string> texts(const Scene& scene) {
+    if (is_request(scene) || scene.args.empty()) return {};
+    if (scene.args[0] == "--") return {scene.args.begin() + 1, scene.args.end()};
+    return scene.args;
+}
+
+// A lone text that begins like an option, with no `--` before it.
+bool is_unknown_option(const Scene& scene) {
+    std::vector<std::string> given = texts(scene);
+    return given.size() == 1 && scene.args[0] != "--" &&
+           (given[0].starts_with('-') || given[0].starts_with('/'));
+}
+
+std::string new_text(const Scene& scene) {
+    std::vector<std::string> given = texts(scene);
+    return given.size() == 1 && !is_unknown_option(scene) ? given[0] : "";
+}
+
+// Refused before bbscfg.dat is looked at: an unknown option, and a value
+// longer than 31 bytes.
+bool refused_at_once(const Scene& scene) {
+    return is_unknown_option(scene) || new_text(scene).size() > longest_front_door;
+}
+
 bool may_rewrite(const Scene& scene) {
-    std::string text = new_text(scene);
-    return scene.config_present && scene.config.size() == config_size && !text.empty() &&
-           text.size() <= longest_front_door;
+    return scene.config_present && scene.config.size() == config_size && !new_text(scene).empty() &&
+           !refused_at_once(scene);
 }
 
 std::string expected_config(const Scene& scene) {
@@ -122,25 +149,35 @@ std::string expected_config(const Scene& scene) {
     return after;
 }
 
-// Where the outcome is settled: a request answered, shown only, or
-// rewritten; a missing file and a value that is too long are not successes.
-bool status_must_be_zero(const Scene& scene) {
-    std::string text = new_text(scene);
-    return is_request(scene) || (scene.config_present && (text.empty() || may_rewrite(scene)));
+int expected_status(const Scene& scene) {
+    if (is_request(scene)) return 0;
+    if (refused_at_once(scene)) return 1;
+    if (!scene.config_present) return 2;
+    if (texts(scene).size() > 1) return 1;
+    if (new_text(scene).empty()) return 0;
+    return may_rewrite(scene) ? 0 : 2;
+}
+
+void check_room_only(const Scene& scene, const std::string& after) {
+    require(after.size() == scene.config.size(), "bbscfg.dat changed its length");
+    const std::size_t room_end = front_door_offset + longest_front_door + 1;
+    for (std::size_t at = 0; at < after.size(); ++at)
+        if (at < front_door_offset || at >= room_end)
+            require(after[at] == scene.config[at], "a byte outside the text changed");
 }
 
 void check_outcome(const Scene& scene, int status) {
     std::ifstream file(config_path, std::ios::binary);
     require(file.is_open() == scene.config_present, "bbscfg.dat appeared or vanished");
-    if (scene.config_present) {
-        std::string after{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        require(after == expected_config(scene), "bbscfg.dat holds other bytes than it should");
-    }
     require(status != 255, "rewriting failed");
-    if (status_must_be_zero(scene)) require(status == 0, "status is not 0");
-    const bool refused_as_too_long = new_text(scene).size() > longest_front_door;
-    if (!scene.config_present && !is_request(scene) && !refused_as_too_long)
-        require(status == 2, "a missing file does not give status 2");
+    std::string after{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (sets_code_page(scene)) {
+        if (scene.config_present) check_room_only(scene, after);
+        return;
+    }
+    if (scene.config_present)
+        require(after == expected_config(scene), "bbscfg.dat holds other bytes than it should");
+    require(status == expected_status(scene), "the status is not the one expected");
 }
 
 void remove_work_dir() {

@@ -17,6 +17,7 @@
 
 #include "code_pages.h"
 #include "config_file.h"
+#include "file_size_limit.h"
 #include "leading_options.h"
 
 namespace {
@@ -41,7 +42,7 @@ constexpr const char* help =
     "\n"
     "Usage: setdoor                show the current text\n"
     "       setdoor \"NEW TEXT\"     store NEW TEXT, at most 31 bytes\n"
-    "       setdoor -- \"NEW TEXT\"  the same, for a text that begins with --\n"
+    "       setdoor -- \"NEW TEXT\"  the same, for a text that begins with - or /\n"
     "       setdoor --code-page=N [\"NEW TEXT\"]\n"
     "                              the board shows DOS code page N: store NEW TEXT,\n"
     "                              typed in UTF-8, in that code page, and show the\n"
@@ -52,10 +53,10 @@ constexpr const char* help =
     "Code pages: 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865,\n"
     "            866, 869\n"
     "\n"
-    "Exit status: 0 when the text was shown or stored; 1 when the new text is\n"
-    "longer than 31 bytes or not in the code page; 2 when bbscfg.dat cannot be\n"
-    "found or read, or is not 86400 bytes long and a new text was given; 255\n"
-    "when it cannot be rewritten.\n"
+    "Exit status: 0 when the text was shown or stored; 1 for an unknown option,\n"
+    "more than one text, or a new text longer than 31 bytes or not in the code\n"
+    "page; 2 when bbscfg.dat cannot be found or read, or is not 86400 bytes long\n"
+    "and a new text was given; 255 when it cannot be rewritten.\n"
     "\n"
     "More in the manual: " SETDOOR_MANUAL "\n";
 
@@ -86,13 +87,22 @@ struct ImageRead {
 };
 
 // The text asked for by a lone help or version request; nullptr for any
-// other command line. Only the exact words count: any other text, even one
-// that starts with '-', is a front-door text.
+// other command line. Only the exact words count.
 const char* requested_information(int argc, char** argv) {
     if (argc != 2) return nullptr;
     for (const char* word : {"--help", "-h", "-?", "/?"})
         if (std::strcmp(argv[1], word) == 0) return help;
     return std::strcmp(argv[1], "--version") == 0 ? version : nullptr;
+}
+
+// A near miss of an option, such as /help or -help, would otherwise be
+// stored as the front-door text.
+bool looks_like_an_option(const char* text) { return text[0] == '-' || text[0] == '/'; }
+
+// Whether `--` ends the options just before the first operand, so that the
+// operand is a text whatever it begins with.
+bool follows_end_of_options(char** argv, int first) {
+    return first > 1 && std::strcmp(argv[first - 1], "--") == 0;
 }
 
 // Standard error is not buffered: what standard output still holds goes
@@ -170,6 +180,7 @@ ImageRead read_image(const ConfigStream& stream, Image& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    let_writes_past_the_size_limit_fail();
     if (const char* information = requested_information(argc, argv)) {
         std::fputs(information, stdout);
         return 0;
@@ -188,8 +199,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     int texts = argc - first;
+    if (texts == 1 && looks_like_an_option(argv[first]) && !follows_end_of_options(argv, first)) {
+        std::fprintf(note_stream(),
+                     "setdoor: unknown option '%s'; put -- before a text that begins with - or /\n",
+                     argv[first]);
+        return 1;
+    }
     // More than one text is most often a text with blanks typed without
-    // quotes, so it only shows the current text.
+    // quotes, so it only shows the current text, and the status tells that
+    // nothing was stored.
     if (texts > 1)
         std::fprintf(note_stream(),
                      "setdoor: %d arguments given, nothing changed; put a text with blanks in "
@@ -228,6 +246,7 @@ int main(int argc, char** argv) {
     if (!read.whole)
         std::fprintf(note_stream(), "setdoor: %s: %llu bytes long, not %zu\n", config_name,
                      read.length, config_size);
+    if (texts > 1) return 1;
     if (new_length == 0) return 0;
     if (!read.whole) {
         std::printf("bbscfg.dat is not 86400 bytes long, not rewritten\n");

@@ -16,19 +16,51 @@
 
 namespace {
 
+// The signals that remove the temporary file: every signal whose default
+// action ends the program and that a program may catch, save the four by
+// which the processor reports a fault in the program's own instructions
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL). After one of those the program's
+// memory, the temporary file's name in it, cannot be trusted to name the
+// right file, and the sanitizers report them with handlers of their own.
+// SIGXFSZ is not among them either: the programs ignore it for the whole
+// run (file_size_limit.h).
+constexpr int fixed_removal_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP, SIGABRT, SIGPIPE,   SIGALRM,
+    SIGTERM,   SIGUSR1, SIGUSR2, SIGXCPU, SIGSYS,  SIGVTALRM, SIGPROF,
+#if defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+};
+
+// The realtime signals end a program too. Their numbers are known only
+// when the program runs, as the C library keeps the first few for itself.
+template <typename Action>
+void for_each_removal_signal(Action action) {
+    for (int signal_number : fixed_removal_signals) action(signal_number);
+#if defined(SIGRTMIN)
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        action(signal_number);
+#endif
+}
+
 // What the signal handler needs to remove the temporary file. It is set and
 // cleared only while the signals that remove the file are blocked, and the
 // handler is in place exactly while it is set.
-constexpr std::array<int, 3> removal_signals = {SIGHUP, SIGINT, SIGTERM};
 int temporary_directory = -1;
 char temporary_name[NAME_MAX + 1];
-std::array<struct sigaction, removal_signals.size()> earlier_actions;
-std::array<bool, removal_signals.size()> caught;
+std::array<struct sigaction, NSIG> earlier_actions;
+std::array<bool, NSIG> caught;
 
 sigset_t removal_signal_set() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal_number : removal_signals) sigaddset(&set, signal_number);
+    for_each_removal_signal([&](int signal_number) { sigaddset(&set, signal_number); });
     return set;
 }
 
@@ -78,19 +110,21 @@ void watch_temporary(int directory, const std::string& name) {
     struct sigaction removal {};
     removal.sa_handler = remove_temporary_and_end;
     removal.sa_mask = removal_signal_set();
-    for (std::size_t i = 0; i < removal_signals.size(); ++i) {
-        sigaction(removal_signals[i], nullptr, &earlier_actions[i]);
+    for_each_removal_signal([&](int signal_number) {
+        auto i = static_cast<std::size_t>(signal_number);
+        sigaction(signal_number, nullptr, &earlier_actions[i]);
         caught[i] = earlier_actions[i].sa_handler != SIG_IGN;
-        if (caught[i]) sigaction(removal_signals[i], &removal, nullptr);
-    }
+        if (caught[i]) sigaction(signal_number, &removal, nullptr);
+    });
 }
 
 // With the removal signals blocked.
 void forget_temporary() {
-    for (std::size_t i = 0; i < removal_signals.size(); ++i) {
-        if (caught[i]) sigaction(removal_signals[i], &earlier_actions[i], nullptr);
+    for_each_removal_signal([](int signal_number) {
+        auto i = static_cast<std::size_t>(signal_number);
+        if (caught[i]) sigaction(signal_number, &earlier_actions[i], nullptr);
         caught[i] = false;
-    }
+    });
 }
 
 // The cause of the last failed open_output_file.

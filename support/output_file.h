@@ -4,12 +4,14 @@
 // the previous file exactly as it was. Anything else, such as a device or a
 // FIFO, is written straight through.
 //
-// While the temporary file exists, a hangup, an interrupt (Ctrl-C) or a
-// termination signal removes it and then ends the program as that signal
-// would have; a signal that the program was started with ignored stays
-// ignored. Only one output file is open at a time. On Windows the system
-// itself deletes the temporary file when the program ends before the file is
-// put in place, however it ends.
+// While the temporary file exists, every signal that would end the program
+// (a hangup, Ctrl-C or Ctrl-\ at the terminal, a closed pipe, a timer or CPU
+// limit, kill without -9), save the processor's report of a fault in the
+// program itself, removes it and then ends the program as that signal would
+// have; a signal that the program was started with ignored stays ignored.
+// Only one output file is open at a time. On Windows the system itself
+// deletes the temporary file when the program ends before the file is put in
+// place, however it ends.
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,8 @@
 // that the tool makes while its temporary output file exists: fchmod, just
 // after the file is created, fsync, once everything is written (the first
 // fsync is the file's, the second its directory's, after the rename), or
-// renameat, which puts the file in place.
+// renameat, which puts the file in place. In setdoor, which writes in place,
+// fsync comes once the new text is written.
 //
 //   DISTURB_CALL=fsync DISTURB_NUMBER=2 DISTURB_SIGNAL=2   sends SIGINT in it
 //   DISTURB_CALL=fsync DISTURB_NUMBER=2 DISTURB_ERROR=5    fails it with EIO

@@ -41,33 +41,92 @@ bool become(const User& user) {
     return setgroups(1, &user.gid) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0;
 }
 
-[[noreturn]] void start_child(const std::vector<std::string>& argv, const ProcessOptions& options,
-                              const std::optional<User>& user, int out_fd, int err_fd) {
+// Every signal starts with its default action, whatever the suite was
+// started with, and none is blocked, unless the test asks for it ignored.
+// SIGXFSZ too: ignoring it is the program's own business.
+void set_signals(const std::vector<int>& ignored_signals) {
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        bool ignored = std::find(ignored_signals.begin(), ignored_signals.end(), signal_number) !=
+                       ignored_signals.end();
+        signal(signal_number, ignored ? SIG_IGN : SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// `program` is the file executed, argv[0] the name the program sees.
+[[noreturn]] void start_child(const std::string& program, const std::vector<std::string>& argv,
+                              const std::vector<std::string>& environment,
+                              const ProcessOptions& options, const std::optional<User>& user,
+                              int out_fd, int err_fd) {
     dup2(out_fd, STDOUT_FILENO);
     dup2(options.streams_joined ? out_fd : err_fd, STDERR_FILENO);
     if (user && !become(*user)) _exit(125);
-    for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
-        bool ignored = std::find(options.ignored_signals.begin(), options.ignored_signals.end(),
-                                 signal_number) != options.ignored_signals.end();
-        signal(signal_number, ignored ? SIG_IGN : SIG_DFL);
-    }
+    set_signals(options.ignored_signals);
+    // A child ended by a signal that dumps core leaves no core file in the
+    // directory that the test then looks at.
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
         _exit(126);
     if (options.file_size_limit >= 0) {
-        // Without ignoring SIGXFSZ the child would die instead of seeing EFBIG.
-        signal(SIGXFSZ, SIG_IGN);
         rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                      static_cast<rlim_t>(options.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    execv(args[0], args.data());
+    execv(program.c_str(), args.data());
     _exit(127);
 }
+
+// The program and the libraries that a child bound by permissions preloads
+// live in the build folder, which that child's user may not be able to
+// enter, as when the checkout lies in root's home or in a folder of mode
+// 0700. They are copied into a fresh folder under the system's temporary
+// directory that everyone may enter, removed again when the child is done.
+class ReachableCopies {
+public:
+    ReachableCopies() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vorac-test-programs-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        std::filesystem::permissions(path_, std::filesystem::perms(0755));
+    }
+    ~ReachableCopies() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ReachableCopies(const ReachableCopies&) = delete;
+    ReachableCopies& operator=(const ReachableCopies&) = delete;
+
+    // The path of a copy of `file` that anyone may read and run. Each copy
+    // gets a name of its own, as two files may share their last name.
+    std::string copy(const std::string& file) {
+        std::filesystem::path copied = path_ / (std::to_string(count_++) + "-" +
+                                                std::filesystem::path(file).filename().string());
+        std::filesystem::copy_file(file, copied);
+        std::filesystem::permissions(copied, std::filesystem::perms(0755));
+        return copied.string();
+    }
+
+    // `entry` with the library that an LD_PRELOAD entry names, as
+    // preload_environment makes it, replaced by its copy.
+    std::string with_copied_preload(const std::string& entry) {
+        const std::string name = "LD_PRELOAD=";
+        if (entry.rfind(name, 0) != 0) return entry;
+        return name + copy(entry.substr(name.size()));
+    }
+
+private:
+    std::filesystem::path path_;
+    int count_ = 0;
+};
 
 // Both pipes are drained together so that a child filling one of them
 // cannot stall while we wait on the other.
@@ -96,9 +155,19 @@ void drain(int out_fd, int err_fd, ProcessResult& result) {
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
     std::optional<User> user;
+    std::optional<ReachableCopies> copies;
+    std::string program = argv[0];
+    std::vector<std::string> environment = options.environment;
     if (options.bound_by_permissions && geteuid() == 0) {
         user = unprivileged_user();
         if (!user) throw std::runtime_error("no user nobody to run a child bound by permissions");
+        copies.emplace();
+        // A relative name is found from the child's working directory, as exec finds it.
+        std::filesystem::path file(program);
+        if (file.is_relative() && !options.working_directory.empty())
+            file = options.working_directory / file;
+        program = copies->copy(file.string());
+        for (std::string& entry : environment) entry = copies->with_copied_preload(entry);
     }
     int out_pipe[2];
     int err_pipe[2];
@@ -108,7 +177,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     if (pid == 0) {
         close(out_pipe[0]);
         close(err_pipe[0]);
-        start_child(argv, options, user, out_pipe[1], err_pipe[1]);
+        start_child(program, argv, environment, options, user, out_pipe[1], err_pipe[1]);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);

@@ -11,10 +11,12 @@ struct ProcessOptions {
     std::vector<std::string> environment = {};  // "NAME=value" entries added to the test's own
     // File permissions do not bind root: when the suite runs as root, the
     // child runs as user nobody instead, so that they bind it as they bind
-    // anyone else. See TempDir::give_to_bound_child.
+    // anyone else. See TempDir::give_to_bound_child. The program and any
+    // library it preloads are then run from copies that nobody can reach
+    // wherever the build folder lies.
     bool bound_by_permissions = false;
     // Signals the child starts with ignored, as nohup leaves them; every
-    // other signal that ends a program has its default action. POSIX only.
+    // other signal has its default action and none is blocked. POSIX only.
     std::vector<int> ignored_signals = {};
     // Standard error goes where standard output goes, as with `>log 2>&1`:
     // both streams end up in `out`, in the order the child wrote them.

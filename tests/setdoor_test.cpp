@@ -14,6 +14,11 @@
 
 #include "process.h"
 
+#if !defined(_WIN32)
+#include <csignal>
+#include <cstring>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,23 +132,36 @@ std::map<std::string, std::string> directory_contents(const TempDir& dir) {
     return contents;
 }
 
+// More than one text is most often a text with blanks typed without
+// quotes: only the current text is shown, and the status says that no text
+// was stored.
 TEST(Setdoor, ShowOnlyRunsLeaveTheFileUntouched) {
-    const std::string three_arguments_note =
-        "setdoor: 3 arguments given, nothing changed; put a text with blanks in double quotes\n";
+    const auto arguments_note = [](int count) {
+        return "setdoor: " + std::to_string(count) +
+               " arguments given, nothing changed; put a text with blanks in double quotes\n";
+    };
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string err;
+        int status;
     };
     const Case cases[] = {
-        {"no argument", {}, ""},
-        {"empty argument", {""}, ""},
-        {"two arguments", {"Main", "Board"}, two_arguments_note},
-        {"two arguments, the first too long", {std::string(40, 'x'), "y"}, two_arguments_note},
-        {"two empty arguments", {"", ""}, two_arguments_note},
-        {"help request and a text", {"--help", "Door"}, two_arguments_note},
-        {"version request twice", {"--version", "--version"}, two_arguments_note},
-        {"three arguments", {"Main", "Board", "Two"}, three_arguments_note},
+        {"no argument", {}, "", 0},
+        {"empty argument", {""}, "", 0},
+        {"nothing after the end of options", {"--"}, "", 0},
+        {"two arguments", {"Main", "Board"}, two_arguments_note, 1},
+        {"two arguments, the first too long", {std::string(40, 'x'), "y"}, two_arguments_note, 1},
+        {"two empty arguments", {"", ""}, two_arguments_note, 1},
+        {"help request and a text", {"--help", "Door"}, two_arguments_note, 1},
+        {"version request twice", {"--version", "--version"}, two_arguments_note, 1},
+        {"unknown option and a text", {"-x", "Door"}, two_arguments_note, 1},
+        {"two texts after the end of options", {"--", "Main", "Board"}, two_arguments_note, 1},
+        {"three arguments", {"Main", "Board", "Two"}, arguments_note(3), 1},
+        {"a text with blanks typed without quotes",
+         {"Welcome", "to", "the", "Board"},
+         arguments_note(4),
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +174,7 @@ TEST(Setdoor, ShowOnlyRunsLeaveTheFileUntouched) {
 
         EXPECT_EQ(result.out, output(old_line("Main Board")));
         EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.status, c.status);
         EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
         EXPECT_EQ(fs::last_write_time(dir.file("bbscfg.dat")), long_ago);
     }
@@ -260,10 +278,42 @@ TEST(Setdoor, HelpAndVersionRequestsAreAnsweredWithoutTouchingTheFile) {
     }
 }
 
-TEST(Setdoor, TextsThatOnlyLookLikeRequestsAreStored) {
-    const std::string texts[] = {"-",   "---",     "-x",         "-help", "--HELP",
-                                 "-H",  "/h",      "/?/",        "-??",   "--helpme",
-                                 " -h", "--help ", "--version2", "-V",    "--version=2"};
+// A lone argument that begins with - or / and is no option is refused
+// before bbscfg.dat is opened: stored, a near miss of an option such as
+// /help would become the board's front door.
+TEST(Setdoor, UnknownOptionIsRefusedAndTheFileIsNotOpened) {
+    const std::string texts[] = {
+        "/help",   "-help",      "/h",          "--HELP",   "-H",
+        "-V",      "-",          "/",           "---",      "-x",
+        "/?/",     "-??",        "/H",          "-?x",      "-- ",
+        "--help ", "--version2", "--version=2", "--helpme", "-" + std::string(40, 'x')};
+    for (const std::string& text : texts) {
+        for (bool present : {true, false}) {
+            SCOPED_TRACE("'" + text + "'" + (present ? ", file present" : ", file missing"));
+            TempDir dir;
+            fs::file_time_type long_ago{};
+            if (present) {
+                write_file(dir.file("bbscfg.dat"), config_with("Door"));
+                long_ago = age(dir.file("bbscfg.dat"));
+            }
+            const auto contents = directory_contents(dir);
+
+            ProcessResult result = run_setdoor(dir, {text});
+
+            EXPECT_EQ(result.out, output(""));
+            EXPECT_EQ(result.err, "setdoor: unknown option '" + text +
+                                      "'; put -- before a text that begins with - or /\n");
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(directory_contents(dir), contents);
+            if (present) {
+                EXPECT_EQ(fs::last_write_time(dir.file("bbscfg.dat")), long_ago);
+            }
+        }
+    }
+}
+
+TEST(Setdoor, TextsThatOnlyLookLikeOptionsAreStored) {
+    const std::string texts[] = {" -h", "help", "?", "h", "\\help", "+x", "a-b", "a/b", "x--"};
     for (const std::string& text : texts) {
         SCOPED_TRACE("'" + text + "'");
         TempDir dir;
@@ -281,7 +331,8 @@ TEST(Setdoor, TextsThatOnlyLookLikeRequestsAreStored) {
 
 // `--` ends the options, so that any text can be stored.
 TEST(Setdoor, TextAfterTheEndOfOptionsIsStoredWhateverItBeginsWith) {
-    for (const std::string text : {"--", "--help", "--version", "-"}) {
+    for (const std::string text :
+         {"--", "--help", "--version", "-", "/", "-h", "/?", "/help", "-help", "/h", "--HELP"}) {
         SCOPED_TRACE("'" + text + "'");
         TempDir dir;
         const std::string before = config_with("Door");
@@ -290,6 +341,7 @@ TEST(Setdoor, TextAfterTheEndOfOptionsIsStoredWhateverItBeginsWith) {
         ProcessResult result = run_setdoor(dir, {"--", text});
 
         EXPECT_EQ(result.out, output(old_line("Door") + new_line(text)));
+        EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, text)));
     }
@@ -472,8 +524,10 @@ TEST(Setdoor, ReadOnlyConfigIsReportedAndLeftAlone) {
     EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
 }
 
-// A file size limit where the text starts, or inside it, makes the rewrite
-// fail at its start or part-way, as a full disk would.
+// A file size limit (ulimit -f) where the text starts, or inside it, makes
+// the rewrite fail at its start or part-way, as a full disk would. The
+// limit's signal, which would end setdoor without a word, is not ignored by
+// the test but by setdoor itself.
 TEST(Setdoor, FailedRewriteKeepsEveryByteOutsideTheText) {
     if (on_windows) GTEST_SKIP() << "Windows cannot limit the size of the files a process writes";
     const std::string new_text = "New Door";
@@ -570,6 +624,28 @@ TEST(Setdoor, RewriteKeepsWhatAnotherProgramChangedMeanwhile) {
             same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(changed, new_text)));
     }
 }
+
+// The new text goes to the file in one write, so a signal that ends setdoor
+// leaves the old text or the whole new one, and no other file: here, with
+// the text written but not yet synced.
+TEST(Setdoor, SignalDuringTheRewriteLeavesTheWholeNewTextAndNoOtherFile) {
+    for (int signal_number : {SIGINT, SIGQUIT, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        TempDir dir;
+        const std::string before = config_with("Door");
+        write_file(dir.file("bbscfg.dat"), before);
+        const ProcessOptions disturbed =
+            preloading(DISTURB_CALLS_PATH, {"DISTURB_CALL=fsync", "DISTURB_NUMBER=1",
+                                            "DISTURB_SIGNAL=" + std::to_string(signal_number)});
+
+        ProcessResult result = run_setdoor(dir, {"New Door"}, disturbed);
+
+        EXPECT_EQ(result.signal, signal_number) << "exited with " << result.status;
+        EXPECT_TRUE(
+            same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, "New Door")));
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"bbscfg.dat"});
+    }
+}
 #else
 TEST(Setdoor, FailedSyncOrCloseIsReportedWithItsReason) {
     GTEST_SKIP() << "the calls are made to fail by a shim loaded with LD_PRELOAD";
@@ -577,6 +653,10 @@ TEST(Setdoor, FailedSyncOrCloseIsReportedWithItsReason) {
 
 TEST(Setdoor, RewriteKeepsWhatAnotherProgramChangedMeanwhile) {
     GTEST_SKIP() << "the file is changed by a shim loaded with LD_PRELOAD";
+}
+
+TEST(Setdoor, SignalDuringTheRewriteLeavesTheWholeNewTextAndNoOtherFile) {
+    GTEST_SKIP() << "Windows has no POSIX signals";
 }
 #endif
 

@@ -463,6 +463,9 @@ TEST(VoracProgram, WriteProtectedOutputIsNotReplaced) {
     EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
 }
 
+// A write past the file size limit (ulimit -f) fails with EFBIG and is
+// reported as the failure it is; the limit's signal, which would end VORAC
+// without a word, is not ignored by the test but by VORAC itself.
 TEST(VoracProgram, WriteFailureKeepsThePreviousFileByteForByte) {
     if (on_windows) GTEST_SKIP() << "Windows cannot limit the size of the files a process writes";
     TempDir dir;
@@ -688,11 +691,41 @@ TEST(VoracProgram, FailureAroundTheRenameGivesItsReason) {
     }
 }
 
+// Every signal that ends a program by default and that a program may
+// catch, save the four by which the processor reports a fault in the
+// program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL), and SIGXFSZ, which VORAC
+// ignores.
+std::vector<int> signals_that_end_a_program() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTRAP, SIGABRT,   SIGPIPE, SIGALRM,
+                                SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
+#if defined(SIGPOLL)
+    signals.push_back(SIGPOLL);
+#endif
+#if defined(SIGPWR)
+    signals.push_back(SIGPWR);
+#endif
+#if defined(SIGSTKFLT)
+    signals.push_back(SIGSTKFLT);
+#endif
+#if defined(SIGRTMIN)
+    signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX});
+#endif
+    return signals;
+}
+
+std::string signal_name(int signal_number) {
+#if defined(SIGRTMIN)
+    if (signal_number >= SIGRTMIN)
+        return "realtime signal " + std::to_string(signal_number - SIGRTMIN);
+#endif
+    return strsignal(signal_number);
+}
+
 // A signal that lands while the temporary file exists, just after it was
 // created or once it is written, removes it, leaves any previous file as it
 // was and ends VORAC by that signal.
 TEST(VoracProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
-    for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+    for (int signal_number : signals_that_end_a_program()) {
         for (const char* call : {"fchmod", "fsync"}) {
             for (bool previous : {true, false}) {
                 TempDir dir;
@@ -702,7 +735,7 @@ TEST(VoracProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
                     disturbed(dir, {std::string("DISTURB_CALL=") + call, "DISTURB_NUMBER=1",
                                     "DISTURB_SIGNAL=" + std::to_string(signal_number)});
                 ProcessResult r = run_process({vorac, "in.src", "out.lng"}, options);
-                SCOPED_TRACE(std::string(strsignal(signal_number)) + " in " + call +
+                SCOPED_TRACE(signal_name(signal_number) + " in " + call +
                              (previous ? " over a previous file" : ""));
                 EXPECT_EQ(r.signal, signal_number) << "exited with " << r.status;
                 if (previous) {
@@ -716,18 +749,25 @@ TEST(VoracProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
     }
 }
 
+// As nohup leaves SIGHUP, and some programs leave SIGPIPE, for the programs
+// they start.
 TEST(VoracProgram, SignalThatTheCallerIgnoresStaysIgnoredDuringTheWrite) {
-    TempDir dir;
-    write_file(dir.file("in.src"), small_source);
-    write_file(dir.file("out.lng"), previous_output);
-    ProcessOptions options =
-        disturbed(dir, {"DISTURB_CALL=fsync", "DISTURB_NUMBER=1", "DISTURB_SIGNAL=1"});
-    options.ignored_signals = {SIGHUP};
-    ProcessResult r = run_process({vorac, "in.src", "out.lng"}, options);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(dir.file("out.lng")).size(), 1066u);
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
+    for (int signal_number : {SIGHUP, SIGPIPE, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        TempDir dir;
+        write_file(dir.file("in.src"), small_source);
+        write_file(dir.file("out.lng"), previous_output);
+        ProcessOptions options =
+            disturbed(dir, {"DISTURB_CALL=fsync", "DISTURB_NUMBER=1",
+                            "DISTURB_SIGNAL=" + std::to_string(signal_number)});
+        options.ignored_signals = {signal_number};
+        ProcessResult r = run_process({vorac, "in.src", "out.lng"}, options);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, small_report);
+        EXPECT_EQ(read_file(dir.file("out.lng")).size(), 1066u);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "out.lng"}));
+    }
 }
 #else
 TEST(VoracProgram, NewFileGetsTheUsualModeLessTheUmask) {

@@ -341,6 +341,8 @@ TEST(VordecProgram, FullDeviceGivesStatus5) {
     EXPECT_EQ(r.err, "vordec: /dev/full: No space left on device\n");
 }
 
+// A write past the file size limit (ulimit -f): vordec itself ignores the
+// limit's signal, so the failure is reported.
 TEST(VordecProgram, WriteFailureKeepsThePreviousSource) {
     if (on_windows) GTEST_SKIP() << "Windows cannot limit the size of the files a process writes";
     TempDir dir;
@@ -355,27 +357,31 @@ TEST(VordecProgram, WriteFailureKeepsThePreviousSource) {
 }
 
 // vordec writes through the compiler's output file, so a signal that lands
-// while the temporary file exists removes it in the same way.
+// while the temporary file exists removes it in the same way: Ctrl-C,
+// Ctrl-\ or a closed pipe.
 TEST(VordecProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
     if (disturb_calls == nullptr)
         GTEST_SKIP() << "the signal is sent by a shim loaded with LD_PRELOAD";
-    for (bool previous : {true, false}) {
-        TempDir dir;
-        compile_example(dir);
-        if (previous) write_file(dir.file("out.src"), previous_source);
-        ProcessOptions options{dir.path()};
-        options.environment = preload_environment(disturb_calls);
-        options.environment.insert(
-            options.environment.end(),
-            {"DISTURB_CALL=fsync", "DISTURB_NUMBER=1", "DISTURB_SIGNAL=" + std::to_string(SIGINT)});
-        ProcessResult r = run_process({vordec, "english.lng", "out.src"}, options);
-        SCOPED_TRACE(previous ? "over a previous source" : "with no previous source");
-        EXPECT_EQ(r.signal, SIGINT) << "exited with " << r.status;
-        if (previous) {
-            EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
-            EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
-        } else {
-            EXPECT_EQ(entries(dir), std::vector<std::string>{"english.lng"});
+    for (int signal_number : {SIGINT, SIGQUIT, SIGPIPE}) {
+        for (bool previous : {true, false}) {
+            TempDir dir;
+            compile_example(dir);
+            if (previous) write_file(dir.file("out.src"), previous_source);
+            ProcessOptions options{dir.path()};
+            options.environment = preload_environment(disturb_calls);
+            options.environment.insert(options.environment.end(),
+                                       {"DISTURB_CALL=fsync", "DISTURB_NUMBER=1",
+                                        "DISTURB_SIGNAL=" + std::to_string(signal_number)});
+            ProcessResult r = run_process({vordec, "english.lng", "out.src"}, options);
+            SCOPED_TRACE(std::string(strsignal(signal_number)) +
+                         (previous ? " over a previous source" : " with no previous source"));
+            EXPECT_EQ(r.signal, signal_number) << "exited with " << r.status;
+            if (previous) {
+                EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
+                EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
+            } else {
+                EXPECT_EQ(entries(dir), std::vector<std::string>{"english.lng"});
+            }
         }
     }
 }

@@ -15,6 +15,7 @@
 
 #include "check_translation.h"
 #include "code_pages.h"
+#include "file_size_limit.h"
 #include "language_tables.h"
 #include "leading_options.h"
 #include "message_lines.h"
@@ -90,6 +91,7 @@ MessageSet reference_messages(const char* path, const Reference& reference) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    let_writes_past_the_size_limit_fail();
     // A request for help or the version is no compile: it gets its answer
     // alone, on standard output, without the banner.
     if (argc == 2 && asks_for_help(argv[1])) {

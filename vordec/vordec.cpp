@@ -18,6 +18,7 @@
 
 #include "code_pages.h"
 #include "compiled_file_reader.h"
+#include "file_size_limit.h"
 #include "language_file.h"
 #include "leading_options.h"
 #include "output_file.h"
@@ -161,6 +162,7 @@ int decompile(const char* language_file, const char* source_file, const CodePage
 }  // namespace
 
 int main(int argc, char** argv) {
+    let_writes_past_the_size_limit_fail();
     if (argc == 2 && is_help_request(argv[1])) {
         std::fputs(help, stdout);
         return 0;
