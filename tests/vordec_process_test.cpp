@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -358,7 +359,8 @@ TEST(VordecProgram, WriteFailureKeepsThePreviousSource) {
 
 // vordec writes through the compiler's output file, so a signal that lands
 // while the temporary file exists removes it in the same way: Ctrl-C,
-// Ctrl-\ or a closed pipe.
+// Ctrl-\ or a closed pipe. POSIX signals; Windows has none of the last two.
+#if !defined(_WIN32)
 TEST(VordecProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
     if (disturb_calls == nullptr)
         GTEST_SKIP() << "the signal is sent by a shim loaded with LD_PRELOAD";
@@ -385,6 +387,8 @@ TEST(VordecProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
         }
     }
 }
+
+#endif
 
 // Memory running out at any one place ends the run with a report and a
 // status of its own, never a crash, and leaves the previous source and no
