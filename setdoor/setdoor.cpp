@@ -191,13 +191,9 @@ int main(int argc, char** argv) {
     LeadingOption options[] = {{"--code-page"}};
     int first = take_leading_options("setdoor", argc, argv, options);
     if (first < 0) return 1;
-    const char* page_asked = options[0].value;
-    const CodePage* code_page = page_asked != nullptr ? code_page_named(page_asked) : nullptr;
-    if (page_asked != nullptr && code_page == nullptr) {
-        std::fprintf(note_stream(), "setdoor: --code-page=%s: no such code page; give one of %s\n",
-                     page_asked, code_page_list());
-        return 1;
-    }
+    bool unknown_page = false;
+    const CodePage* code_page = code_page_of_option("setdoor", options[0].value, unknown_page);
+    if (unknown_page) return 1;
     int texts = argc - first;
     if (texts == 1 && looks_like_an_option(argv[first]) && !follows_end_of_options(argv, first)) {
         std::fprintf(note_stream(),

@@ -1,6 +1,7 @@
 #include "code_pages.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "code_page_tables.h"
@@ -104,6 +105,18 @@ const CodePage* find_code_page(std::uint16_t number) {
 const CodePage* code_page_named(const char* text) {
     for (const CodePage& page : pages)
         if (std::to_string(page.number) == text) return &page;
+    return nullptr;
+}
+
+const CodePage* code_page_of_option(const char* program, const char* value, bool& unknown) {
+    unknown = false;
+    if (value == nullptr) return nullptr;
+    const CodePage* page = code_page_named(value);
+    if (page != nullptr) return page;
+    unknown = true;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: --code-page=%s: no such code page; give one of %s\n", program, value,
+                 code_page_list());
     return nullptr;
 }
 

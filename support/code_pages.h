@@ -25,6 +25,11 @@ const CodePage* find_code_page(std::uint16_t number);
 // list writes it. Null for any other text.
 const CodePage* code_page_named(const char* text);
 
+// The page that a `--code-page` option gives as `value`; null when the
+// option was not given (`value` null). A value that names no page is told
+// on standard error, headed by `program`, and sets `unknown`.
+const CodePage* code_page_of_option(const char* program, const char* value, bool& unknown);
+
 std::uint16_t code_page_number(const CodePage& page);
 
 // The character of a byte: the byte itself below 128; 0 for a byte that the

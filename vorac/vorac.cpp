@@ -105,12 +105,9 @@ int main(int argc, char** argv) {
     std::fputs("Quorvane Language File Compiler Version 2.50\n\n", stderr);
     LeadingOption options[] = {{"--code-page"}, {"--reference"}};
     int first = take_leading_options("VORAC", argc, argv, options);
-    const char* page_asked = options[0].value;
-    const CodePage* code_page = page_asked != nullptr ? code_page_named(page_asked) : nullptr;
-    bool unknown_page = page_asked != nullptr && code_page == nullptr;
-    if (first >= 0 && unknown_page)
-        std::fprintf(stderr, "VORAC: --code-page=%s: no such code page; give one of %s\n",
-                     page_asked, code_page_list());
+    bool unknown_page = false;
+    const CodePage* code_page =
+        first < 0 ? nullptr : code_page_of_option("VORAC", options[0].value, unknown_page);
     if (first < 0 || unknown_page || argc - first != 2) {
         std::fputs("Usage : VORAC language_file_name output_file_name\n", stderr);
         return 255;

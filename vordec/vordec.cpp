@@ -173,12 +173,9 @@ int main(int argc, char** argv) {
     }
     LeadingOption options[] = {{"--code-page"}};
     int first = take_leading_options("vordec", argc, argv, options);
-    const char* page_asked = options[0].value;
-    const CodePage* code_page = page_asked != nullptr ? code_page_named(page_asked) : nullptr;
-    bool unknown_page = page_asked != nullptr && code_page == nullptr;
-    if (first >= 0 && unknown_page)
-        std::fprintf(stderr, "vordec: --code-page=%s: no such code page; give one of %s\n",
-                     page_asked, code_page_list());
+    bool unknown_page = false;
+    const CodePage* code_page =
+        first < 0 ? nullptr : code_page_of_option("vordec", options[0].value, unknown_page);
     int operands = argc - first;
     if (first < 0 || unknown_page || (operands != 1 && operands != 2)) {
         std::fputs(usage, stderr);
