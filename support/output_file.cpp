@@ -110,10 +110,14 @@ void watch_temporary(int directory, const std::string& name) {
     struct sigaction removal {};
     removal.sa_handler = remove_temporary_and_end;
     removal.sa_mask = removal_signal_set();
+    // Only a signal left at its default action ends the program: one that
+    // was ignored stays ignored, and one that has a handler of its own (a
+    // test harness's timer, say) keeps it.
     for_each_removal_signal([&](int signal_number) {
         auto i = static_cast<std::size_t>(signal_number);
         sigaction(signal_number, nullptr, &earlier_actions[i]);
-        caught[i] = earlier_actions[i].sa_handler != SIG_IGN;
+        caught[i] = (earlier_actions[i].sa_flags & SA_SIGINFO) == 0 &&
+                    earlier_actions[i].sa_handler == SIG_DFL;
         if (caught[i]) sigaction(signal_number, &removal, nullptr);
     });
 }
