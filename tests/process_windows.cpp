@@ -115,10 +115,21 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     std::wstring directory = utf16_from_utf8(options.working_directory);
     std::wstring environment = environment_block(options.environment);
     PROCESS_INFORMATION child{};
-    bool started =
-        CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                       directory.empty() ? nullptr : directory.c_str(), &startup, &child) != 0;
+    bool started = false;
+    // Under Wine, where the system refuses to turn address randomisation off
+    // (see cmake/run-under-wine), a child now and then dies while Wine starts
+    // it, before the program runs, and CreateProcess fails. Such a start is
+    // tried again, twice at most, and only while the program is there to be
+    // started; a program that started is never run again, however it ended.
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0 && GetFileAttributesW(application.c_str()) == INVALID_FILE_ATTRIBUTES)
+            break;
+        std::wstring writable_line = line;
+        started =
+            CreateProcessW(application.c_str(), writable_line.data(), nullptr, nullptr, TRUE,
+                           CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                           directory.empty() ? nullptr : directory.c_str(), &startup, &child) != 0;
+    }
     CloseHandle(in);
     ProcessResult result;
     if (started) {

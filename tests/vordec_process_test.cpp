@@ -32,12 +32,6 @@ const char* const failing_malloc = FAILING_MALLOC_PATH;
 const char* const failing_malloc = nullptr;
 #endif
 
-#if defined(DISTURB_CALLS_PATH)
-const char* const disturb_calls = DISTURB_CALLS_PATH;
-#else
-const char* const disturb_calls = nullptr;
-#endif
-
 // english.src compiled, as english.lng in the directory.
 void compile_example(const TempDir& dir) {
     ProcessResult r = run_process({vorac, EXAMPLES_DIR "/english.src", dir.file("english.lng")});
@@ -359,18 +353,16 @@ TEST(VordecProgram, WriteFailureKeepsThePreviousSource) {
 
 // vordec writes through the compiler's output file, so a signal that lands
 // while the temporary file exists removes it in the same way: Ctrl-C,
-// Ctrl-\ or a closed pipe. POSIX signals; Windows has none of the last two.
-#if !defined(_WIN32)
+// Ctrl-\ or a closed pipe.
+#if defined(DISTURB_CALLS_PATH)
 TEST(VordecProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
-    if (disturb_calls == nullptr)
-        GTEST_SKIP() << "the signal is sent by a shim loaded with LD_PRELOAD";
     for (int signal_number : {SIGINT, SIGQUIT, SIGPIPE}) {
         for (bool previous : {true, false}) {
             TempDir dir;
             compile_example(dir);
             if (previous) write_file(dir.file("out.src"), previous_source);
             ProcessOptions options{dir.path()};
-            options.environment = preload_environment(disturb_calls);
+            options.environment = preload_environment(DISTURB_CALLS_PATH);
             options.environment.insert(options.environment.end(),
                                        {"DISTURB_CALL=fsync", "DISTURB_NUMBER=1",
                                         "DISTURB_SIGNAL=" + std::to_string(signal_number)});
@@ -387,7 +379,10 @@ TEST(VordecProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
         }
     }
 }
-
+#else
+TEST(VordecProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
+    GTEST_SKIP() << "the signal is sent by a shim loaded with LD_PRELOAD";
+}
 #endif
 
 // Memory running out at any one place ends the run with a report and a
