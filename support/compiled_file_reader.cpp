@@ -413,3 +413,8 @@ std::int16_t read_compiled_file(const std::string& bytes, CompiledFile& file, Fi
     }
     return 0;
 }
+
+bool looks_like_language_source(std::string_view bytes) {
+    constexpr std::size_t sniffed_size = 4096;
+    return bytes.substr(0, sniffed_size).find('\0') == std::string_view::npos;
+}

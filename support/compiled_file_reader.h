@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr std::uint32_t compiler_message_base = 0x00010000;
@@ -86,3 +87,8 @@ struct FileFault {
 // Returns 0 and fills `file` when the bytes are a well-formed compiled
 // language file; returns -1 and fills `fault` when they are not.
 std::int16_t read_compiled_file(const std::string& bytes, CompiledFile& file, FileFault& fault);
+
+// A language source is text; a compiled file holds zero bytes from its
+// first words on. So a file with no zero byte in its first 4096 bytes is
+// taken for a source.
+bool looks_like_language_source(std::string_view bytes);

@@ -162,6 +162,9 @@ TEST(VordecProgram, MalformedFileGivesStatus3AndWritesNothing) {
          "vordec: long.lng: offset 1339: the file goes on after the end of the ANSI map data\n"},
         {"huge.lng", bytes + std::string(100000, 'x'),
          "vordec: huge.lng: offset 1339: the file goes on after the end of the ANSI map data\n"},
+        {"english.src", "L3 messages\nLHello\n",
+         "vordec: english.src: offset 0: message count 13132 is above 1000 (this looks like a "
+         "language source: vordec reads the file that VORAC compiles from one)\n"},
     };
     write_file(dir.file("out.src"), previous_source);
     for (const Case& c : cases) {

@@ -10,10 +10,6 @@
 
 namespace {
 
-// A language source is text; a compiled file holds zero bytes from its
-// first words on.
-constexpr std::size_t sniffed_size = 4096;
-
 // The largest file the writer makes, with every table full: a longer one
 // is refused by the reader whatever follows, so one byte more is enough.
 constexpr std::size_t read_limit =
@@ -65,7 +61,6 @@ std::int16_t read_reference_source(const char* path, std::uint16_t code_page,
 std::int16_t read_reference(const char* path, std::uint16_t code_page, Reference& reference) {
     std::string bytes;
     if (!read_bytes(path, bytes)) return -1;
-    if (std::string_view(bytes).substr(0, sniffed_size).find('\0') != std::string_view::npos)
-        return read_compiled_reference(path, bytes, reference);
-    return read_reference_source(path, code_page, reference);
+    if (looks_like_language_source(bytes)) return read_reference_source(path, code_page, reference);
+    return read_compiled_reference(path, bytes, reference);
 }

@@ -146,7 +146,13 @@ int decompile(const char* language_file, const char* source_file, const CodePage
     CompiledFile file;
     FileFault fault;
     if (read_compiled_file(bytes, file, fault) != 0) {
-        report(language_file, "offset " + std::to_string(fault.offset) + ": " + fault.what);
+        // A source given in place of the compiled file is refused at its
+        // first bytes, for a reason that does not say so.
+        const char* hint = !bytes.empty() && looks_like_language_source(bytes)
+                               ? " (this looks like a language source: vordec reads the "
+                                 "file that VORAC compiles from one)"
+                               : "";
+        report(language_file, "offset " + std::to_string(fault.offset) + ": " + fault.what + hint);
         return status_malformed;
     }
     std::string source;
