@@ -229,22 +229,27 @@ const ReferenceCase reference_cases[] = {
     // The first error of a message is the first in reading order: an
     // argument read wrongly before a conversion printf does not know, and
     // the warnings of the arguments before it.
-    {"unknown_conversion_after_an_error",
-     {"%s", "%s", "%u %s"},
-     {"%d %y", "%s %d %y", "%d %y"},
+    {"argument_error_before_unknown_conversion",
+     {"%s", "%s"},
+     {"%d %y", "%s %d %y"},
      {"T3: error: message 0: argument 1 is a string for '%s' in the reference, but '%d' reads it "
       "as an int",
       "R4: note: message 0 of the reference, with '%s' for argument 1",
       "T4: error: message 1: the reference takes 1 argument, but '%d' reads argument 2, which the "
       "program does not give",
-      "R5: note: message 1 of the reference, which takes 1 argument",
-      "T5: warning: message 2: argument 1 is unsigned for '%u' in the reference, but '%d' reads "
+      "R5: note: message 1 of the reference, which takes 1 argument"},
+     "2 translated, 0 as in the reference, 0 missing",
+     240},
+    {"warning_before_unknown_conversion",
+     {"%u %s"},
+     {"%d %y"},
+     {"T3: warning: message 0: argument 1 is unsigned for '%u' in the reference, but '%d' reads "
       "it as signed",
-      "T5: error: message 2: conversion 2, '%y', is none that printf knows, where the reference "
+      "T3: error: message 0: conversion 2, '%y', is none that printf knows, where the reference "
       "has '%s'" +
           percent_sign,
-      "R6: note: message 2 of the reference, with '%s' as conversion 2"},
-     "3 translated, 0 as in the reference, 0 missing",
+      "R4: note: message 0 of the reference, with '%s' as conversion 2"},
+     "1 translated, 0 as in the reference, 0 missing",
      240},
     {"unknown_conversion_as_in_the_reference",
      {"at 100%", "%q marks", "%5y"},
