@@ -226,6 +226,31 @@ const ReferenceCase reference_cases[] = {
       "R7: note: message 3 of the reference, with '%s' as conversion 2"},
      "4 translated, 0 as in the reference, 0 missing",
      240},
+    // The first error of a message is the first in reading order: an
+    // argument read wrongly before a conversion printf does not know, and
+    // the warnings of the arguments before it.
+    {"argument_error_before_unknown_conversion",
+     {"%s", "%s"},
+     {"%d %y", "%s %d %y"},
+     {"T3: error: message 0: argument 1 is a string for '%s' in the reference, but '%d' reads it "
+      "as an int",
+      "R4: note: message 0 of the reference, with '%s' for argument 1",
+      "T4: error: message 1: the reference takes 1 argument, but '%d' reads argument 2, which the "
+      "program does not give",
+      "R5: note: message 1 of the reference, which takes 1 argument"},
+     "2 translated, 0 as in the reference, 0 missing",
+     240},
+    {"warning_before_unknown_conversion",
+     {"%u %s"},
+     {"%d %y"},
+     {"T3: warning: message 0: argument 1 is unsigned for '%u' in the reference, but '%d' reads "
+      "it as signed",
+      "T3: error: message 0: conversion 2, '%y', is none that printf knows, where the reference "
+      "has '%s'" +
+          percent_sign,
+      "R4: note: message 0 of the reference, with '%s' as conversion 2"},
+     "1 translated, 0 as in the reference, 0 missing",
+     240},
     {"unknown_conversion_as_in_the_reference",
      {"at 100%", "%q marks", "%5y"},
      {"bei 100%", "%q Zeichen", "%y"},

@@ -116,9 +116,16 @@ std::size_t conversion_count(std::string_view text) {
 }
 
 // A conversion that printf does not know prints what no one can say, unless
-// the reference has the same one at the same place. Returns false after the
-// error.
-bool check_unknown_conversions(const Compared& c) {
+// the reference has the same one at the same place.
+struct UnknownConversion {
+    std::size_t index = 0;  // from 1, among the translation's conversions
+    PrintfConversion conversion;
+    bool reference_has_one = false;  // a conversion at that index
+    PrintfConversion in_reference;
+};
+
+// The first such conversion of the translation; false when it has none.
+bool find_unknown_conversion(const Compared& c, UnknownConversion& unknown) {
     std::size_t at = 0;
     std::size_t reference_at = 0;
     bool reference_has_more = true;
@@ -133,28 +140,33 @@ bool check_unknown_conversions(const Compared& c) {
         if (reference_has_more && !in_reference.known &&
             in_reference.character == conversion.character)
             continue;
-        Words error = about(c, "error");
-        error.add(": conversion ").add(index).add(", ").add_conversion(c.text, conversion);
-        error.add(conversion.character == 0 ? ", is cut short by the end of the text"
-                                            : ", is none that printf knows");
-        error.add(", where the reference has ");
-        if (reference_has_more)
-            error.add_conversion(c.reference_text, in_reference);
-        else
-            error.add("no conversion");
-        error.add("; write '%%' for a percent sign");
-        Words note = reference_note(c);
-        if (reference_has_more)
-            note.add(", with ")
-                .add_conversion(c.reference_text, in_reference)
-                .add(" as conversion ")
-                .add(index);
-        else
-            note.add(", which has ").add_count(conversion_count(c.reference_text), "conversion");
-        refuse(c, error, note);
-        return false;
+        unknown = {index, conversion, reference_has_more, in_reference};
+        return true;
     }
-    return true;
+    return false;
+}
+
+void refuse_unknown_conversion(const Compared& c, const UnknownConversion& unknown) {
+    const PrintfConversion& conversion = unknown.conversion;
+    Words error = about(c, "error");
+    error.add(": conversion ").add(unknown.index).add(", ").add_conversion(c.text, conversion);
+    error.add(conversion.character == 0 ? ", is cut short by the end of the text"
+                                        : ", is none that printf knows");
+    error.add(", where the reference has ");
+    if (unknown.reference_has_one)
+        error.add_conversion(c.reference_text, unknown.in_reference);
+    else
+        error.add("no conversion");
+    error.add("; write '%%' for a percent sign");
+    Words note = reference_note(c);
+    if (unknown.reference_has_one)
+        note.add(", with ")
+            .add_conversion(c.reference_text, unknown.in_reference)
+            .add(" as conversion ")
+            .add(unknown.index);
+    else
+        note.add(", which has ").add_count(conversion_count(c.reference_text), "conversion");
+    refuse(c, error, note);
 }
 
 void refuse_other_kind(const Compared& c, const PrintfArgument& argument,
@@ -215,8 +227,13 @@ void warn_of_fewer_arguments(const Compared& c, std::size_t count) {
     warn(c, warning);
 }
 
-// Argument by argument, the translation must read what the reference does.
+// Argument by argument, the translation must read what the reference does,
+// up to its first conversion that printf does not know: only the first
+// error in reading order is told, since the arguments after it may all be
+// off by one.
 void check_arguments(const Compared& c) {
+    UnknownConversion unknown;
+    bool has_unknown = find_unknown_conversion(c, unknown);
     PrintfArguments arguments(c.text);
     PrintfArguments reference_arguments(c.reference_text);
     PrintfArgument argument;
@@ -224,6 +241,11 @@ void check_arguments(const Compared& c) {
     for (;;) {
         bool has_argument = next_printf_argument(arguments, argument);
         bool reference_has = next_printf_argument(reference_arguments, in_reference);
+        if (has_unknown &&
+            (!has_argument || argument.conversion.start >= unknown.conversion.start)) {
+            refuse_unknown_conversion(c, unknown);
+            return;
+        }
         if (!has_argument) {
             if (reference_has) warn_of_fewer_arguments(c, arguments.taken);
             return;
@@ -257,7 +279,7 @@ void check_message(const Compared& c) {
         return;
     }
     ++c.counts.translated;
-    if (check_unknown_conversions(c)) check_arguments(c);
+    check_arguments(c);
     check_line_feed(c);
 }
 
