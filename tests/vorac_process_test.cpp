@@ -297,9 +297,8 @@ TEST(VoracProgram, AtMostFiftyWarningsArePrinted) {
         ASSERT_EQ(lines.size(), shown + (c.reported > 50 ? 1 : 0)) << c.reported;
         for (std::size_t i = 0; i < shown; ++i) EXPECT_EQ(lines[i].rfind("in.src:", 0), 0u);
         if (c.reported > 50) {
-            std::size_t hidden = c.reported - 50;
-            EXPECT_EQ(lines.back(), "in.src: " + std::to_string(hidden) + " more " +
-                                        (hidden == 1 ? "warning" : "warnings") + " not shown");
+            EXPECT_EQ(lines.back(),
+                      "in.src: " + std::to_string(c.reported - 50) + " more warnings not shown");
         }
     }
 }

@@ -25,7 +25,7 @@ void PrintedWarnings::report_at(const char* file, std::int64_t line, const char*
 void PrintedWarnings::print_hidden_count() const {
     if (reported_ <= shown_warnings) return;
     std::fflush(stdout);
-    std::int64_t hidden = reported_ - shown_warnings;
-    std::fprintf(stream_, "%s: %" PRId64 " more %s not shown\n", source_, hidden,
-                 hidden == 1 ? "warning" : "warnings");
+    // A fixed form, even for one, so that scripts can read it.
+    std::fprintf(stream_, "%s: %" PRId64 " more warnings not shown\n", source_,
+                 reported_ - shown_warnings);
 }
