@@ -12,9 +12,7 @@ namespace {
 // The compiler's capacities, which Quorvane's tables share: a count above
 // one of them cannot come from a file that both can hold.
 constexpr std::size_t max_messages = 1000;
-constexpr std::size_t max_message_text_bytes = 32000;
 constexpr std::size_t max_remaps = 1024;
-constexpr std::size_t max_product_text_bytes = 8192;
 constexpr std::size_t max_ansi_bytes = 2560;
 constexpr std::size_t no_limit = 0xffff;
 

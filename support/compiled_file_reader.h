@@ -26,6 +26,11 @@
 inline constexpr std::uint32_t compiler_message_base = 0x00010000;
 inline constexpr std::uint32_t compiler_product_base = 0x00020000;
 
+// The compiler's capacities for the two text blocks, which Quorvane's
+// tables share.
+inline constexpr std::size_t max_message_text_bytes = 32000;
+inline constexpr std::size_t max_product_text_bytes = 8192;
+
 // The two values of a T or U line, as the entry keeps them.
 struct CompiledRemap {
     std::uint16_t first = 0;   // the line's first value, bytes 2 and 3

@@ -414,6 +414,16 @@ INSTANTIATE_TEST_SUITE_P(
                        file_with_message(std::string(127, ';')),
                        {"message 0: the text of 127 bytes takes 254 once escaped, more than the "
                         "252 a line holds"}},
+        UnwritableCase{
+            "messages_sharing_a_text_past_the_message_capacity",
+            file_of({1, std::string(200, 'm') + '\0', std::vector<std::uint16_t>(200, 0)},
+                    {2, "", codes_at(0)}),
+            {"the messages take 40200 bytes once each message that shares a text has "
+             "a copy of its own, more than the 32000 that VORAC holds"}},
+        UnwritableCase{"product_codes_sharing_a_text_past_the_product_capacity",
+                       file_with_products("d\0"s + std::string(200, 'p') + '\0', codes_at(2)),
+                       {"the product texts take 51458 bytes once each code that shares a text "
+                        "has a copy of its own, more than the 8192 that VORAC holds"}},
         UnwritableCase{"translation_too_long",
                        file_with_translation(std::string(248, 'x')),
                        {"ANSI entry 0 (key 0041): the text of 248 bytes takes 248 once "

@@ -95,6 +95,7 @@ struct Planner {
     std::vector<ProductLine>& lines;
     std::vector<std::string>& faults;
     std::vector<std::vector<int>> owners;  // the codes that address each text of the block
+    std::size_t stored_bytes = 0;          // what the lines store in the compiler's block
 };
 
 // Adds the line for a text that its code keeps; false with a fault when
@@ -109,6 +110,7 @@ bool add_own_line(Planner& p, int code, const std::string& text, const std::stri
         return false;
     }
     p.lines.push_back({code, line, false});
+    p.stored_bytes += text.size() + 1;
     return true;
 }
 
@@ -129,6 +131,7 @@ bool add_replaced_line(Planner& p, std::size_t index, const std::string& who) {
         std::string line = product_line(code, text);
         if (line.empty()) continue;
         p.lines.push_back({code, line, true});
+        p.stored_bytes += text.size() + 1;
         return true;
     }
     for (std::size_t code = 0; code < product_code_count; ++code) {
@@ -136,6 +139,7 @@ bool add_replaced_line(Planner& p, std::size_t index, const std::string& who) {
         std::string line = product_line(static_cast<int>(code), text);
         if (line.empty()) continue;
         p.lines.push_back({static_cast<int>(code), line, true});
+        p.stored_bytes += text.size() + 1;
         p.lines.push_back(
             {static_cast<int>(code), product_line(static_cast<int>(code), ""), false});
         return true;
@@ -159,6 +163,7 @@ bool add_first_line(Planner& p) {
         line = product_line(static_cast<int>(code), text);
         if (line.empty()) continue;
         p.lines.push_back({static_cast<int>(code), line, false});
+        p.stored_bytes += text.size() + 1;
         return true;
     }
     return add_replaced_line(p, 0, who);
@@ -193,6 +198,14 @@ std::int16_t plan_product_lines(const CompiledFile& file, const CodePage* code_p
                 all_written &= add_own_line(p, code, texts[index].bytes, who);
             }
         }
+    }
+    // A text that several codes share takes a copy for each of them.
+    if (p.stored_bytes > max_product_text_bytes) {
+        faults.push_back("the product texts take " + std::to_string(p.stored_bytes) +
+                         " bytes once each code that shares a text has a copy of its own, more "
+                         "than the " +
+                         std::to_string(max_product_text_bytes) + " that VORAC holds");
+        all_written = false;
     }
     return all_written ? 0 : -1;
 }

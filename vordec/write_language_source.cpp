@@ -184,6 +184,14 @@ void write_messages(const CompiledFile& file, const CodePage* code_page, std::st
                              too_long(text, TextKind::message, max_line_bytes - 1, code_page));
         out += in_utf8(code_page, line);
     }
+    // A text that several messages share takes a copy for each of them.
+    std::size_t stored_bytes = 0;
+    for (const std::string& text : file.messages) stored_bytes += text.size() + 1;
+    if (stored_bytes > max_message_text_bytes)
+        faults.push_back("the messages take " + std::to_string(stored_bytes) +
+                         " bytes once each message that shares a text has a copy of its own, "
+                         "more than the " +
+                         std::to_string(max_message_text_bytes) + " that VORAC holds");
     std::vector<bool> addressed(file.message_texts.size(), false);
     for (std::size_t text : file.message_text_of) addressed[text] = true;
     for (std::size_t text = 0; text < addressed.size(); ++text)
