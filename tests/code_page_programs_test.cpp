@@ -146,7 +146,7 @@ TEST(CodePageVorac, SourceThatCannotBeConvertedLeavesThePreviousOutput) {
     write_file(dir.file("de.lng"), "the previous file\n");
     ProcessResult r = compile(dir, {"--code-page=850", "de.src", "de.lng"});
     EXPECT_EQ(r.status, 240);
-    EXPECT_EQ(r.out, "Can not convert 1 line of input file de.src to code page 850\n");
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, banner +
                          "de.src:3: error: '\xc5\x81' (U+0141) is not in code page 850, so the "
                          "board cannot show it; write it with a character of that code page\n");

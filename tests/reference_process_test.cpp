@@ -491,15 +491,24 @@ TEST(VoracReference, SourceInUtf8IsReadInTheCodePageOfTheTranslation) {
 }
 
 // A reference source that cannot be converted to the code page is refused
-// as one that does not compile, after the reader's report line; taken as
-// its bytes stand, without the option, the same source is a reference.
+// as one that does not compile, after the error that says why, though its
+// warnings are not shown; taken as its bytes stand, without the option, the
+// same source is a reference.
 TEST(VoracReference, SourceThatCannotBeConvertedToTheCodePageIsRefused) {
-    const std::string not_converted[] = {
-        "L1\nLHello \xe9 %s\n",  // a byte that is not UTF-8
-        "L1\nLHello \xc5\x81\xc3\xb3"
-        "d\xc5\xba %s\n",  // 'Ł' and 'ź', which 437 lacks
+    struct Case {
+        std::string reference;
+        std::string error;
     };
-    for (const std::string& reference : not_converted) {
+    const Case cases[] = {
+        {"L1\nLHello \xe9 %s\n",
+         "en.src:2: error: byte 0xE9 in column 8 is not UTF-8; save the source as UTF-8, or "
+         "compile it without --code-page if it is written in code page 437 already\n"},
+        {"L1\nLHello \xc5\x81\xc3\xb3"
+         "d\xc5\xba %s\\q\n",  // 'Ł' and 'ź', which 437 lacks, and an unknown escape
+         "en.src:2: error: '\xc5\x81' (U+0141) is not in code page 437, so the board cannot "
+         "show it; write it with a character of that code page\n"},
+    };
+    for (const auto& [reference, error] : cases) {
         SCOPED_TRACE(reference);
         TempDir dir;
         write_file(dir.file("en.src"), reference);
@@ -508,8 +517,9 @@ TEST(VoracReference, SourceThatCannotBeConvertedToTheCodePageIsRefused) {
         ProcessResult r = run_process(
             {vorac, "--reference=en.src", "--code-page=437", "de.src", "de.lng"}, {dir.path()});
         EXPECT_EQ(r.status, 240);
-        EXPECT_EQ(r.out, "Can not convert 1 line of input file en.src to code page 437\n");
-        EXPECT_EQ(r.err, banner + "VORAC: en.src: refused as a reference: it does not compile\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  banner + error + "VORAC: en.src: refused as a reference: it does not compile\n");
         EXPECT_EQ(read_file(dir.file("de.lng")), previous_output);
         EXPECT_EQ(entries(dir), (std::vector<std::string>{"de.lng", "de.src", "en.src"}));
 

@@ -481,17 +481,13 @@ TEST(CodePageErrors, ComeInTheOrderOfTheLines) {
     ReadOutcome r = read_source(source, 437);
     EXPECT_EQ(r.warnings, expected);
     EXPECT_EQ(r.result, -11);
-    EXPECT_EQ(r.out.rfind("Can not convert 150 lines of input file ", 0), 0U) << r.out;
-    EXPECT_NE(r.out.find("language.src to code page 437\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST(CodePageErrors, LeaveTheOtherChecksToBeMade) {
     ReadOutcome r = read_source("L3\nL\xc5\x81\nLb\n", 437);
     EXPECT_EQ(r.result, -5) << "the last problem found";
-    EXPECT_NE(r.out.find("Can not convert 1 line of input file "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Count of 3 lines does not match 2 lines actually read\n"),
-              std::string::npos)
-        << r.out;
+    EXPECT_EQ(r.out, "Count of 3 lines does not match 2 lines actually read\n");
 }
 
 // Converted, the source reads as the same source saved in the code page.

@@ -424,13 +424,9 @@ bool read_lines(ReadState& state, std::FILE* source) {
 }
 
 // A line that could not be converted holds a stand-in byte, so what was read
-// is not the source that was meant.
-void check_conversion(ReadState& state, const char* path) {
-    if (state.lines_not_converted == 0) return;
-    std::printf("Can not convert %" PRId64 " line%s of input file %s to code page %d\n",
-                state.lines_not_converted, state.lines_not_converted == 1 ? "" : "s", path,
-                state.code_page);
-    state.result = -11;
+// is not the source that was meant. Its error on standard error names it.
+void check_conversion(ReadState& state) {
+    if (state.lines_not_converted != 0) state.result = -11;
 }
 
 void check_after_input(ReadState& state) {
@@ -513,7 +509,7 @@ std::int16_t read_language_source(const char* path, std::uint16_t code_page, Lan
         report_reason("VORAC", path, reason);
         return -10;
     }
-    check_conversion(state, path);
+    check_conversion(state);
     check_after_input(state);
     check_table_capacities(state);
     if (state.result == 0) finish_message_table(state);

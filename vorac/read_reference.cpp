@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "printed_warnings.h"
 #include "read_language_source.h"
 #include "report_reason.h"
 #include "source_file.h"
@@ -47,9 +48,35 @@ std::int16_t read_compiled_reference(const char* path, const std::string& bytes,
     return -2;
 }
 
+// A reference source's warnings are not the translator's to mend, and stay
+// unprinted; but a line of it that cannot be converted to the code page is
+// why it is refused, so those errors are shown, as the translation's are.
+class ReferenceReceiver final : public SourceWarnings {
+public:
+    ReferenceReceiver(const char* path, MessageLines& lines)
+        : lines_(lines), errors_(path, stderr) {}
+
+    void report(const SourceWarning& warning) override {
+        if (warning.event == SourceEvent::not_utf8 ||
+            warning.event == SourceEvent::not_in_code_page)
+            errors_.report(warning);
+    }
+    void header_read(std::int64_t line) override { lines_.header_read(line); }
+    void message_read(std::int64_t number, std::int64_t line) override {
+        lines_.message_read(number, line);
+    }
+    void print_hidden_count() const { errors_.print_hidden_count(); }
+
+private:
+    MessageLines& lines_;
+    PrintedWarnings errors_;
+};
+
 std::int16_t read_reference_source(const char* path, std::uint16_t code_page,
                                    Reference& reference) {
-    std::int16_t read = read_language_source(path, code_page, reference.tables, reference.lines);
+    ReferenceReceiver receiver(path, reference.lines);
+    std::int16_t read = read_language_source(path, code_page, reference.tables, receiver);
+    receiver.print_hidden_count();
     if (read == -1 || read == -10) return -1;
     if (read == 0) return 0;
     report_reason("VORAC", path, "refused as a reference: it does not compile");
