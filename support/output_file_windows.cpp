@@ -210,6 +210,12 @@ bool ReplacingFile::create() {
     std::size_t start = name_start(target_);
     constexpr std::size_t suffix_room = 16;  // ".<pid>.<try>" and the leading "."
     std::size_t longest = longest_name(target_.substr(0, start));
+    // Some systems tell of a name too long for the volume as of a file not
+    // found, and would refuse it only when the written file is moved there.
+    if (target_.size() - start > longest) {
+        open_failure.set_from_system(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
     std::size_t stem = longest > suffix_room ? longest - suffix_room : 0;
     std::wstring name = target_.substr(start, stem);
     // A name cut between the two halves of a surrogate pair would be no name.

@@ -88,6 +88,7 @@ std::string windows_error_text(unsigned long error);
 inline constexpr unsigned long windows_path_not_found = 3;
 inline constexpr unsigned long windows_access_denied = 5;
 inline constexpr unsigned long windows_sharing_violation = 32;
+inline constexpr unsigned long windows_name_too_long = 206;
 
 // The reason a tool gives for a failure of the system: `posix` where the C
 // library tells it, Windows' words for `windows_error` where Windows does.

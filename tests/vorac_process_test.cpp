@@ -389,6 +389,8 @@ TEST(VoracProgram, OutputThatCannotBeOpenedGivesStatus230AndTheReason) {
         {"missing/", system_reason("No such file or directory", windows_path_not_found)},
         {"in.src/out.lng", system_reason("Not a directory", windows_path_not_found)},
         {"", system_reason("No such file or directory", windows_path_not_found)},
+        {std::string(longest_file_name(dir.path()) + 1, 'o'),
+         system_reason("File name too long", windows_name_too_long)},
         {"loop.lng", "Too many levels of symbolic links"},
     };
     for (const auto& [output, reason] : cases) {
