@@ -1,12 +1,13 @@
 # Checks the manual pages as the Windows zip holds them, rendered as text:
 # each names the Windows places of the other pages and of the documents,
-# and nothing of a POSIX system (its signals, nohup, its folders, man).
+# and nothing of a POSIX system (its signals, nohup, ulimit, the sync of a
+# directory, its folders, man).
 #
 #   cmake -DMANUAL_DIR=<folder of VORAC.txt, vordec.txt, setdoor.txt> -P windows_manual.cmake
 
 set(pages VORAC vordec setdoor)
 # A page named as man names it, "vordec(1) and", is no place on Windows either.
-set(posix_words SIG nohup /usr/ share/doc /dev/ umask "(1)," "(1) and")
+set(posix_words SIG signal nohup ulimit synced /usr/ share/doc /dev/ umask "(1)," "(1) and")
 foreach(name ${pages})
     file(READ ${MANUAL_DIR}/${name}.txt page)
     foreach(word ${posix_words})
