@@ -6,8 +6,9 @@
 #   cmake -DMANUAL_DIR=<folder of VORAC.txt, vordec.txt, setdoor.txt> -P windows_manual.cmake
 
 set(pages VORAC vordec setdoor)
-# A page named as man names it, "vordec(1) and", is no place on Windows either.
-set(posix_words SIG signal nohup ulimit synced /usr/ share/doc /dev/ umask "(1)," "(1) and")
+# A page named as man names it, "vordec(1) and" or "(see VORAC(1))", is no
+# place on Windows either.
+set(posix_words SIG signal nohup ulimit synced /usr/ share/doc /dev/ umask "(1)," "(1) and" "(1))")
 foreach(name ${pages})
     file(READ ${MANUAL_DIR}/${name}.txt page)
     foreach(word ${posix_words})
