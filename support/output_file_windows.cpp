@@ -252,19 +252,6 @@ bool ReplacingFile::create() {
     return false;
 }
 
-// Names longer than the old limit of the Windows calls go in the long form,
-// which takes a full path with backslashes only.
-std::wstring system_path(const char* path) {
-    std::wstring wide = utf16_from_utf8(path);
-    if (wide.size() < MAX_PATH - 20) return wide;
-    DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return wide;
-    std::wstring full(length, L'\0');
-    full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
-    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
 bool is_directory(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -28,6 +28,19 @@ std::string utf8_from_utf16(const std::wstring& text) {
     return narrow;
 }
 
+// Names longer than the old limit of the Windows calls go in the long form,
+// which takes a full path with backslashes only.
+std::wstring system_path(const char* path) {
+    std::wstring wide = utf16_from_utf8(path);
+    if (wide.size() < MAX_PATH - 20) return wide;
+    DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return wide;
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 int run_main_in_utf8(int argc, wchar_t** argv, int (*program_main)(int, char**),
                      const char* out_of_memory) {
     _setmode(_fileno(stdout), _O_BINARY);

@@ -7,6 +7,10 @@
 std::wstring utf16_from_utf8(const std::string& text);
 std::string utf8_from_utf16(const std::wstring& text);
 
+// A UTF-8 path as the Windows calls take it; one longer than their old
+// limit of 260 characters in the long form, "\\?\" and the full path.
+std::wstring system_path(const char* path);
+
 // Runs a program's own `main` from its Windows entry point: with the command
 // line in UTF-8, so that any file name can be given, and the standard
 // streams in binary mode, so that every line ends in a line feed alone, byte

@@ -140,6 +140,29 @@ TEST(VordecProgram, UnreadableFileGivesStatus2) {
     EXPECT_EQ(entries(dir), std::vector<std::string>{"sub"});
 }
 
+// Paths longer than the 260 characters that the old Windows calls take, as
+// a user's documents are often nested that deep, are read and written alike.
+TEST(VordecProgram, FilesDeepInFoldersGoRoundAsOthers) {
+    TempDir dir;
+    std::string deep = dir.path();
+    for (char letter = 'a'; letter < 'g'; ++letter) {
+        deep += "/" + std::string(50, letter);
+        fs::create_directory(deep);
+    }
+    ASSERT_GT(deep.size(), 300u);
+    write_file(deep + "/english.src", read_file(EXAMPLES_DIR "/english.src"));
+    const std::vector<std::string> runs[] = {
+        {vorac, deep + "/english.src", deep + "/english.lng"},
+        {vordec, deep + "/english.lng", deep + "/back.src"},
+        {vorac, "--reference=" + deep + "/english.lng", deep + "/back.src", deep + "/back.lng"},
+    };
+    for (const std::vector<std::string>& argv : runs) {
+        ProcessResult r = run_process(argv);
+        ASSERT_EQ(r.status, 0) << argv[1] << "\n" << r.out << r.err;
+    }
+    EXPECT_EQ(read_file(deep + "/back.lng"), read_file(deep + "/english.lng"));
+}
+
 // The offset and what is wrong, on one line; nothing written, an existing
 // source left as it was.
 TEST(VordecProgram, MalformedFileGivesStatus3AndWritesNothing) {

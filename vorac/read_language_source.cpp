@@ -14,12 +14,12 @@
 
 #include "code_pages.h"
 #include "decode_escapes.h"
+#include "input_file.h"
 #include "little_endian.h"
 #include "product_texts.h"
 #include "read_number.h"
 #include "report_reason.h"
 #include "scan_numbers.h"
-#include "source_file.h"
 #include "source_lines.h"
 
 namespace {
@@ -492,9 +492,9 @@ void finish_message_table(ReadState& state) {
 
 std::int16_t read_language_source(const char* path, std::uint16_t code_page, LanguageTables& tables,
                                   SourceWarnings& warnings) {
-    std::FILE* source = open_source_file(path);
+    std::FILE* source = open_input_file(path);
     if (source == nullptr) {
-        const char* reason = source_failure_reason();
+        const char* reason = input_failure_reason();
         std::printf("Can not open input file %s\n", path);
         report_reason("VORAC", path, reason);
         return -1;
@@ -502,7 +502,7 @@ std::int16_t read_language_source(const char* path, std::uint16_t code_page, Lan
     ReadState state(tables, warnings);
     state.code_page = code_page;
     bool read_whole = read_lines(state, source);
-    const char* reason = read_whole ? nullptr : source_failure_reason();
+    const char* reason = read_whole ? nullptr : input_failure_reason();
     std::fclose(source);
     if (!read_whole) {
         std::printf("Error reading input file %s\n", path);

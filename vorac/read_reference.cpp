@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "input_file.h"
 #include "printed_warnings.h"
 #include "read_language_source.h"
 #include "report_reason.h"
-#include "source_file.h"
 
 namespace {
 
@@ -20,14 +20,14 @@ constexpr std::size_t read_limit =
 
 // Reads at most read_limit bytes; false after the reason line.
 bool read_bytes(const char* path, std::string& bytes) {
-    std::FILE* file = open_source_file(path);
+    std::FILE* file = open_input_file(path);
     if (file == nullptr) {
-        report_reason("VORAC", path, source_failure_reason());
+        report_reason("VORAC", path, input_failure_reason());
         return false;
     }
     bytes.resize(read_limit);
     std::size_t got = std::fread(bytes.data(), 1, read_limit, file);
-    const char* reason = std::ferror(file) != 0 ? source_failure_reason() : nullptr;
+    const char* reason = std::ferror(file) != 0 ? input_failure_reason() : nullptr;
     std::fclose(file);
     if (reason != nullptr) {
         report_reason("VORAC", path, reason);

@@ -19,7 +19,7 @@
 #include "code_pages.h"
 #include "compiled_file_reader.h"
 #include "file_size_limit.h"
-#include "language_file.h"
+#include "input_file.h"
 #include "leading_options.h"
 #include "output_file.h"
 #include "report_reason.h"
@@ -92,7 +92,7 @@ std::string reason(int error, const char* otherwise) {
 // Reads the file in binary mode, at most `read_limit` bytes of it.
 // Returns 0, or -1 with errno set.
 std::int16_t read_language_file(const char* path, std::string& bytes) {
-    std::FILE* file = open_language_file(path);
+    std::FILE* file = open_input_file(path);
     if (file == nullptr) return -1;
     bytes.resize(read_limit);
     std::size_t got = std::fread(bytes.data(), 1, read_limit, file);

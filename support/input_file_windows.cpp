@@ -1,15 +1,15 @@
-// The compiled language file on Windows, which takes the name in UTF-16.
+// An input file on Windows, which takes the name in UTF-16, in the long form
+// where it is longer than the old limit, as the output file does. The C
+// runtime's calls leave their cause in errno.
 #include <windows.h>
 
-#include <cerrno>
-
-#include "language_file.h"
+#include "input_file.h"
 #include "utf16_windows.h"
 
 // Windows opens no directory as a stream; that is told as on POSIX
-// systems, where reading it fails, not as a want of permission.
-std::FILE* open_language_file(const char* path) {
-    std::wstring name = utf16_from_utf8(path);
+// systems, not as a want of permission.
+std::FILE* open_input_file(const char* path) {
+    std::wstring name = system_path(path);
     std::FILE* file = _wfopen(name.c_str(), L"rb");
     if (file == nullptr && errno == EACCES) {
         DWORD attributes = GetFileAttributesW(name.c_str());
