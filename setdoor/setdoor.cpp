@@ -161,8 +161,8 @@ std::string escaped_control(unsigned char byte) {
 
 std::string stored_text(const char* text, std::size_t most) {
     const void* end = std::memchr(text, 0, most);
-    return {text, end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text)
-                                 : most};
+    return {text,
+            end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : most};
 }
 
 // A text as the terminal shows it: control bytes escaped, the rest in UTF-8

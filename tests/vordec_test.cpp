@@ -547,7 +547,8 @@ TEST_P(VordecUtf8Text, IsToldAboveTheLineThatTheCompilerWarnsOf) {
     const std::size_t warned = utf8_warning_line(warnings);
     const auto comment_line = static_cast<std::size_t>(
         std::count(trip.source.begin(), trip.source.begin() + static_cast<std::ptrdiff_t>(at),
-                   '\n') + 1);
+                   '\n') +
+        1);
     const std::vector<std::string> lines = lines_of(trip.source);
     ASSERT_GT(warned, comment_line + 1) << testing::PrintToString(warnings);
     for (std::size_t line = comment_line + 2; line < warned; ++line)
@@ -560,8 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"message_after_others", "L2\nLHallo\nLK\xc3\xb6ln\nP-1 Gr\xc3\xbc\xc3\x9f\n",
                  "LK\xc3\xb6ln\n"},
         Utf8Case{"first_message", "L1\nLK\xc3\xb6ln\n", "; message 0\nLK\xc3\xb6ln\n"},
-        Utf8Case{"message_in_its_shortest_form",
-                 "L1\nL" + std::string(64, '\x1b') + "\xc3\xb6\n",
+        Utf8Case{"message_in_its_shortest_form", "L1\nL" + std::string(64, '\x1b') + "\xc3\xb6\n",
                  "; message 0\n; the next line is in its shortest form"},
         Utf8Case{"default_product", "L1\nLHi\nP-1 Gr\xc3\xbc\xc3\x9f\n",
                  "; product texts, -1 the default for every code without a text of its own\n"
@@ -575,9 +575,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Bytes of a code page are almost never UTF-8 text: the source they give
 // gets no warning, and nothing is told of it in the source.
 TEST(Vordec, TextsOfACodePageAreNotToldAsUtf8) {
-    for (const std::string& source :
-         {"L2\nLK\xf6ln\nLK\xc3\xb6ln\n"s, "L1\nLGr\x81\xe1"
-                                                    "e\n"s, "L1\nLHallo\n"s}) {
+    for (const std::string& source : {"L2\nLK\xf6ln\nLK\xc3\xb6ln\n"s,
+                                      "L1\nLGr\x81\xe1"
+                                      "e\n"s,
+                                      "L1\nLHallo\n"s}) {
         RoundTrip trip = round_trip(compile(source));
         EXPECT_EQ(trip.source.find("; The texts are UTF-8"), std::string::npos) << trip.source;
         std::vector<std::string> warnings;

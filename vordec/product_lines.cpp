@@ -191,8 +191,8 @@ std::int16_t plan_product_lines(const CompiledFile& file, const CodePage* code_p
         for (int code : p.owners[index]) {
             const std::string who = "product code " + std::to_string(code);
             if (texts[index].bytes.empty()) {
-                keep_first_fault(fault, who +
-                                 ": the text is empty, and a P line without text stores none");
+                keep_first_fault(
+                    fault, who + ": the text is empty, and a P line without text stores none");
                 all_written = false;
             } else {
                 all_written &= add_own_line(p, code, texts[index].bytes, who);
@@ -201,10 +201,11 @@ std::int16_t plan_product_lines(const CompiledFile& file, const CodePage* code_p
     }
     // A text that several codes share takes a copy for each of them.
     if (p.stored_bytes > max_product_text_bytes) {
-        keep_first_fault(fault, "the product texts take " + std::to_string(p.stored_bytes) +
-                         " bytes once each code that shares a text has a copy of its own, more "
-                         "than the " +
-                         std::to_string(max_product_text_bytes) + " that VORAC holds");
+        keep_first_fault(fault,
+                         "the product texts take " + std::to_string(p.stored_bytes) +
+                             " bytes once each code that shares a text has a copy of its own, more "
+                             "than the " +
+                             std::to_string(max_product_text_bytes) + " that VORAC holds");
         all_written = false;
     }
     return all_written ? 0 : -1;

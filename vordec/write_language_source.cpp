@@ -179,28 +179,32 @@ void write_messages(const CompiledFile& file, const CodePage* code_page, std::st
         if (i % messages_per_comment == 0) out += "; " + which + "\n";
         std::string line = text_line("L", text, TextKind::message, code_page);
         if (text.empty())
-            keep_first_fault(fault, which + ": the text is empty, and an L line without text is skipped");
+            keep_first_fault(fault,
+                             which + ": the text is empty, and an L line without text is skipped");
         else if (line.empty())
-            keep_first_fault(fault, which + ": " +
-                             too_long(text, TextKind::message, max_line_bytes - 1, code_page));
+            keep_first_fault(
+                fault,
+                which + ": " + too_long(text, TextKind::message, max_line_bytes - 1, code_page));
         out += in_utf8(code_page, line);
     }
     // A text that several messages share takes a copy for each of them.
     std::size_t stored_bytes = 0;
     for (const std::string& text : file.messages) stored_bytes += text.size() + 1;
     if (stored_bytes > max_message_text_bytes)
-        keep_first_fault(fault, "the messages take " + std::to_string(stored_bytes) +
-                         " bytes once each message that shares a text has a copy of its own, "
-                         "more than the " +
-                         std::to_string(max_message_text_bytes) + " that VORAC holds");
+        keep_first_fault(fault,
+                         "the messages take " + std::to_string(stored_bytes) +
+                             " bytes once each message that shares a text has a copy of its own, "
+                             "more than the " +
+                             std::to_string(max_message_text_bytes) + " that VORAC holds");
     std::vector<bool> addressed(file.message_texts.size(), false);
     for (std::size_t text : file.message_text_of) addressed[text] = true;
     for (std::size_t text = 0; text < addressed.size(); ++text)
         if (!addressed[text])
-            keep_first_fault(fault, "the message text at offset " +
-                             std::to_string(file.message_texts[text].offset) +
-                             ", which no message addresses: every text that an L line stores "
-                             "belongs to a message");
+            keep_first_fault(fault,
+                             "the message text at offset " +
+                                 std::to_string(file.message_texts[text].offset) +
+                                 ", which no message addresses: every text that an L line stores "
+                                 "belongs to a message");
 }
 
 void write_remaps(const std::vector<CompiledRemap>& remaps, char kind, const char* title,
@@ -242,10 +246,10 @@ void write_ansi_map(const CompiledFile& file, const CodePage* code_page, std::st
                                ? prefix + ";\n"
                                : text_line(prefix, entry.translation, TextKind::ansi, code_page);
         if (line.empty())
-            keep_first_fault(fault, "ANSI entry " + std::to_string(i) + " (key " + hex_word(entry.key) +
-                             "): " +
-                             too_long(entry.translation, TextKind::ansi,
-                                      max_line_bytes - prefix.size(), code_page));
+            keep_first_fault(fault, "ANSI entry " + std::to_string(i) + " (key " +
+                                        hex_word(entry.key) + "): " +
+                                        too_long(entry.translation, TextKind::ansi,
+                                                 max_line_bytes - prefix.size(), code_page));
         out += in_utf8(code_page, line);
     }
 }
