@@ -91,8 +91,9 @@ bool decompile_in_process(const std::string& compiled, std::string& source,
     CompiledFile file;
     FileFault fault;
     if (read_compiled_file(compiled, file, fault) != 0) return false;
-    std::vector<std::string> faults;
-    return write_language_source(file, "fuzz.lng", find_code_page(code_page), source, faults) == 0;
+    std::string text_fault;
+    return write_language_source(file, "fuzz.lng", find_code_page(code_page), source, text_fault) ==
+           0;
 }
 
 bool same_tables(const CompiledFile& one, const CompiledFile& other) {

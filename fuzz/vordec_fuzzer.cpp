@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint16_t code_page = code_page_numbers()[size % code_page_numbers().size()];
     for (std::uint16_t written_in : {std::uint16_t{0}, code_page}) {
         std::string source;
-        std::vector<std::string> faults;
-        if (write_language_source(file, "fuzz.lng", find_code_page(written_in), source, faults) !=
-            0) {
-            require(!faults.empty(), "a text that cannot be written back is not named");
+        std::string text_fault;
+        if (write_language_source(file, "fuzz.lng", find_code_page(written_in), source,
+                                  text_fault) != 0) {
+            require(!text_fault.empty(), "a text that cannot be written back is not named");
             continue;
         }
         std::string compiled;

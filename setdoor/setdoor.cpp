@@ -8,6 +8,7 @@
 // it is in the file. Its lines go to standard output, the notes that say why
 // something failed to standard error; the outcome is in the exit status.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -138,12 +139,121 @@ bool convert_new_text(const CodePage& code_page, const char* text, std::string& 
     return result == 0;
 }
 
-// A text as the terminal shows it: in UTF-8 where the board's code page is
-// given, else its bytes as they stand.
-std::string shown(const char* text, std::size_t most, const CodePage* code_page) {
+// The page in which most boards show their texts, named where the board's
+// own is not known.
+constexpr std::uint16_t usual_code_page = 437;
+
+bool is_control_byte(unsigned char byte) { return byte < 32 || byte == 127; }
+
+// A control byte as a backslash escape, so that the terminal does not act
+// on it.
+std::string escaped_control(unsigned char byte) {
+    switch (byte) {
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    default: break;
+    }
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+    return escape;
+}
+
+std::string stored_text(const char* text, std::size_t most) {
     const void* end = std::memchr(text, 0, most);
-    std::string bytes(text, end != nullptr ? static_cast<const char*>(end) - text : most);
-    return code_page != nullptr ? utf8_from_code_page(*code_page, bytes) : bytes;
+    return {text,
+            end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : most};
+}
+
+// A text as the terminal shows it: control bytes escaped, the rest in UTF-8
+// where the board's code page is given, else as the bytes stand.
+std::string shown(const std::string& bytes, const CodePage* code_page) {
+    std::string text;
+    for (char byte : bytes) {
+        auto value = static_cast<unsigned char>(byte);
+        text += is_control_byte(value) ? escaped_control(value) : std::string(1, byte);
+    }
+    return code_page != nullptr ? utf8_from_code_page(*code_page, text) : text;
+}
+
+bool has_upper_half_bytes(const std::string& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) >= 128; });
+}
+
+// Without the board's code page, a text of the upper half is shown as its
+// bytes stand, which a terminal of today shows otherwise; told once a run.
+void hint_at_code_page(const std::string& bytes, const CodePage* code_page, bool& hinted) {
+    if (code_page != nullptr || hinted || !has_upper_half_bytes(bytes)) return;
+    hinted = true;
+    std::fprintf(note_stream(),
+                 "setdoor: bytes above 127 are shown as they stand; give the board's code page, "
+                 "as in --code-page=%d, to show them as the board does\n",
+                 usual_code_page);
+}
+
+// The first character of more than one byte of a text that is UTF-8 as a
+// whole; 0 when there is none, or the text is not UTF-8.
+char32_t first_multibyte_character(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    char32_t first = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t character = 0;
+        int length = decode_utf8(bytes + at, text.size() - at, character);
+        if (length <= 0) return 0;
+        if (length > 1 && first == 0) first = character;
+        at += static_cast<std::size_t>(length);
+    }
+    return first;
+}
+
+// A character as a warning names it: a control of the upper half, which
+// the terminal might act on, only by its number.
+std::string named_character(char32_t character) {
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(character));
+    if (character < 0xa0) return number;
+    std::string named = "'";
+    append_utf8(named, character);
+    return named + "'";
+}
+
+// How the board shows the bytes of a character in UTF-8, each taken as a
+// character of the code page.
+std::string shown_byte_by_byte(char32_t character, const CodePage& page) {
+    char bytes[longest_utf8_character];
+    std::size_t size = encode_utf8(character, bytes);
+    std::string shown_bytes = "'";
+    for (std::size_t i = 0; i < size; ++i)
+        append_utf8(shown_bytes, code_page_character(page, static_cast<std::uint8_t>(bytes[i])));
+    return shown_bytes + "'";
+}
+
+// A new text typed in UTF-8 is stored byte by byte without the board's
+// code page, as the compiler stores a source in UTF-8, and told in its words.
+void warn_of_utf8(const std::string& text) {
+    char32_t character = first_multibyte_character(text);
+    if (character == 0) return;
+    std::fprintf(note_stream(),
+                 "setdoor: warning: the new front_door is UTF-8 text, but the board shows every "
+                 "byte as a character of its DOS code page: %s shows as %s in code page %d; give "
+                 "the board's code page, as in --code-page=%d, to convert the text\n",
+                 named_character(character).c_str(),
+                 shown_byte_by_byte(character, *find_code_page(usual_code_page)).c_str(),
+                 usual_code_page, usual_code_page);
+}
+
+// A control byte in a new text is most often a paste mistake.
+void warn_of_control_byte(const std::string& bytes) {
+    auto control = std::find_if(bytes.begin(), bytes.end(), [](char byte) {
+        return is_control_byte(static_cast<unsigned char>(byte));
+    });
+    if (control == bytes.end()) return;
+    std::fprintf(note_stream(),
+                 "setdoor: warning: byte %td of the new front_door is the control byte %s, most "
+                 "often a paste mistake; it is stored as given\n",
+                 control - bytes.begin() + 1,
+                 escaped_control(static_cast<unsigned char>(*control)).c_str());
 }
 
 // Bytes a short file does not supply stay zero, so its text still reads as a
@@ -237,7 +347,10 @@ int main(int argc, char** argv) {
 
     // An old text may run to the end of the header record without a zero byte.
     char* front_door = image[0].data() + front_door_offset;
-    std::printf("Old front_door: '%s'\n", shown(front_door, front_door_room, code_page).c_str());
+    const std::string old_text = stored_text(front_door, front_door_room);
+    std::printf("Old front_door: '%s'\n", shown(old_text, code_page).c_str());
+    bool hinted = false;
+    hint_at_code_page(old_text, code_page, hinted);
     if (!read.whole)
         std::fprintf(note_stream(), "setdoor: %s: %llu bytes long, not %zu\n", config_name,
                      read.length, config_size);
@@ -252,7 +365,11 @@ int main(int argc, char** argv) {
     // program made to any other byte since the read stays. The bytes after
     // the new zero byte keep whatever the old text left there.
     std::memcpy(front_door, new_front_door, new_length + 1);
-    std::printf("New front_door: '%s'\n", shown(front_door, front_door_room, code_page).c_str());
+    const std::string new_text = stored_text(front_door, front_door_room);
+    std::printf("New front_door: '%s'\n", shown(new_text, code_page).c_str());
+    hint_at_code_page(new_text, code_page, hinted);
+    if (code_page == nullptr) warn_of_utf8(new_text);
+    warn_of_control_byte(new_text);
     if (int error = write_in_place(config_name, front_door_offset, front_door, new_length + 1);
         error != 0) {
         std::printf("Unable to rewrite bbscfg.dat\n");

@@ -238,7 +238,6 @@ bool find_foreign_base(Reader& r, const AddressedBlock& block, const std::vector
 
 bool find_base(Reader& r, const AddressedBlock& block, const std::vector<BlockText>& texts,
                std::uint32_t& base) {
-    if (!check_segments(r, block)) return false;
     if (segment_of(block.addresses.front()) == segment_of(block.compiler_base)) {
         base = block.compiler_base;
         return true;
@@ -280,8 +279,10 @@ bool address_texts(Reader& r, const AddressedBlock& block, std::uint32_t base,
 // entry.
 bool read_addressed_block(Reader& r, AddressedBlock& block, std::vector<BlockText>& texts,
                           std::uint32_t& base, std::vector<std::size_t>& text_of) {
-    return split_texts(r, block, texts) && find_base(r, block, texts, base) &&
-           address_texts(r, block, base, text_of);
+    // The fixup array lies before the block, so its segment parts are
+    // looked at first: a file is refused for its first fault.
+    return check_segments(r, block) && split_texts(r, block, texts) &&
+           find_base(r, block, texts, base) && address_texts(r, block, base, text_of);
 }
 
 bool read_messages(Reader& r, CompiledFile& file) {

@@ -456,6 +456,14 @@ TEST(CodePageSetdoor, WithoutTheOptionStoresTheBytesAsTyped) {
     ProcessResult r = run_process({setdoor, "K\xc3\xb6ln"}, {dir.path()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(stored_text(read_file(dir.file("bbscfg.dat"))), "K\xc3\xb6ln");
+    // As the compiler warns of a source in UTF-8 without the option.
+    EXPECT_EQ(r.err,
+              "setdoor: bytes above 127 are shown as they stand; give the board's code page, as "
+              "in --code-page=437, to show them as the board does\n"
+              "setdoor: warning: the new front_door is UTF-8 text, but the board shows every byte "
+              "as a character of its DOS code page: '\xc3\xb6' shows as "
+              "'\xe2\x94\x9c\xe2\x95\xa2' in code page 437; give the board's code page, as in "
+              "--code-page=437, to convert the text\n");
 }
 
 }  // namespace

@@ -501,8 +501,9 @@ TEST(VoracReference, SourceThatCannotBeConvertedToTheCodePageIsRefused) {
     };
     const Case cases[] = {
         {"L1\nLHello \xe9 %s\n",
-         "en.src:2: error: byte 0xE9 in column 8 is not UTF-8; save the source as UTF-8, or "
-         "compile it without --code-page if it is written in code page 437 already\n"},
+         "en.src:2: error: byte 0xE9 in column 8 is not UTF-8; save the reference as UTF-8, or "
+         "give the language file compiled from it as the reference if it is written in code "
+         "page 437 already\n"},
         {"L1\nLHello \xc5\x81\xc3\xb3"
          "d\xc5\xba %s\\q\n",  // 'Ł' and 'ź', which 437 lacks, and an unknown escape
          "en.src:2: error: '\xc5\x81' (U+0141) is not in code page 437, so the board cannot "

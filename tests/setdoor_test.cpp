@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 constexpr std::size_t config_size = 86400;
 constexpr std::size_t header_size = 8004;
@@ -49,6 +50,25 @@ std::string old_line(const std::string& text) { return "Old front_door: '" + tex
 std::string new_line(const std::string& text) { return "New front_door: '" + text + "'\n"; }
 
 std::string reason(const std::string& words) { return "setdoor: bbscfg.dat: " + words + "\n"; }
+
+const std::string code_page_hint =
+    "setdoor: bytes above 127 are shown as they stand; give the board's code page, as in "
+    "--code-page=437, to show them as the board does\n";
+
+// `character` as the warning names it, `board` as code page 437 shows its bytes.
+std::string utf8_warning(const std::string& character, const std::string& board) {
+    return "setdoor: warning: the new front_door is UTF-8 text, but the board shows every byte as "
+           "a character of its DOS code page: " +
+           character + " shows as " + board +
+           " in code page 437; give the board's code page, as in --code-page=437, to convert the "
+           "text\n";
+}
+
+std::string control_warning(int place, const std::string& byte) {
+    return "setdoor: warning: byte " + std::to_string(place) +
+           " of the new front_door is the control byte " + byte +
+           ", most often a paste mistake; it is stored as given\n";
+}
 
 // No opaque byte is zero and neighbours differ, so a byte moved, lost or
 // zeroed anywhere shows in a comparison, and a text read past its end shows
@@ -352,13 +372,17 @@ TEST(Setdoor, OldTextIsShownAsStored) {
         const char* name;
         std::string field_bytes;
         std::string shown;
+        std::string err;
     };
     const Case cases[] = {
-        {"empty", std::string(1, '\0'), ""},
-        {"bytes 128 to 190", bytes_from(128, 190) + '\0', bytes_from(128, 190)},
-        {"bytes 191 to 255", bytes_from(191, 255) + '\0', bytes_from(191, 255)},
+        {"empty", std::string(1, '\0'), "", ""},
+        {"bytes 128 to 190", bytes_from(128, 190) + '\0', bytes_from(128, 190), code_page_hint},
+        {"bytes 191 to 255", bytes_from(191, 255) + '\0', bytes_from(191, 255), code_page_hint},
         {"no zero byte in the header record", std::string(front_door_room, 'D'),
-         std::string(front_door_room, 'D')},
+         std::string(front_door_room, 'D'), ""},
+        // So that the terminal does not act on them; a backslash stands as it is.
+        {"control bytes", "\x01\x08\t\n\x0b\x0c\r\x1b\x1f\x7f\\x\0"s,
+         "\\x01\\x08\\t\\n\\x0b\\x0c\\r\\x1b\\x1f\\x7f\\x", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +392,7 @@ TEST(Setdoor, OldTextIsShownAsStored) {
         ProcessResult result = run_setdoor(dir, {});
 
         EXPECT_EQ(result.out, output(old_line(c.shown)));
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, 0);
     }
 }
@@ -378,6 +402,7 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         const char* name;
         std::string old_text;
         std::string new_text;
+        std::string err = "";
         bool characters = true;  // false: bytes that are no UTF-8 text
     };
     const Case cases[] = {
@@ -387,14 +412,20 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         {"31 characters", "Door", "abcdefghijklmnopqrstuvwxyz01234"},
         {"15 two-byte letters and a blank: 31 bytes", "Door",
          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
-         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 "},
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 ",
+         code_page_hint + utf8_warning("'\xc3\xa9'", "'\xe2\x94\x9c\xe2\x8c\x90'")},
         // On Windows the command line is quoted and split again.
         {"quotes, blanks and backslashes", "Door", "say \"hi\"  \\\" C:\\dir\\"},
         {"letters of three and four bytes", "Door",
          "Gr\xc3\xb6\xc3\x9f"
-         "e \xe2\x98\x8e \xf0\x9f\x9a\xaa"},
-        {"bytes 128 to 158", "Door", bytes_from(128, 158), false},
-        {"bytes 225 to 255", "Door", bytes_from(225, 255), false},
+         "e \xe2\x98\x8e \xf0\x9f\x9a\xaa",
+         code_page_hint + utf8_warning("'\xc3\xb6'", "'\xe2\x94\x9c\xe2\x95\xa2'")},
+        // A control of the upper half is named by its number only.
+        {"a control of the upper half", "Door", "a\xc2\x85",
+         code_page_hint + utf8_warning("U+0085", "'\xe2\x94\xac\xc3\xa0'")},
+        {"bytes 128 to 158", "Door", bytes_from(128, 158), code_page_hint, false},
+        {"bytes 225 to 255", "Door", bytes_from(225, 255), code_page_hint, false},
+        {"UTF-8 but for its last byte", "Door", "K\xc3\xb6ln\xf6", code_page_hint, false},
     };
     for (const Case& c : cases) {
         // A Windows command line carries characters, which arrive as UTF-8;
@@ -409,12 +440,64 @@ TEST(Setdoor, NewTextReplacesOnlyTheTextAndItsZeroByte) {
         ProcessResult result = run_setdoor(dir, {c.new_text});
 
         EXPECT_EQ(result.out, output(old_line(c.old_text) + new_line(c.new_text)));
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(
             same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, c.new_text)));
         EXPECT_NE(fs::last_write_time(dir.file("bbscfg.dat")), long_ago);
         EXPECT_EQ(run_setdoor(dir, {}).out, output(old_line(c.new_text)));
+    }
+}
+
+// Most often a paste mistake: stored all the same, with a warning that names
+// the first such byte by its place in the stored text, and shown escaped.
+TEST(Setdoor, NewTextWithAControlByteIsStoredWithAWarningAndShownEscaped) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stored;
+        std::string shown;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"tab", {"Main\tBoard"}, "Main\tBoard", "Main\\tBoard", control_warning(5, "\\t")},
+        {"line feed and carriage return",
+         {"Main\r\nBoard\n"},
+         "Main\r\nBoard\n",
+         "Main\\r\\nBoard\\n",
+         control_warning(5, "\\r")},
+        {"escape sequence",
+         {"\x1b[1mBold"},
+         "\x1b[1mBold",
+         "\\x1b[1mBold",
+         control_warning(1, "\\x1b")},
+        {"delete", {"Door\x7f"}, "Door\x7f", "Door\\x7f", control_warning(5, "\\x7f")},
+        {"backslash escapes as typed", {"C:\\tmp\\x1b"}, "C:\\tmp\\x1b", "C:\\tmp\\x1b", ""},
+        {"in a code page, placed by the stored byte",
+         {"--code-page=437", "K\xc3\xb6ln\x1b"},
+         "K\x94ln\x1b",
+         "K\xc3\xb6ln\\x1b",
+         control_warning(5, "\\x1b")},
+        {"UTF-8 text with a tab",
+         {"K\xc3\xb6ln\tx"},
+         "K\xc3\xb6ln\tx",
+         "K\xc3\xb6ln\\tx",
+         code_page_hint + utf8_warning("'\xc3\xb6'", "'\xe2\x94\x9c\xe2\x95\xa2'") +
+             control_warning(6, "\\t")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string before = config_with("Door");
+        write_file(dir.file("bbscfg.dat"), before);
+
+        ProcessResult result = run_setdoor(dir, c.args);
+
+        EXPECT_EQ(result.out, output(old_line("Door") + new_line(c.shown)));
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(
+            same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, c.stored)));
     }
 }
 

@@ -166,6 +166,7 @@ TEST(VordecProgram, FilesDeepInFoldersGoRoundAsOthers) {
 // The offset and what is wrong, on one line; nothing written, an existing
 // source left as it was.
 TEST(VordecProgram, MalformedFileGivesStatus3AndWritesNothing) {
+    using namespace std::string_literals;
     TempDir dir;
     compile_example(dir);
     std::string bytes = read_file(dir.file("english.lng"));
@@ -185,6 +186,11 @@ TEST(VordecProgram, MalformedFileGivesStatus3AndWritesNothing) {
          "vordec: long.lng: offset 1339: the file goes on after the end of the ANSI map data\n"},
         {"huge.lng", bytes + std::string(100000, 'x'),
          "vordec: huge.lng: offset 1339: the file goes on after the end of the ANSI map data\n"},
+        // The segment parts of the fixup array come before the text block
+        // that has no zero byte.
+        {"two_faults.lng", "\2\0\3\0\0\0\1\0\0\0\5\0abc"s,
+         "vordec: two_faults.lng: offset 8: message 1: address 0005:0000 has another segment "
+         "part than message 0, 0001:0000\n"},
         {"english.src", "L3 messages\nLHello\n",
          "vordec: english.src: offset 0: message count 13132 is above 1000 (this looks like a "
          "language source: vordec reads the file that VORAC compiles from one)\n"},
@@ -273,8 +279,8 @@ TEST(VordecProgram, MessagesAndProductsAreHeldToOneRule) {
     }
 }
 
-// A file from elsewhere whose texts no source line can give back: each one
-// named, status 4, nothing written.
+// A file from elsewhere whose texts no source line can give back: the first
+// one named, status 4, nothing written.
 TEST(VordecProgram, UnwritableTextsGiveStatus4AndWriteNothing) {
     TempDir dir;
     compile_example(dir);
@@ -293,10 +299,50 @@ TEST(VordecProgram, UnwritableTextsGiveStatus4AndWriteNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
               "vordec: odd.lng: the default product text: the text starts with a blank, which a "
-              "P line skips\n"
-              "vordec: odd.lng: product code 1: the text ends with a blank, which a P line "
-              "drops\n");
+              "P line skips\n");
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "odd.lng"}));
+}
+
+// Without --code-page the texts are written as their bytes stand: one line
+// on standard error says so, and where they are UTF-8 text, which the board
+// shows byte by byte, warns as the compiler does of the source.
+TEST(VordecProgram, TextsAboveAsciiWithoutACodePageAreToldOnStandardError) {
+    TempDir dir;
+    struct Case {
+        std::string name;
+        std::string source;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"ascii", "L1\nLHallo\n", ""},
+        {"utf8", "L1\nLK\xc3\xb6ln\nP-1 Gr\xc3\xbc\xc3\x9f\n",
+         "vordec: utf8.lng: warning: the texts are UTF-8 text, but the board shows every byte as "
+         "a character of its DOS code page; give the board's code page to VORAC, as in VORAC "
+         "--code-page=437, to convert them\n"},
+        {"cp437", "L1\nLK\x94ln\n",
+         "vordec: cp437.lng: the texts hold bytes above 127, written as they stand; give the "
+         "board's code page, as in --code-page=437, to write them in UTF-8\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir.file(c.name + ".src"), c.source);
+        ASSERT_EQ(run_process({vorac, c.name + ".src", c.name + ".lng"}, {dir.path()}).status, 0);
+        ProcessResult r = run_process({vordec, c.name + ".lng", "out.src"}, {dir.path()});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        ProcessResult again = run_process({vorac, "out.src", "again.lng"}, {dir.path()});
+        EXPECT_EQ(again.status, 0) << again.out;
+        EXPECT_EQ(read_file(dir.file("again.lng")), read_file(dir.file(c.name + ".lng")));
+        // Told to standard error as well where the source goes to standard output.
+        ProcessResult to_output = run_process({vordec, c.name + ".lng"}, {dir.path()});
+        EXPECT_EQ(to_output.out, read_file(dir.file("out.src")));
+        EXPECT_EQ(to_output.err, c.err);
+        ProcessResult in_a_code_page =
+            run_process({vordec, "--code-page=437", c.name + ".lng"}, {dir.path()});
+        EXPECT_EQ(in_a_code_page.status, 0);
+        EXPECT_EQ(in_a_code_page.err, "");
+    }
 }
 
 TEST(VordecProgram, SourceThatCannotBeWrittenGivesStatus5) {

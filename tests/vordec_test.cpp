@@ -43,7 +43,7 @@ std::string compile(const std::string& source, std::vector<std::string>* warning
 struct Decompiled {
     std::int16_t result = 0;
     std::string source;
-    std::vector<std::string> faults;
+    std::string fault;
 };
 
 Decompiled decompile(const std::string& bytes) {
@@ -56,7 +56,7 @@ Decompiled decompile(const std::string& bytes) {
         return decompiled;
     }
     decompiled.result =
-        write_language_source(file, "in.lng", nullptr, decompiled.source, decompiled.faults);
+        write_language_source(file, "in.lng", nullptr, decompiled.source, decompiled.fault);
     return decompiled;
 }
 
@@ -150,7 +150,7 @@ class VordecRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 TEST_P(VordecRoundTrip, CompilesBackToTheSameBytes) {
     const std::string compiled = compile(GetParam().source);
     Decompiled decompiled = decompile(compiled);
-    ASSERT_EQ(decompiled.result, 0) << testing::PrintToString(decompiled.faults);
+    ASSERT_EQ(decompiled.result, 0) << decompiled.fault;
     std::vector<std::string> warnings;
     EXPECT_EQ(compile(decompiled.source, &warnings), compiled) << decompiled.source;
     std::vector<std::string> lines = lines_of(decompiled.source);
@@ -328,17 +328,18 @@ std::string file_with_products(const std::string& block,
 struct UnwritableCase {
     const char* name;
     std::string bytes;
-    std::vector<std::string> faults;
+    std::string fault;
 };
 
 void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 
 class VordecRefusesToGuess : public testing::TestWithParam<UnwritableCase> {};
 
-TEST_P(VordecRefusesToGuess, NamesEachTextThatCannotBeWrittenBack) {
+// A file with several such texts is told by the first.
+TEST_P(VordecRefusesToGuess, NamesTheFirstTextThatCannotBeWrittenBack) {
     Decompiled decompiled = decompile(GetParam().bytes);
     EXPECT_EQ(decompiled.result, -1);
-    EXPECT_EQ(decompiled.faults, GetParam().faults);
+    EXPECT_EQ(decompiled.fault, GetParam().fault);
 }
 
 std::vector<std::uint16_t> codes_at(std::uint16_t offset) {
@@ -365,6 +366,21 @@ std::string file_with_translation(const std::string& translation) {
     return bytes + word(1) + word(static_cast<std::uint16_t>(entry.size())) + entry;
 }
 
+// An empty message 0, and 200 after it that share a text of 200 bytes.
+std::vector<std::uint16_t> messages_sharing_a_text() {
+    std::vector<std::uint16_t> offsets(201, 1);
+    offsets[0] = 0;
+    return offsets;
+}
+
+// `bytes`, a file without ANSI entries, with one for key 0041 in place of
+// none, too long for its line.
+std::string with_long_translation(std::string bytes) {
+    bytes.resize(bytes.size() - 4);
+    std::string entry = word(0x41) + static_cast<char>(248) + std::string(248, 'x');
+    return bytes + word(1) + word(static_cast<std::uint16_t>(entry.size())) + entry;
+}
+
 // 256 codes with texts of their own before one that no code addresses.
 std::string every_code_before_an_unaddressed_text() {
     std::string block = "d\0"s;
@@ -388,8 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "drops"}},
         UnwritableCase{"product_with_line_feed_and_ctrl_z",
                        file_with_products("d\0a\nb\0c\x1a\0"s, with(with(codes_at(0), 1, 2), 2, 6)),
-                       {"product code 1: the text holds a line feed, which ends a P line",
-                        "product code 2: the text holds a Ctrl-Z byte, which ends the source"}},
+                       "product code 1: the text holds a line feed, which ends a P line"},
         UnwritableCase{
             "product_text_too_long",
             file_with_products("d\0"s + std::string(252, 'e') + '\0', with(codes_at(0), 100, 2)),
@@ -424,6 +439,18 @@ INSTANTIATE_TEST_SUITE_P(
                        file_with_products("d\0"s + std::string(200, 'p') + '\0', codes_at(2)),
                        {"the product texts take 51458 bytes once each code that shares a text "
                         "has a copy of its own, more than the 8192 that VORAC holds"}},
+        UnwritableCase{"a_fault_in_every_table",
+                       with_long_translation(file_of({1, "\0"s, {0}},
+                                                     {2, "d\0 x\0"s, with(codes_at(0), 7, 2)})),
+                       "message 0: the text is empty, and an L line without text is skipped"},
+        UnwritableCase{"faults_in_products_and_translations",
+                       with_long_translation(file_of({1, "Hi\0"s, {0}},
+                                                     {2, "d\0 x\0"s, with(codes_at(0), 7, 2)})),
+                       "product code 7: the text starts with a blank, which a P line skips"},
+        UnwritableCase{"messages_before_their_capacity",
+                       file_of({1, "\0"s + std::string(200, 'm') + '\0', messages_sharing_a_text()},
+                               {2, "", codes_at(0)}),
+                       "message 0: the text is empty, and an L line without text is skipped"},
         UnwritableCase{"translation_too_long",
                        file_with_translation(std::string(248, 'x')),
                        {"ANSI entry 0 (key 0041): the text of 248 bytes takes 248 once "
@@ -469,7 +496,7 @@ struct RoundTrip {
 RoundTrip round_trip(const std::string& bytes) {
     RoundTrip trip;
     Decompiled decompiled = decompile(bytes);
-    EXPECT_EQ(decompiled.result, 0) << testing::PrintToString(decompiled.faults);
+    EXPECT_EQ(decompiled.result, 0) << decompiled.fault;
     trip.source = decompiled.source;
     std::vector<std::string> warnings;
     trip.compiled = compile(trip.source, &warnings);
@@ -480,6 +507,84 @@ RoundTrip round_trip(const std::string& bytes) {
     trip.again = read_back(trip.compiled);
     expect_same_tables(trip.original, trip.again);
     return trip;
+}
+
+const std::string utf8_comment =
+    "; The texts are UTF-8, and the file was compiled without --code-page: the\n"
+    "; board shows each of their bytes as a character of its DOS code page.\n";
+
+struct Utf8Case {
+    const char* name;
+    std::string source;  // compiled without a code page
+    std::string after_comment;
+};
+
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+
+class VordecUtf8Text : public testing::TestWithParam<Utf8Case> {};
+
+// The line number of the compiler's warning that the source is UTF-8 text;
+// 0 without one.
+std::size_t utf8_warning_line(const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings)
+        if (warning.find(": warning: the source is UTF-8 text") != std::string::npos)
+            return std::stoul(warning);
+    return 0;
+}
+
+// The compiler warns of the source, at the line of its first character of
+// more than one byte; vordec tells it once, above that line and above the
+// comments that speak of it.
+TEST_P(VordecUtf8Text, IsToldAboveTheLineThatTheCompilerWarnsOf) {
+    const Utf8Case& c = GetParam();
+    RoundTrip trip = round_trip(compile(c.source));
+    EXPECT_EQ(trip.compiled, compile(c.source));
+    const std::size_t at = trip.source.find(utf8_comment + c.after_comment);
+    ASSERT_NE(at, std::string::npos) << trip.source;
+    EXPECT_EQ(trip.source.find(utf8_comment, at + 1), std::string::npos) << trip.source;
+    std::vector<std::string> warnings;
+    compile(trip.source, &warnings);
+    const std::size_t warned = utf8_warning_line(warnings);
+    const auto comment_line = static_cast<std::size_t>(
+        std::count(trip.source.begin(), trip.source.begin() + static_cast<std::ptrdiff_t>(at),
+                   '\n') +
+        1);
+    const std::vector<std::string> lines = lines_of(trip.source);
+    ASSERT_GT(warned, comment_line + 1) << testing::PrintToString(warnings);
+    for (std::size_t line = comment_line + 2; line < warned; ++line)
+        EXPECT_EQ(lines[line - 1].front(), ';') << lines[line - 1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, VordecUtf8Text,
+    testing::Values(
+        Utf8Case{"message_after_others", "L2\nLHallo\nLK\xc3\xb6ln\nP-1 Gr\xc3\xbc\xc3\x9f\n",
+                 "LK\xc3\xb6ln\n"},
+        Utf8Case{"first_message", "L1\nLK\xc3\xb6ln\n", "; message 0\nLK\xc3\xb6ln\n"},
+        Utf8Case{"message_in_its_shortest_form", "L1\nL" + std::string(64, '\x1b') + "\xc3\xb6\n",
+                 "; message 0\n; the next line is in its shortest form"},
+        Utf8Case{"default_product", "L1\nLHi\nP-1 Gr\xc3\xbc\xc3\x9f\n",
+                 "; product texts, -1 the default for every code without a text of its own\n"
+                 "P-1 Gr\xc3\xbc\xc3\x9f\n"},
+        Utf8Case{"translation", "A0041 \xe2\x86\x91\n",
+                 "; ANSI translations\nA0041 \xe2\x86\x91\n"}),
+    [](const testing::TestParamInfo<Utf8Case>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+// Bytes of a code page are almost never UTF-8 text: the source they give
+// gets no warning, and nothing is told of it in the source.
+TEST(Vordec, TextsOfACodePageAreNotToldAsUtf8) {
+    for (const std::string& source : {"L2\nLK\xf6ln\nLK\xc3\xb6ln\n"s,
+                                      "L1\nLGr\x81\xe1"
+                                      "e\n"s,
+                                      "L1\nLHallo\n"s}) {
+        RoundTrip trip = round_trip(compile(source));
+        EXPECT_EQ(trip.source.find("; The texts are UTF-8"), std::string::npos) << trip.source;
+        std::vector<std::string> warnings;
+        compile(trip.source, &warnings);
+        EXPECT_EQ(warnings, std::vector<std::string>{}) << trip.source;
+    }
 }
 
 // Messages that fit one line only in the shortest form, in which a numeric

@@ -54,12 +54,12 @@ std::int16_t read_compiled_reference(const char* path, const std::string& bytes,
 class ReferenceReceiver final : public SourceWarnings {
 public:
     ReferenceReceiver(const char* path, MessageLines& lines)
-        : lines_(lines), errors_(path, stderr) {}
+        : path_(path), lines_(lines), errors_(path, stderr) {}
 
     void report(const SourceWarning& warning) override {
         if (warning.event == SourceEvent::not_utf8 ||
             warning.event == SourceEvent::not_in_code_page)
-            errors_.report(warning);
+            errors_.report_at(path_, warning.line, reference_warning_text(warning).text);
     }
     void header_read(std::int64_t line) override { lines_.header_read(line); }
     void message_read(std::int64_t number, std::int64_t line) override {
@@ -68,6 +68,7 @@ public:
     void print_hidden_count() const { errors_.print_hidden_count(); }
 
 private:
+    const char* path_;
     MessageLines& lines_;
     PrintedWarnings errors_;
 };

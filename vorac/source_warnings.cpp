@@ -353,6 +353,18 @@ void put_valued(WarningText& out, const SourceWarning& w) {
 
 }  // namespace
 
+WarningText reference_warning_text(const SourceWarning& warning) {
+    if (warning.event != SourceEvent::not_utf8) return source_warning_text(warning);
+    WarningText out{};
+    std::snprintf(out.text, sizeof out.text,
+                  "error: byte 0x%02X in column %" PRId64
+                  " is not UTF-8; save the reference as UTF-8, or give the language file "
+                  "compiled from it as the reference if it is written in code page %" PRId64
+                  " already",
+                  warning.kind, warning.number, warning.other);
+    return out;
+}
+
 WarningText source_warning_text(const SourceWarning& warning) {
     WarningText out{};
     if (const char* text = fixed_text(warning))

@@ -83,3 +83,8 @@ struct WarningText {
 };
 
 WarningText source_warning_text(const SourceWarning& warning);
+
+// The text of an error in a reference source read with a code page. The
+// translation is read in the same code page, so a reference written in the
+// code page already is given compiled, not compiled without the option.
+WarningText reference_warning_text(const SourceWarning& warning);

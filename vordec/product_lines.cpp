@@ -93,7 +93,7 @@ struct Planner {
     const CompiledFile& file;
     const CodePage* code_page;
     std::vector<ProductLine>& lines;
-    std::vector<std::string>& faults;
+    std::string& fault;
     std::vector<std::vector<int>> owners;  // the codes that address each text of the block
     std::size_t stored_bytes = 0;          // what the lines store in the compiler's block
 };
@@ -106,7 +106,7 @@ bool add_own_line(Planner& p, int code, const std::string& text, const std::stri
     if (reason.empty() && line.empty())
         reason = "is " + std::to_string(text.size()) + " bytes long, more than a P line holds";
     if (!reason.empty()) {
-        p.faults.push_back(who + ": the text " + reason);
+        keep_first_fault(p.fault, who + ": the text " + reason);
         return false;
     }
     p.lines.push_back({code, line, false});
@@ -122,7 +122,7 @@ bool add_replaced_line(Planner& p, std::size_t index, const std::string& who) {
     std::string reason = text.empty() ? "is empty, and a P line without text stores none"
                                       : unwritable_because(text, p.code_page);
     if (!reason.empty()) {
-        p.faults.push_back(who + ": the text " + reason);
+        keep_first_fault(p.fault, who + ": the text " + reason);
         return false;
     }
     for (std::size_t later = index + 1; later < p.owners.size(); ++later) {
@@ -144,7 +144,7 @@ bool add_replaced_line(Planner& p, std::size_t index, const std::string& who) {
             {static_cast<int>(code), product_line(static_cast<int>(code), ""), false});
         return true;
     }
-    p.faults.push_back(who + ": no code can carry it in a line that a later line replaces");
+    keep_first_fault(p.fault, who + ": no code can carry it in a line that a later line replaces");
     return false;
 }
 
@@ -172,11 +172,11 @@ bool add_first_line(Planner& p) {
 }  // namespace
 
 std::int16_t plan_product_lines(const CompiledFile& file, const CodePage* code_page,
-                                std::vector<ProductLine>& lines, std::vector<std::string>& faults) {
+                                std::vector<ProductLine>& lines, std::string& fault) {
     lines.clear();
     const std::vector<BlockText>& texts = file.product_texts;
     if (texts.empty()) return 0;
-    Planner p{file, code_page, lines, faults, std::vector<std::vector<int>>(texts.size())};
+    Planner p{file, code_page, lines, fault, std::vector<std::vector<int>>(texts.size())};
     for (std::size_t code = 0; code < product_code_count; ++code)
         if (file.product_text_of[code] != 0)
             p.owners[file.product_text_of[code]].push_back(static_cast<int>(code));
@@ -191,8 +191,8 @@ std::int16_t plan_product_lines(const CompiledFile& file, const CodePage* code_p
         for (int code : p.owners[index]) {
             const std::string who = "product code " + std::to_string(code);
             if (texts[index].bytes.empty()) {
-                faults.push_back(who +
-                                 ": the text is empty, and a P line without text stores none");
+                keep_first_fault(
+                    fault, who + ": the text is empty, and a P line without text stores none");
                 all_written = false;
             } else {
                 all_written &= add_own_line(p, code, texts[index].bytes, who);
@@ -201,10 +201,11 @@ std::int16_t plan_product_lines(const CompiledFile& file, const CodePage* code_p
     }
     // A text that several codes share takes a copy for each of them.
     if (p.stored_bytes > max_product_text_bytes) {
-        faults.push_back("the product texts take " + std::to_string(p.stored_bytes) +
-                         " bytes once each code that shares a text has a copy of its own, more "
-                         "than the " +
-                         std::to_string(max_product_text_bytes) + " that VORAC holds");
+        keep_first_fault(fault,
+                         "the product texts take " + std::to_string(p.stored_bytes) +
+                             " bytes once each code that shares a text has a copy of its own, more "
+                             "than the " +
+                             std::to_string(max_product_text_bytes) + " that VORAC holds");
         all_written = false;
     }
     return all_written ? 0 : -1;

@@ -24,9 +24,15 @@ struct ProductLine {
 
 struct CodePage;
 
+// A file that cannot be written back is told by one reason, the first
+// fault in the order of the file: a later fault leaves `fault` as it is.
+inline void keep_first_fault(std::string& fault, const std::string& what) {
+    if (fault.empty()) fault = what;
+}
+
 // With a code page, which the texts are in, a P line cannot give back a
 // byte that the page leaves undefined: it has no escapes. Returns 0, or -1
-// with one line in `faults` for each text that no P line can give back
-// exactly, naming its code or its offset.
+// with the first text, in block order, that no P line can give back
+// exactly in `fault`, naming its code or its offset.
 std::int16_t plan_product_lines(const CompiledFile& file, const CodePage* code_page,
-                                std::vector<ProductLine>& lines, std::vector<std::string>& faults);
+                                std::vector<ProductLine>& lines, std::string& fault);

@@ -136,6 +136,26 @@ int write_to_file(const char* path, const char* language_file, const std::string
     return 0;
 }
 
+// Without a code page the bytes of the upper half stand as they are, which
+// an editor of today shows otherwise. Told once the source is written, by
+// a line that needs no memory of its own.
+void tell_of_upper_half(const char* language_file, UpperHalf upper_half) {
+    switch (upper_half) {
+    case UpperHalf::none: return;
+    case UpperHalf::bytes:
+        report_reason("vordec", language_file,
+                      "the texts hold bytes above 127, written as they stand; give the board's "
+                      "code page, as in --code-page=437, to write them in UTF-8");
+        return;
+    case UpperHalf::utf8_text:
+        report_reason("vordec", language_file,
+                      "warning: the texts are UTF-8 text, but the board shows every byte as a "
+                      "character of its DOS code page; give the board's code page to VORAC, as "
+                      "in VORAC --code-page=437, to convert them");
+        return;
+    }
+}
+
 int decompile(const char* language_file, const char* source_file, const CodePage* code_page) {
     std::string bytes;
     if (read_language_file(language_file, bytes) != 0) {
@@ -155,13 +175,16 @@ int decompile(const char* language_file, const char* source_file, const CodePage
         return status_malformed;
     }
     std::string source;
-    std::vector<std::string> faults;
-    if (write_language_source(file, language_file, code_page, source, faults) != 0) {
-        for (const std::string& text_fault : faults) report(language_file, text_fault);
+    std::string text_fault;
+    if (write_language_source(file, language_file, code_page, source, text_fault) != 0) {
+        report(language_file, text_fault);
         return status_unwritable_text;
     }
-    if (source_file == nullptr) return write_to_standard_output(source);
-    return write_to_file(source_file, language_file, source);
+    const UpperHalf upper_half = code_page == nullptr ? upper_half_of_texts(file) : UpperHalf::none;
+    int status = source_file == nullptr ? write_to_standard_output(source)
+                                        : write_to_file(source_file, language_file, source);
+    if (status == 0) tell_of_upper_half(language_file, upper_half);
+    return status;
 }
 
 }  // namespace

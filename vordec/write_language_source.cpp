@@ -1,5 +1,6 @@
 #include "write_language_source.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "code_pages.h"
@@ -169,7 +170,7 @@ std::string too_long(const std::string& text, TextKind kind, std::size_t room,
 }
 
 void write_messages(const CompiledFile& file, const CodePage* code_page, std::string& out,
-                    std::vector<std::string>& faults) {
+                    std::string& fault) {
     if (file.messages.empty()) return;
     out.append("L").append(counted(file.messages.size(), "message", "messages")).append("\n");
     for (std::size_t i = 0; i < file.messages.size(); ++i) {
@@ -178,28 +179,32 @@ void write_messages(const CompiledFile& file, const CodePage* code_page, std::st
         if (i % messages_per_comment == 0) out += "; " + which + "\n";
         std::string line = text_line("L", text, TextKind::message, code_page);
         if (text.empty())
-            faults.push_back(which + ": the text is empty, and an L line without text is skipped");
+            keep_first_fault(fault,
+                             which + ": the text is empty, and an L line without text is skipped");
         else if (line.empty())
-            faults.push_back(which + ": " +
-                             too_long(text, TextKind::message, max_line_bytes - 1, code_page));
+            keep_first_fault(
+                fault,
+                which + ": " + too_long(text, TextKind::message, max_line_bytes - 1, code_page));
         out += in_utf8(code_page, line);
     }
     // A text that several messages share takes a copy for each of them.
     std::size_t stored_bytes = 0;
     for (const std::string& text : file.messages) stored_bytes += text.size() + 1;
     if (stored_bytes > max_message_text_bytes)
-        faults.push_back("the messages take " + std::to_string(stored_bytes) +
-                         " bytes once each message that shares a text has a copy of its own, "
-                         "more than the " +
-                         std::to_string(max_message_text_bytes) + " that VORAC holds");
+        keep_first_fault(fault,
+                         "the messages take " + std::to_string(stored_bytes) +
+                             " bytes once each message that shares a text has a copy of its own, "
+                             "more than the " +
+                             std::to_string(max_message_text_bytes) + " that VORAC holds");
     std::vector<bool> addressed(file.message_texts.size(), false);
     for (std::size_t text : file.message_text_of) addressed[text] = true;
     for (std::size_t text = 0; text < addressed.size(); ++text)
         if (!addressed[text])
-            faults.push_back("the message text at offset " +
-                             std::to_string(file.message_texts[text].offset) +
-                             ", which no message addresses: every text that an L line stores "
-                             "belongs to a message");
+            keep_first_fault(fault,
+                             "the message text at offset " +
+                                 std::to_string(file.message_texts[text].offset) +
+                                 ", which no message addresses: every text that an L line stores "
+                                 "belongs to a message");
 }
 
 void write_remaps(const std::vector<CompiledRemap>& remaps, char kind, const char* title,
@@ -215,9 +220,9 @@ void write_remaps(const std::vector<CompiledRemap>& remaps, char kind, const cha
 }
 
 void write_products(const CompiledFile& file, const CodePage* code_page, std::string& out,
-                    std::vector<std::string>& faults) {
+                    std::string& fault) {
     std::vector<ProductLine> lines;
-    plan_product_lines(file, code_page, lines, faults);
+    plan_product_lines(file, code_page, lines, fault);
     if (lines.empty()) return;
     out += "; product texts, -1 the default for every code without a text of its own\n";
     for (const ProductLine& line : lines) {
@@ -229,7 +234,7 @@ void write_products(const CompiledFile& file, const CodePage* code_page, std::st
 }
 
 void write_ansi_map(const CompiledFile& file, const CodePage* code_page, std::string& out,
-                    std::vector<std::string>& faults) {
+                    std::string& fault) {
     if (file.ansi_entries.empty()) return;
     out += "; ANSI translations\n";
     for (std::size_t i = 0; i < file.ansi_entries.size(); ++i) {
@@ -241,30 +246,98 @@ void write_ansi_map(const CompiledFile& file, const CodePage* code_page, std::st
                                ? prefix + ";\n"
                                : text_line(prefix, entry.translation, TextKind::ansi, code_page);
         if (line.empty())
-            faults.push_back("ANSI entry " + std::to_string(i) + " (key " + hex_word(entry.key) +
-                             "): " +
-                             too_long(entry.translation, TextKind::ansi,
-                                      max_line_bytes - prefix.size(), code_page));
+            keep_first_fault(fault, "ANSI entry " + std::to_string(i) + " (key " +
+                                        hex_word(entry.key) + "): " +
+                                        too_long(entry.translation, TextKind::ansi,
+                                                 max_line_bytes - prefix.size(), code_page));
         out += in_utf8(code_page, line);
     }
 }
 
+bool holds_upper_half_bytes(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char byte) { return static_cast<std::uint8_t>(byte) >= 128; });
+}
+
+bool is_utf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t character = 0;
+        int length = decode_utf8(bytes + at, text.size() - at, character);
+        if (length <= 0) return false;
+        at += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+// Where the compiler warns that a source is UTF-8 text: the line of its
+// first character of more than one byte, when the source is UTF-8 as a
+// whole. Past the end when it does not warn.
+std::size_t line_warned_of_utf8(const std::string& source) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.data());
+    std::size_t first = std::string::npos;
+    for (std::size_t at = 0; at < source.size();) {
+        char32_t character = 0;
+        int length = decode_utf8(bytes + at, source.size() - at, character);
+        if (length <= 0) return std::string::npos;
+        if (length > 1 && first == std::string::npos) first = at;
+        at += static_cast<std::size_t>(length);
+    }
+    return first == std::string::npos ? first : source.rfind('\n', first) + 1;
+}
+
+// The compiler's warning of a source in UTF-8, told above the line that it
+// names and above the comments that speak of that line, below the comment
+// head that ends at `head_end`.
+void announce_utf8_text(std::string& source, std::size_t head_end) {
+    std::size_t line = line_warned_of_utf8(source);
+    if (line == std::string::npos) return;
+    const std::size_t top = line < head_end ? 0 : head_end;
+    while (line > top) {
+        // The line before begins after the line feed before its own.
+        std::size_t before = line >= 2 ? source.rfind('\n', line - 2) + 1 : 0;
+        if (source[before] != ';') break;
+        line = before;
+    }
+    source.insert(line,
+                  "; The texts are UTF-8, and the file was compiled without --code-page: the\n"
+                  "; board shows each of their bytes as a character of its DOS code page.\n");
+}
+
 }  // namespace
+
+UpperHalf upper_half_of_texts(const CompiledFile& file) {
+    bool upper = false;
+    bool utf8 = true;
+    auto look_at = [&](const std::string& text) {
+        if (!holds_upper_half_bytes(text)) return;
+        upper = true;
+        utf8 = utf8 && is_utf8(text);
+    };
+    for (const BlockText& text : file.message_texts) look_at(text.bytes);
+    for (const BlockText& text : file.product_texts) look_at(text.bytes);
+    for (const CompiledAnsiEntry& entry : file.ansi_entries) look_at(entry.translation);
+    if (!upper) return UpperHalf::none;
+    return utf8 ? UpperHalf::utf8_text : UpperHalf::bytes;
+}
 
 std::int16_t write_language_source(const CompiledFile& file, const std::string& origin,
                                    const CodePage* code_page, std::string& source,
-                                   std::vector<std::string>& faults) {
-    const std::size_t faults_before = faults.size();
+                                   std::string& fault) {
+    fault.clear();
     source.clear();
     // Most files give a source of about their own size.
     source.reserve(2 * std::size_t{file.message_text_bytes} + 12 * file.terminal_remaps.size() +
                    12 * file.unattended_remaps.size() + 2 * std::size_t{file.product_text_bytes} +
                    2 * std::size_t{file.ansi_byte_count} + 4096);
     write_head(file, origin, code_page, source);
-    write_messages(file, code_page, source, faults);
+    const std::size_t head_end = source.size();
+    write_messages(file, code_page, source, fault);
     write_remaps(file.terminal_remaps, 'T', "terminal mode remaps", source);
     write_remaps(file.unattended_remaps, 'U', "unattended mode remaps", source);
-    write_products(file, code_page, source, faults);
-    write_ansi_map(file, code_page, source, faults);
-    return faults.size() == faults_before ? 0 : -1;
+    write_products(file, code_page, source, fault);
+    write_ansi_map(file, code_page, source, fault);
+    if (code_page == nullptr && upper_half_of_texts(file) == UpperHalf::utf8_text)
+        announce_utf8_text(source, head_end);
+    return fault.empty() ? 0 : -1;
 }
