@@ -98,31 +98,63 @@ int run_setdoor(const Scene& scene) {
     return status;
 }
 
-bool is_request(const Scene& scene) {
-    const char* requests[] = {"--help", "-h", "-?", "/?", "--version"};
-    return scene.args.size() == 1 &&
-           std::find(std::begin(requests), std::end(requests), scene.args[0]) != std::end(requests);
+// What setdoor makes of the arguments: options anywhere before `--`, each
+// at most once, and `--help` or `--version` there a request.
+struct Reading {
+    bool request = false;
+    bool wrong = false;      // an unknown option, one given twice or lacking its value
+    bool code_page = false;  // --code-page was given
+    std::vector<std::string> texts;
+    bool first_text_after_end = false;
+};
+
+Reading read_arguments(const Scene& scene) {
+    Reading reading;
+    const std::vector<std::string>& args = scene.args;
+    if (args.size() == 1 && (args[0] == "-h" || args[0] == "-?" || args[0] == "/?")) {
+        reading.request = true;
+        return reading;
+    }
+    bool ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (ended || !arg.starts_with("--")) {
+            if (reading.texts.empty()) reading.first_text_after_end = ended;
+            reading.texts.push_back(arg);
+        } else if (arg == "--") {
+            ended = true;
+        } else if (arg == "--help" || arg == "--version") {
+            reading.request = true;
+        } else if (arg.starts_with("--code-page=") || (arg == "--code-page" && ++i < args.size())) {
+            reading.wrong |= reading.code_page;
+            reading.code_page = true;
+        } else {
+            reading.wrong = true;
+        }
+    }
+    if (reading.request) reading.texts.clear();
+    return reading;
 }
 
-// A first argument that sets the code page converts the text on its way in;
-// for those runs only the bytes outside the text's room are held to.
+bool is_request(const Scene& scene) { return read_arguments(scene).request; }
+
+// A code page that the options set converts the text on its way in; for
+// those runs only the bytes outside the text's room are held to.
 bool sets_code_page(const Scene& scene) {
-    return !scene.args.empty() &&
-           (scene.args[0] == "--code-page" || scene.args[0].rfind("--code-page=", 0) == 0);
+    Reading reading = read_arguments(scene);
+    return reading.code_page && !reading.request && !reading.wrong;
 }
 
-// The texts that stand after the options.
-std::vector<std::string> texts(const Scene& scene) {
-    if (is_request(scene) || scene.args.empty()) return {};
-    if (scene.args[0] == "--") return {scene.args.begin() + 1, scene.args.end()};
-    return scene.args;
-}
+std::vector<std::string> texts(const Scene& scene) { return read_arguments(scene).texts; }
 
-// A lone text that begins like an option, with no `--` before it.
+// A wrong command line, or a lone text that begins like an option, with no
+// `--` before it.
 bool is_unknown_option(const Scene& scene) {
-    std::vector<std::string> given = texts(scene);
-    return given.size() == 1 && scene.args[0] != "--" &&
-           (given[0].starts_with('-') || given[0].starts_with('/'));
+    Reading reading = read_arguments(scene);
+    if (reading.request) return false;
+    if (reading.wrong) return true;
+    return reading.texts.size() == 1 && !reading.first_text_after_end &&
+           (reading.texts[0].starts_with('-') || reading.texts[0].starts_with('/'));
 }
 
 std::string new_text(const Scene& scene) {

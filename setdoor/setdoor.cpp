@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "code_pages.h"
+#include "command_line.h"
 #include "config_file.h"
 #include "file_size_limit.h"
-#include "leading_options.h"
 
 namespace {
 
@@ -29,14 +29,18 @@ constexpr std::size_t front_door_offset = 7938;
 constexpr std::size_t front_door_room = header_size - front_door_offset;
 constexpr std::size_t longest_front_door = 31;
 
-// Windows has no man: there the manual pages lie as text beside the programs.
-#if defined(_WIN32)
-#define SETDOOR_MANUAL "manual\\setdoor.txt in the folder of setdoor.exe"
-#else
-#define SETDOOR_MANUAL "man setdoor"
-#endif
+constexpr int status_done = 0;
+constexpr int status_wrong_command_line = 1;  // also a new text that cannot be stored
+constexpr int status_config_unusable = 2;
+constexpr int status_not_rewritten = 255;
 
-constexpr const char* help =
+// A later option is one more entry here.
+constexpr Option options[] = {
+    {"--code-page", OptionValue::required},
+};
+constexpr Program setdoor{"setdoor", SETDOOR_VERSION, options};
+
+constexpr const char* help_before_code_pages =
     "setdoor shows the front_door text of a Veskara 7.0 board, held in bbscfg.dat\n"
     "in the current directory, and stores a new one in its place.\n"
     "\n"
@@ -47,20 +51,40 @@ constexpr const char* help =
     "                              the board shows DOS code page N: store NEW TEXT,\n"
     "                              typed in UTF-8, in that code page, and show the\n"
     "                              texts in UTF-8\n"
-    "       setdoor --help         show this help (also -h, -? or /?)\n"
+    "       setdoor --help         show this help (also -h, -? or /? alone)\n"
     "       setdoor --version      show the version\n"
     "\n"
-    "Code pages: 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865,\n"
-    "            866, 869\n"
-    "\n"
-    "Exit status: 0 when the text was shown or stored; 1 for an unknown option,\n"
-    "more than one text, or a new text longer than 31 bytes or not in the code\n"
-    "page; 2 when bbscfg.dat cannot be found or read, or is not 86400 bytes long\n"
-    "and a new text was given; 255 when it cannot be rewritten.\n"
-    "\n"
-    "More in the manual: " SETDOOR_MANUAL "\n";
+    "The option may stand before or after the text, at most once, also as\n"
+    "--code-page N.\n"
+    "\n";
 
-constexpr const char* version = "setdoor (vorac_tools) " SETDOOR_VERSION "\n";
+constexpr const char* help_after_code_pages =
+    "\n"
+    "Exit status: 0 when the text was shown or stored; 1 for an unknown option, an\n"
+    "option given twice, more than one text, or a new text longer than 31 bytes or\n"
+    "not in the code page; 2 when bbscfg.dat cannot be found or read, or is not\n"
+    "86400 bytes long and a new text was given; 255 when it cannot be rewritten.\n"
+    "\n";
+
+void print_help(std::FILE* stream) {
+    std::fputs(help_before_code_pages, stream);
+    std::fputs(code_page_lines().c_str(), stream);
+    std::fputs(help_after_code_pages, stream);
+    std::fprintf(stream, "More in the manual: %s\n", manual_hint(setdoor).c_str());
+}
+
+// A request is answered before anything else: bbscfg.dat is not looked for.
+bool answered_request(const CommandLine& line) {
+    switch (line.request) {
+    case CommandLineRequest::help: print_help(stdout); return true;
+    case CommandLineRequest::version:
+        std::fputs(version_line(setdoor).c_str(), stdout);
+        return true;
+    case CommandLineRequest::wrong:
+    case CommandLineRequest::run: return false;
+    }
+    return false;
+}
 
 struct Block {
     std::size_t record_size;
@@ -86,24 +110,9 @@ struct ImageRead {
     unsigned long long length = 0;  // of the file, when it is not whole
 };
 
-// The text asked for by a lone help or version request; nullptr for any
-// other command line. Only the exact words count.
-const char* requested_information(int argc, char** argv) {
-    if (argc != 2) return nullptr;
-    for (const char* word : {"--help", "-h", "-?", "/?"})
-        if (std::strcmp(argv[1], word) == 0) return help;
-    return std::strcmp(argv[1], "--version") == 0 ? version : nullptr;
-}
-
 // A near miss of an option, such as /help or -help, would otherwise be
 // stored as the front-door text.
 bool looks_like_an_option(const char* text) { return text[0] == '-' || text[0] == '/'; }
-
-// Whether `--` ends the options just before the first operand, so that the
-// operand is a text whatever it begins with.
-bool follows_end_of_options(char** argv, int first) {
-    return first > 1 && std::strcmp(argv[first - 1], "--") == 0;
-}
 
 // Standard error is not buffered: what standard output still holds goes
 // first, so that the two read in order where they share a file.
@@ -290,51 +299,52 @@ ImageRead read_image(const ConfigStream& stream, Image& image) {
 
 int main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
-    if (const char* information = requested_information(argc, argv)) {
-        std::fputs(information, stdout);
-        return 0;
-    }
+    CommandLine line = read_command_line(setdoor, argc, argv);
+    if (answered_request(line)) return status_done;
     std::printf("Front Door Configuration for Veskara 7.0\n");
     std::printf("%s \"<new front_door>\"\n", argc > 0 ? argv[0] : "");
 
-    LeadingOption options[] = {{"--code-page"}};
-    int first = take_leading_options("setdoor", argc, argv, options);
-    if (first < 0) return 1;
+    if (line.request == CommandLineRequest::wrong) {
+        std::fputs(line.fault.c_str(), note_stream());
+        return status_wrong_command_line;
+    }
     bool unknown_page = false;
-    const CodePage* code_page = code_page_of_option("setdoor", options[0].value, unknown_page);
-    if (unknown_page) return 1;
-    int texts = argc - first;
-    if (texts == 1 && looks_like_an_option(argv[first]) && !follows_end_of_options(argv, first)) {
+    const CodePage* code_page =
+        code_page_of_option("setdoor", option_value(line, "--code-page"), unknown_page);
+    if (unknown_page) return status_wrong_command_line;
+    std::size_t texts = line.operands.size();
+    if (texts == 1 && looks_like_an_option(line.operands[0]) && !follows_end_of_options(line, 0)) {
         std::fprintf(note_stream(),
                      "setdoor: unknown option '%s'; put -- before a text that begins with - or /\n",
-                     argv[first]);
-        return 1;
+                     line.operands[0]);
+        return status_wrong_command_line;
     }
     // More than one text is most often a text with blanks typed without
     // quotes, so it only shows the current text, and the status tells that
     // nothing was stored.
     if (texts > 1)
         std::fprintf(note_stream(),
-                     "setdoor: %d arguments given, nothing changed; put a text with blanks in "
+                     "setdoor: %zu arguments given, nothing changed; put a text with blanks in "
                      "double quotes\n",
                      texts);
-    const char* new_front_door = texts == 1 ? argv[first] : "";
+    const char* new_front_door = texts == 1 ? line.operands[0] : "";
     std::string converted;
     if (code_page != nullptr && *new_front_door != '\0') {
-        if (!convert_new_text(*code_page, new_front_door, converted)) return 1;
+        if (!convert_new_text(*code_page, new_front_door, converted))
+            return status_wrong_command_line;
         new_front_door = converted.c_str();
     }
     std::size_t new_length = std::strlen(new_front_door);
     if (new_length > longest_front_door) {
         std::printf("New front_door is longer than 31 bytes\n");
-        return 1;
+        return status_wrong_command_line;
     }
 
     ConfigStream stream;
     if (int error = open_for_reading(config_name, stream); error != 0) {
         std::printf("Cannot find bbscfg.dat\n");
         note_reason(error);
-        return 2;
+        return status_config_unusable;
     }
     Image image = zeroed_image();
     ImageRead read = read_image(stream, image);
@@ -342,7 +352,7 @@ int main(int argc, char** argv) {
     if (read.error != 0) {
         std::printf("Cannot read bbscfg.dat\n");
         note_reason(read.error);
-        return 2;
+        return status_config_unusable;
     }
 
     // An old text may run to the end of the header record without a zero byte.
@@ -354,11 +364,11 @@ int main(int argc, char** argv) {
     if (!read.whole)
         std::fprintf(note_stream(), "setdoor: %s: %llu bytes long, not %zu\n", config_name,
                      read.length, config_size);
-    if (texts > 1) return 1;
-    if (new_length == 0) return 0;
+    if (texts > 1) return status_wrong_command_line;
+    if (new_length == 0) return status_done;
     if (!read.whole) {
         std::printf("bbscfg.dat is not 86400 bytes long, not rewritten\n");
-        return 2;
+        return status_config_unusable;
     }
 
     // Only the text and its zero byte are written: a change that another
@@ -374,7 +384,7 @@ int main(int argc, char** argv) {
         error != 0) {
         std::printf("Unable to rewrite bbscfg.dat\n");
         note_reason(error);
-        return 255;
+        return status_not_rewritten;
     }
-    return 0;
+    return status_done;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "banner.h"
 #include "code_pages.h"
 #include "process.h"
 
@@ -16,7 +17,7 @@ const std::string vorac = VORAC_PATH;
 const std::string vordec = VORDEC_PATH;
 const std::string setdoor = SETDOOR_PATH;
 const std::string fixtures = CODE_PAGE_FIXTURES_DIR;
-const std::string banner = "Quorvane Language File Compiler Version 2.50\n\n";
+const std::string banner = vorac_banner;
 const std::string vorac_usage = "Usage : VORAC language_file_name output_file_name\n";
 
 const CodePage& page(std::uint16_t number) { return *find_code_page(number); }
@@ -131,7 +132,8 @@ TEST(CodePageVorac, UnknownCodePageIsAWrongCommandLine) {
         EXPECT_EQ(r.err, expected);
     }
     ProcessResult no_value = compile(dir, {"de.src", "de.lng", "--code-page"});
-    EXPECT_EQ(no_value.status, 255) << "an option after the names is a third name";
+    EXPECT_EQ(no_value.status, 255);
+    EXPECT_EQ(no_value.err, banner + "VORAC: --code-page needs a value\n" + vorac_usage);
     ProcessResult lacking = compile(dir, {"--code-page"});
     EXPECT_EQ(lacking.status, 255);
     EXPECT_EQ(lacking.err, banner + "VORAC: --code-page needs a value\n" + vorac_usage);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "banner.h"
 #include "compiled_file_reader.h"
 #include "process.h"
 
@@ -34,8 +35,7 @@ TEST(CompiledOutput, EveryExampleIsReadable) {
         TempDir dir;
         Compiled compiled = compile(dir, entry.path().string());
         ASSERT_EQ(compiled.run.status, 0) << entry.path() << "\n" << compiled.run.out;
-        EXPECT_EQ(compiled.run.err, "Quorvane Language File Compiler Version 2.50\n\n")
-            << "an example that warns: " << entry.path();
+        EXPECT_EQ(compiled.run.err, vorac_banner) << "an example that warns: " << entry.path();
         CompiledFile file;
         FileFault fault;
         EXPECT_EQ(read_compiled_file(compiled.bytes, file, fault), 0)
@@ -54,7 +54,7 @@ TEST(CompiledOutput, LinesAppendedToACopyOfTheExampleAreCompiled) {
     write_file(dir.file("de.src"), example_source() + appended);
     Compiled compiled = compile(dir, dir.file("de.src"));
     ASSERT_EQ(compiled.run.status, 0) << compiled.run.out;
-    EXPECT_EQ(compiled.run.err, "Quorvane Language File Compiler Version 2.50\n\n");
+    EXPECT_EQ(compiled.run.err, vorac_banner);
     CompiledFile file;
     FileFault fault;
     ASSERT_EQ(read_compiled_file(compiled.bytes, file, fault), 0) << fault.what;
@@ -75,8 +75,8 @@ TEST(CompiledOutput, LinesAfterAFinalCtrlZAreNamedButNotRead) {
     EXPECT_EQ(german.run.out, english.run.out);
     EXPECT_EQ(german.bytes, english.bytes);
     auto ctrl_z_line = std::count(example.begin(), example.end(), '\n') + 1;
-    EXPECT_EQ(german.run.err, "Quorvane Language File Compiler Version 2.50\n\n" +
-                                  dir.file("de.src") + ":" + std::to_string(ctrl_z_line) +
+    EXPECT_EQ(german.run.err, std::string(vorac_banner) + dir.file("de.src") + ":" +
+                                  std::to_string(ctrl_z_line) +
                                   ": warning: a Ctrl-Z (byte 26) ends the source here: 2 lines of "
                                   "text after it are not read; delete the Ctrl-Z to have them "
                                   "read\n");

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "address_sanitizer.h"
+#include "banner.h"
 #include "process.h"
 
 namespace {
 
 const std::string vorac = VORAC_PATH;
-const std::string banner = "Quorvane Language File Compiler Version 2.50\n\n";
+const std::string banner = vorac_banner;
 const std::string usage = "Usage : VORAC language_file_name output_file_name\n";
 const std::string previous_output = "the previous compiled file\n";
 
@@ -532,10 +533,11 @@ TEST(VoracReference, SourceThatCannotBeConvertedToTheCodePageIsRefused) {
     }
 }
 
-TEST(VoracReference, IsAnOptionBeforeTheFileNames) {
+TEST(VoracReference, IsAnOptionWhereverItStandsBeforeTheEndOfOptions) {
     TempDir dir;
     write_file(dir.file("en.src"), "L1\nLHello %s\n");
     write_file(dir.file("--de.src"), "L1\nLHallo %s\n");
+    write_file(dir.file("de.src"), "L1\nLHallo %s\n");
     const std::string summary = "--de.src: 1 translated, 0 as in the reference, 0 missing\n";
     struct Case {
         std::vector<std::string> arguments;
@@ -545,9 +547,17 @@ TEST(VoracReference, IsAnOptionBeforeTheFileNames) {
     const Case cases[] = {
         {{"--reference", "en.src", "--", "--de.src", "de.lng"}, 0, summary},
         {{"--reference=en.src", "--", "--de.src", "de.lng"}, 0, summary},
-        // The last one given counts.
-        {{"--reference=none.src", "--reference=en.src", "--", "--de.src", "de.lng"}, 0, summary},
-        {{"--reference=en.src", "--de.src"}, 255, usage},
+        {{"--", "--de.src", "de.lng", "--reference=en.src"}, 255, usage},
+        {{"--de.src", "de.lng", "--reference=en.src"},
+         255,
+         "VORAC: unknown option '--de.src'\n" + usage},
+        {{"de.src", "--reference", "en.src", "de.lng"},
+         0,
+         "de.src: 1 translated, 0 as in the reference, 0 missing\n"},
+        {{"--reference=none.src", "--reference=en.src", "--", "--de.src", "de.lng"},
+         255,
+         "VORAC: --reference is given twice\n" + usage},
+        {{"--reference=en.src", "--de.src"}, 255, "VORAC: unknown option '--de.src'\n" + usage},
         {{"--reference"}, 255, "VORAC: --reference needs a value\n" + usage},
         {{"--", "--reference=en.src", "de.lng"},
          240,

@@ -173,9 +173,12 @@ TEST(Setdoor, ShowOnlyRunsLeaveTheFileUntouched) {
         {"two arguments", {"Main", "Board"}, two_arguments_note, 1},
         {"two arguments, the first too long", {std::string(40, 'x'), "y"}, two_arguments_note, 1},
         {"two empty arguments", {"", ""}, two_arguments_note, 1},
-        {"help request and a text", {"--help", "Door"}, two_arguments_note, 1},
-        {"version request twice", {"--version", "--version"}, two_arguments_note, 1},
-        {"unknown option and a text", {"-x", "Door"}, two_arguments_note, 1},
+        {"a text like an option and a text", {"-x", "Door"}, two_arguments_note, 1},
+        {"two texts around an option", {"Main", "--code-page=437", "Board"}, two_arguments_note, 1},
+        {"a text, and one after the end of options",
+         {"Main", "--", "--Board"},
+         two_arguments_note,
+         1},
         {"two texts after the end of options", {"--", "Main", "Board"}, two_arguments_note, 1},
         {"three arguments", {"Main", "Board", "Two"}, arguments_note(3), 1},
         {"a text with blanks typed without quotes",
@@ -261,13 +264,31 @@ TEST(Setdoor, ConfigThatMayNotBeReadIsReportedWithItsReason) {
     }
 }
 
-// A lone request is answered before anything else; bbscfg.dat is not
-// looked for, so it is neither shown nor changed, nor created when missing.
+// A request is answered before anything else; bbscfg.dat is not looked
+// for, so it is neither shown nor changed, nor created when missing.
+// `--help` and `--version` are requests wherever they stand before `--`,
+// the short spellings only alone.
 TEST(Setdoor, HelpAndVersionRequestsAreAnsweredWithoutTouchingTheFile) {
     const std::string version = "setdoor (vorac_tools) " SETDOOR_VERSION "\n";
-    for (const char* request : {"--help", "-h", "-?", "/?", "--version"}) {
+    const std::vector<std::vector<std::string>> requests = {
+        {"--help"},
+        {"-h"},
+        {"-?"},
+        {"/?"},
+        {"--version"},
+        {"--help", "Door"},
+        {"Door", "--help"},
+        {"--version", "--version"},
+        {"--code-page=437", "New Door", "--version"},
+        {"--version", "--help"},
+        {"--codepage=437", "--code-page=437", "--code-page=437", "--help"},
+    };
+    for (const std::vector<std::string>& request : requests) {
+        const bool asks_version = std::find(request.begin(), request.end(), "--version") <
+                                  std::find(request.begin(), request.end(), "--help");
         for (bool present : {true, false}) {
-            SCOPED_TRACE(std::string(request) + (present ? ", file present" : ", file missing"));
+            SCOPED_TRACE(testing::PrintToString(request) +
+                         (present ? ", file present" : ", file missing"));
             TempDir dir;
             const std::string before = config_with("Door");
             fs::file_time_type long_ago{};
@@ -277,9 +298,9 @@ TEST(Setdoor, HelpAndVersionRequestsAreAnsweredWithoutTouchingTheFile) {
             }
             const auto contents = directory_contents(dir);
 
-            ProcessResult result = run_setdoor(dir, {request});
+            ProcessResult result = run_setdoor(dir, request);
 
-            if (request == std::string("--version")) {
+            if (asks_version) {
                 EXPECT_EQ(result.out, version);
             } else {
                 EXPECT_EQ(result.out.find("setdoor shows the front_door text"), 0u) << result.out;
@@ -298,18 +319,53 @@ TEST(Setdoor, HelpAndVersionRequestsAreAnsweredWithoutTouchingTheFile) {
     }
 }
 
-// A lone argument that begins with - or / and is no option is refused
-// before bbscfg.dat is opened: stored, a near miss of an option such as
-// /help would become the board's front door.
+// A lone text that begins with - or / is refused before bbscfg.dat is
+// opened: stored, a near miss of an option such as /help would become the
+// board's front door. Any argument that begins with -- and is no option is
+// refused wherever it stands, with the nearest option's name when one is
+// near.
 TEST(Setdoor, UnknownOptionIsRefusedAndTheFileIsNotOpened) {
-    const std::string texts[] = {
-        "/help",   "-help",      "/h",          "--HELP",   "-H",
-        "-V",      "-",          "/",           "---",      "-x",
-        "/?/",     "-??",        "/H",          "-?x",      "-- ",
-        "--help ", "--version2", "--version=2", "--helpme", "-" + std::string(40, 'x')};
-    for (const std::string& text : texts) {
+    const auto lone_text = [](const std::string& text) {
+        return "setdoor: unknown option '" + text +
+               "'; put -- before a text that begins with - or /\n";
+    };
+    const auto unknown = [](const std::string& text, const std::string& nearest) {
+        return "setdoor: unknown option '" + text + "'" +
+               (nearest.empty() ? "" : "; did you mean '" + nearest + "'?") + "\n";
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    std::vector<Case> cases;
+    std::vector<std::string> lone_texts = {"/help", "-help", "/h",  "-H", "-V",  "-", "/",
+                                           "-x",    "/?/",   "-??", "/H", "-?x", "-="};
+    lone_texts.push_back("-" + std::string(40, 'x'));
+    for (const std::string& text : lone_texts) {
+        cases.push_back({{text}, lone_text(text)});
+        cases.push_back({{"--code-page=437", text}, lone_text(text)});
+    }
+    cases.insert(cases.end(),
+                 {
+                     {{"-x", "--"}, lone_text("-x")},
+                     {{"--HELP"}, unknown("--HELP", "")},
+                     {{"---"}, unknown("---", "")},
+                     {{"-- "}, unknown("-- ", "")},
+                     {{"--help "}, unknown("--help ", "--help")},
+                     {{"--version2"}, unknown("--version2", "--version")},
+                     {{"--version=2"}, unknown("--version=2", "--version")},
+                     {{"--helpme"}, unknown("--helpme", "--help")},
+                     {{"--codepage=437", "Door"}, unknown("--codepage=437", "--code-page")},
+                     {{"Door", "--code-pgae", "437"}, unknown("--code-pgae", "--code-page")},
+                     {{"--Welcome--"}, unknown("--Welcome--", "")},
+                     {{"--code-page=437", "Door", "--code-page=437"},
+                      "setdoor: --code-page is given twice\n"},
+                     {{"Door", "--code-page"}, "setdoor: --code-page needs a value\n"},
+                 });
+    for (const Case& c : cases) {
         for (bool present : {true, false}) {
-            SCOPED_TRACE("'" + text + "'" + (present ? ", file present" : ", file missing"));
+            SCOPED_TRACE(testing::PrintToString(c.args) +
+                         (present ? ", file present" : ", file missing"));
             TempDir dir;
             fs::file_time_type long_ago{};
             if (present) {
@@ -318,11 +374,10 @@ TEST(Setdoor, UnknownOptionIsRefusedAndTheFileIsNotOpened) {
             }
             const auto contents = directory_contents(dir);
 
-            ProcessResult result = run_setdoor(dir, {text});
+            ProcessResult result = run_setdoor(dir, c.args);
 
             EXPECT_EQ(result.out, output(""));
-            EXPECT_EQ(result.err, "setdoor: unknown option '" + text +
-                                      "'; put -- before a text that begins with - or /\n");
+            EXPECT_EQ(result.err, c.err);
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(directory_contents(dir), contents);
             if (present) {
@@ -346,6 +401,38 @@ TEST(Setdoor, TextsThatOnlyLookLikeOptionsAreStored) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, text)));
+    }
+}
+
+// The option may stand before or after the text; after `--` it is a text.
+TEST(Setdoor, OptionIsTakenWhereverItStandsBeforeTheEndOfOptions) {
+    const std::string koeln = "K\xc3\xb6ln";
+    struct Case {
+        std::vector<std::string> args;
+        std::string shown;   // as the new text line shows it
+        std::string stored;  // in bbscfg.dat
+    };
+    const Case cases[] = {
+        {{koeln, "--code-page=850"}, koeln, "K\x94ln"},
+        {{koeln, "--code-page", "437"}, koeln, "K\x94ln"},
+        {{"--code-page", "437", koeln}, koeln, "K\x94ln"},
+        {{"--code-page=437", "--", "-x"}, "-x", "-x"},
+        {{"--", "--code-page=437"}, "--code-page=437", "--code-page=437"},
+        {{"Main", "--"}, "Main", "Main"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        TempDir dir;
+        const std::string before = config_with("Door");
+        write_file(dir.file("bbscfg.dat"), before);
+
+        ProcessResult result = run_setdoor(dir, c.args);
+
+        EXPECT_EQ(result.out, output(old_line("Door") + new_line(c.shown)));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(
+            same_bytes(read_file(dir.file("bbscfg.dat")), with_front_door(before, c.stored)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "address_sanitizer.h"
+#include "banner.h"
 #include "compile_fixture.h"
 #include "process.h"
 
@@ -26,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string vorac = VORAC_PATH;
-const std::string banner = "Quorvane Language File Compiler Version 2.50\n\n";
+const std::string banner = vorac_banner;
 const std::string usage = "Usage : VORAC language_file_name output_file_name\n";
 const std::string small_source = "L2\nLab\nLcde\nT12 34\nA0041 \\x1b[2J\n";
 const std::string small_report =
@@ -86,9 +87,10 @@ TEST(VoracProgram, HelpSaysWhatTheToolDoesItsCommandLineAndItsStatuses) {
     EXPECT_TRUE(r.out.ends_with(manual_line)) << r.out;
 }
 
-// Only a single argument that is exactly a request is one; everything else
-// is a command line as before, whatever it looks like.
-TEST(VoracProgram, RequestsForHelpOrVersionAloneAreAnsweredWithoutTouchingFiles) {
+// `--help` and `--version` are requests wherever they stand before `--`;
+// the short spellings only as the one argument. Any other argument that
+// begins with `--` is an unknown option.
+TEST(VoracProgram, RequestsForHelpOrVersionAreAnsweredWithoutTouchingFiles) {
     TempDir dir;
     write_file(dir.file("--help"), small_source);
     const std::string help = run_process({vorac, "--help"}).out;
@@ -105,25 +107,32 @@ TEST(VoracProgram, RequestsForHelpOrVersionAloneAreAnsweredWithoutTouchingFiles)
         {{"-?"}, 0, help, ""},
         {{"/?"}, 0, help, ""},
         {{"--version"}, 0, version, ""},
-        {{"--HELP"}, 255, "", banner + usage},
+        {{"--HELP"}, 255, "", banner + "VORAC: unknown option '--HELP'\n" + usage},
         {{"-help"}, 255, "", banner + usage},
-        {{"--help "}, 255, "", banner + usage},
+        {{"--help "},
+         255,
+         "",
+         banner + "VORAC: unknown option '--help '; did you mean '--help'?\n" + usage},
         {{"-V"}, 255, "", banner + usage},
-        {{"--help", "--help"},
-         230,
-         "Can not open output file --help\n",
-         banner + "VORAC: --help: is the language source itself\n"},
-        {{"--version", "--help"},
-         240,
-         "Can not open input file --version\n",
-         banner + "VORAC: --version: No such file or directory\n"},
+        {{"--help", "--help"}, 0, help, ""},
+        {{"--version", "--help"}, 0, version, ""},
+        {{"in.src", "out.lng", "--help"}, 0, help, ""},
+        {{"in.src", "--version", "out.lng"}, 0, version, ""},
+        // A request is answered whatever else is wrong with the line.
+        {{"--codepage=437", "--code-page=437", "--code-page=437", "--help"}, 0, help, ""},
+        {{"--code-page=1", "--version", "--code-page"}, 0, version, ""},
         {{"-h", "-?", "/?"}, 255, "", banner + usage},
+        {{"--", "--help"}, 255, "", banner + usage},
+        {{"--help=yes"},
+         255,
+         "",
+         banner + "VORAC: unknown option '--help=yes'; did you mean '--help'?\n" + usage},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{vorac};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         ProcessResult r = run_process(argv, {dir.path()});
-        SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " ..." : ""));
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
@@ -132,13 +141,99 @@ TEST(VoracProgram, RequestsForHelpOrVersionAloneAreAnsweredWithoutTouchingFiles)
     EXPECT_EQ(read_file(dir.file("--help")), small_source);
 }
 
-TEST(VoracProgram, SourceNamedLikeAnOptionCompiles) {
+// Options stand anywhere before `--`, each at most once; the operands keep
+// their order. A wrong command line reads and writes nothing.
+TEST(VoracProgram, OptionsAreTakenWhereverTheyStandBeforeTheEndOfOptions) {
+    const std::string code_page_twice = "VORAC: --code-page is given twice\n" + usage;
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;                   // after the banner
+        std::vector<std::string> written;  // besides the sources
+    };
+    const Case cases[] = {
+        {{"in.src", "out.lng", "--code-page=437"}, 0, "", {"out.lng"}},
+        {{"in.src", "--code-page", "437", "out.lng"}, 0, "", {"out.lng"}},
+        {{"in.src", "--", "--out.lng"}, 0, "", {"--out.lng"}},
+        {{"--code-page=437", "--", "--in.src", "out.lng"}, 0, "", {"out.lng"}},
+        {{"in.src", "out.lng", "--", "--code-page=437"}, 255, usage, {}},
+        {{"--codepage=437", "in.src", "out.lng"},
+         255,
+         "VORAC: unknown option '--codepage=437'; did you mean '--code-page'?\n" + usage,
+         {}},
+        {{"in.src", "out.lng", "--Code-Page", "437"},
+         255,
+         "VORAC: unknown option '--Code-Page'; did you mean '--code-page'?\n" + usage,
+         {}},
+        {{"in.src", "out.lng", "--refrence=in.src"},
+         255,
+         "VORAC: unknown option '--refrence=in.src'; did you mean '--reference'?\n" + usage,
+         {}},
+        {{"in.src", "out.lng", "--verbose"},
+         255,
+         "VORAC: unknown option '--verbose'\n" + usage,
+         {}},
+        {{"---", "in.src", "out.lng"}, 255, "VORAC: unknown option '---'\n" + usage, {}},
+        {{"--code-page=437", "in.src", "out.lng", "--code-page=437"}, 255, code_page_twice, {}},
+        {{"--code-page", "437", "--code-page=850", "in.src", "out.lng"}, 255, code_page_twice, {}},
+        {{"--reference=in.src", "in.src", "out.lng", "--reference", "none.src"},
+         255,
+         "VORAC: --reference is given twice\n" + usage,
+         {}},
+        // The first fault in the line is the one told.
+        {{"--x", "--code-page=437", "--code-page=437", "in.src", "out.lng"},
+         255,
+         "VORAC: unknown option '--x'\n" + usage,
+         {}},
+        {{"--code-page=437", "--code-page=437", "--x", "in.src", "out.lng"},
+         255,
+         code_page_twice,
+         {}},
+        // A value is the next argument, whatever it begins with.
+        {{"--code-page", "--help", "in.src", "out.lng"},
+         255,
+         "VORAC: --code-page=--help: no such code page; give one of " +
+             std::string("437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, "
+                         "869\n") +
+             usage,
+         {}},
+        {{"in.src", "out.lng", "--code-page"},
+         255,
+         "VORAC: --code-page needs a value\n" + usage,
+         {}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.file("in.src"), small_source);
+        write_file(dir.file("--in.src"), small_source);
+        std::vector<std::string> argv{vorac};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        ProcessResult r = run_process(argv, {dir.path()});
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.status == 0 ? small_report : "");
+        EXPECT_EQ(r.err, banner + c.err);
+        std::vector<std::string> files{"--in.src", "in.src"};
+        files.insert(files.end(), c.written.begin(), c.written.end());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(entries(dir), files);
+        for (const std::string& written : c.written)
+            EXPECT_EQ(read_file(dir.file(written)).size(), 1066u);
+    }
+}
+
+TEST(VoracProgram, SourceNamedLikeAnOptionCompilesAfterTheEndOfOptions) {
     TempDir dir;
     write_file(dir.file("--help"), small_source);
-    ProcessResult r = run_process({vorac, "--help", "out.lng"}, {dir.path()});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, banner);
-    EXPECT_EQ(r.out, small_report);
+    write_file(dir.file("-h"), small_source);
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{vorac, "--", "--help", "out.lng"},
+          std::vector<std::string>{vorac, "-h", "out.lng"}}) {
+        ProcessResult r = run_process(argv, {dir.path()});
+        EXPECT_EQ(r.status, 0) << argv[1];
+        EXPECT_EQ(r.err, banner);
+        EXPECT_EQ(r.out, small_report);
+    }
 }
 
 // `--` ends the options: the two names after it are taken as they stand.

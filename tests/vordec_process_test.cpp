@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "address_sanitizer.h"
+#include "banner.h"
 #include "process.h"
 
 namespace {
@@ -70,6 +71,82 @@ TEST(VordecProgram, WrongArgumentCountGivesStatus1) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(entries(dir), std::vector<std::string>{"english.lng"});
+}
+
+// Options stand anywhere before `--`, each at most once; the operands keep
+// their order, and `--help` and `--version` are requests wherever they
+// stand before `--`. A wrong command line reads and writes nothing.
+TEST(VordecProgram, OptionsAreTakenWhereverTheyStandBeforeTheEndOfOptions) {
+    TempDir example;
+    compile_example(example);
+    const std::string plain = run_process({vordec, "english.lng"}, {example.path()}).out;
+    const std::string in_437 =
+        run_process({vordec, "--code-page=437", "english.lng"}, {example.path()}).out;
+    const std::string help = run_process({vordec, "--help"}).out;
+    const std::string version = "vordec (vorac_tools) 2.50\n";
+    const std::string wrong = usage + "Try vordec --help for more.\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+        std::string written;  // the source file written, if any
+        std::string source;   // what it holds
+    };
+    const Case cases[] = {
+        {{"english.lng", "--code-page=437"}, 0, in_437, "", "", ""},
+        {{"english.lng", "--code-page", "437", "out.src"}, 0, "", "", "out.src", in_437},
+        {{"english.lng", "--", "--out.src"}, 0, "", "", "--out.src", plain},
+        {{"english.lng", "--", "--code-page=437"}, 0, "", "", "--code-page=437", plain},
+        {{"english.lng", "out.src", "--", "--code-page=437"}, 1, "", wrong, "", ""},
+        {{"--codepage=437", "english.lng"},
+         1,
+         "",
+         "vordec: unknown option '--codepage=437'; did you mean '--code-page'?\n" + wrong,
+         "",
+         ""},
+        {{"english.lng", "--reference=english.src"},
+         1,
+         "",
+         "vordec: unknown option '--reference=english.src'\n" + wrong,
+         "",
+         ""},
+        {{"--code-page=437", "english.lng", "out.src", "--code-page=437"},
+         1,
+         "",
+         "vordec: --code-page is given twice\n" + wrong,
+         "",
+         ""},
+        {{"english.lng", "--code-page"},
+         1,
+         "",
+         "vordec: --code-page needs a value\n" + wrong,
+         "",
+         ""},
+        {{"english.lng", "out.src", "--help"}, 0, help, "", "", ""},
+        {{"english.lng", "--version", "out.src"}, 0, version, "", "", ""},
+        {{"--x", "english.lng", "--help"}, 0, help, "", "", ""},
+        {{"--", "--help"}, 2, "", "vordec: --help: No such file or directory\n", "", ""},
+        {{"-h", "english.lng"}, 2, "", "vordec: -h: No such file or directory\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        TempDir dir;
+        compile_example(dir);
+        std::vector<std::string> argv{vordec};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        ProcessResult r = run_process(argv, {dir.path()});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        std::vector<std::string> files{"english.lng"};
+        if (!c.written.empty()) files.push_back(c.written);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(entries(dir), files);
+        if (!c.written.empty()) {
+            EXPECT_EQ(read_file(dir.file(c.written)), c.source);
+        }
+    }
 }
 
 TEST(VordecProgram, NamesAfterTheEndOfOptionsAreTakenAsTheyStand) {
@@ -275,7 +352,7 @@ TEST(VordecProgram, MessagesAndProductsAreHeldToOneRule) {
                   std::string::npos);
         ProcessResult again = run_process({vorac, "out.src", "again.lng"}, {dir.path()});
         EXPECT_EQ(again.status, 0) << again.out;
-        EXPECT_EQ(again.err, "Quorvane Language File Compiler Version 2.50\n\n");
+        EXPECT_EQ(again.err, vorac_banner);
     }
 }
 

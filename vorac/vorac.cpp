@@ -6,18 +6,20 @@
 //   VORAC --help | -h | -? | /?
 //   VORAC --version
 //
+// The options may stand anywhere before `--`, each at most once.
+//
 // Exit status: 0 written, 230 the file could not be written, 240 the source
 // could not be read or failed its checks, or the reference could not be read
 // or does not match, 250 out of memory, 255 bad usage.
 #include <cstdio>
-#include <cstring>
 #include <new>
 
+#include "banner.h"
 #include "check_translation.h"
 #include "code_pages.h"
+#include "command_line.h"
 #include "file_size_limit.h"
 #include "language_tables.h"
-#include "leading_options.h"
 #include "message_lines.h"
 #include "printed_warnings.h"
 #include "read_language_source.h"
@@ -30,16 +32,23 @@ std::uint8_t* obtain_zeroed_block(std::size_t size) {
     return new (std::nothrow) std::uint8_t[size]();
 }
 
-// Windows has no man: there the manual pages lie as text beside the programs.
-#if defined(_WIN32)
-#define VORAC_MANUAL "manual\\VORAC.txt in the folder of VORAC.exe"
-#else
-#define VORAC_MANUAL "man VORAC"
-#endif
+constexpr int status_written = 0;
+constexpr int status_unwritable = 230;
+constexpr int status_refused = 240;
+constexpr int status_no_memory = 250;
+constexpr int status_wrong_command_line = 255;
 
-constexpr const char* help =
-    "Quorvane Language File Compiler Version 2.50\n"
-    "\n"
+// A later option is one more entry here.
+constexpr Option options[] = {
+    {"--code-page", OptionValue::required},
+    {"--reference", OptionValue::required},
+};
+constexpr Program vorac{"VORAC", VORAC_VERSION, options};
+
+constexpr const char* out_of_memory = "Unable to allocate memory\n";
+constexpr const char* usage = "Usage : VORAC language_file_name output_file_name\n";
+
+constexpr const char* help_before_code_pages =
     "Compiles a Quorvane language source (messages, key remaps, product names,\n"
     "ANSI translations) into the language file that Quorvane loads. The whole\n"
     "source is checked before anything is written.\n"
@@ -58,14 +67,14 @@ constexpr const char* help =
     "                          would misread the arguments are errors, and a line\n"
     "                          on standard error counts the messages translated;\n"
     "                          with --code-page=N a source FILE is converted too\n"
-    "        VORAC --help      this help (also -h, -? or /?)\n"
+    "        VORAC --help      this help (also -h, -? or /? alone)\n"
     "        VORAC --version   the version\n"
     "\n"
-    "The options stand before the file names, in any order; each may also be\n"
-    "given as --NAME VALUE.\n"
-    "\n"
-    "Code pages: 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865,\n"
-    "            866, 869\n"
+    "The options may stand anywhere before --, in any order, each at most once;\n"
+    "each may also be given as --NAME VALUE.\n"
+    "\n";
+
+constexpr const char* help_after_code_pages =
     "\n"
     "Exit status:\n"
     "  0    the language file was written\n"
@@ -74,12 +83,26 @@ constexpr const char* help =
     "       not be read or was not matched; nothing was written\n"
     "  250  not enough memory\n"
     "  255  wrong command line\n"
-    "\n"
-    "The source, the reports and the statuses in full: " VORAC_MANUAL "\n";
+    "\n";
 
-bool asks_for_help(const char* argument) {
-    for (const char* request : {"--help", "-h", "-?", "/?"})
-        if (std::strcmp(argument, request) == 0) return true;
+void print_help(std::FILE* stream) {
+    std::fputs(vorac_banner, stream);
+    std::fputs(help_before_code_pages, stream);
+    std::fputs(code_page_lines().c_str(), stream);
+    std::fputs(help_after_code_pages, stream);
+    std::fprintf(stream, "The source, the reports and the statuses in full: %s\n",
+                 manual_hint(vorac).c_str());
+}
+
+// A request for help or the version is no compile: it gets its answer
+// alone, on standard output, without the banner.
+bool answered_request(const CommandLine& line) {
+    switch (line.request) {
+    case CommandLineRequest::help: print_help(stdout); return true;
+    case CommandLineRequest::version: std::fputs(version_line(vorac).c_str(), stdout); return true;
+    case CommandLineRequest::wrong:
+    case CommandLineRequest::run: return false;
+    }
     return false;
 }
 
@@ -92,42 +115,44 @@ MessageSet reference_messages(const char* path, const Reference& reference) {
 
 int main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
-    // A request for help or the version is no compile: it gets its answer
-    // alone, on standard output, without the banner.
-    if (argc == 2 && asks_for_help(argv[1])) {
-        std::fputs(help, stdout);
-        return 0;
+    CommandLine line;
+    try {
+        line = read_command_line(vorac, argc, argv);
+        if (answered_request(line)) return status_written;
+    } catch (const std::bad_alloc&) {
+        std::fputs(vorac_banner, stderr);
+        std::fputs(out_of_memory, stderr);
+        return status_no_memory;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("VORAC (vorac_tools) " VORAC_VERSION "\n", stdout);
-        return 0;
+    std::fputs(vorac_banner, stderr);
+    if (line.request == CommandLineRequest::wrong) {
+        std::fputs(line.fault.c_str(), stderr);
+        std::fputs(usage, stderr);
+        return status_wrong_command_line;
     }
-    std::fputs("Quorvane Language File Compiler Version 2.50\n\n", stderr);
-    LeadingOption options[] = {{"--code-page"}, {"--reference"}};
-    int first = take_leading_options("VORAC", argc, argv, options);
     bool unknown_page = false;
     const CodePage* code_page =
-        first < 0 ? nullptr : code_page_of_option("VORAC", options[0].value, unknown_page);
-    if (first < 0 || unknown_page || argc - first != 2) {
-        std::fputs("Usage : VORAC language_file_name output_file_name\n", stderr);
-        return 255;
+        code_page_of_option("VORAC", option_value(line, "--code-page"), unknown_page);
+    if (unknown_page || line.operands.size() != 2) {
+        std::fputs(usage, stderr);
+        return status_wrong_command_line;
     }
-    const char* source_path = argv[first];
-    const char* output_path = argv[first + 1];
-    const char* reference_path = options[1].value;
+    const char* source_path = line.operands[0];
+    const char* output_path = line.operands[1];
+    const char* reference_path = option_value(line, "--reference");
     LanguageTables tables;
-    if (create_language_tables(tables, obtain_zeroed_block) != 0) return 250;
+    if (create_language_tables(tables, obtain_zeroed_block) != 0) return status_no_memory;
     Reference reference;
     if (reference_path != nullptr &&
         create_language_tables(reference.tables, obtain_zeroed_block) != 0)
-        return 250;
+        return status_no_memory;
     PrintedWarnings warnings(source_path, stderr);
     MessageLines lines(&warnings);
     try {
         std::uint16_t page_number = code_page != nullptr ? code_page_number(*code_page) : 0;
         if (reference_path != nullptr &&
             read_reference(reference_path, page_number, reference) != 0)
-            return 240;
+            return status_refused;
         std::int16_t read = read_language_source(source_path, page_number, tables, lines);
         bool checked = read == 0 && reference_path != nullptr;
         TranslationCounts counts;
@@ -136,14 +161,14 @@ int main(int argc, char** argv) {
                                        reference_messages(reference_path, reference), warnings);
         warnings.print_hidden_count();
         if (checked) print_translation_summary(source_path, counts, stderr);
-        if (read != 0 || counts.errors != 0) return 240;
-        if (write_language_file(output_path, tables, source_path) != 0) return 230;
+        if (read != 0 || counts.errors != 0) return status_refused;
+        if (write_language_file(output_path, tables, source_path) != 0) return status_unwritable;
     } catch (const std::bad_alloc&) {
         // Only a compiled reference, as it is read, and the few bytes of the
         // output's path names are obtained after the tables; without them
         // nothing has been written yet.
-        std::fputs("Unable to allocate memory\n", stderr);
-        return 250;
+        std::fputs(out_of_memory, stderr);
+        return status_no_memory;
     }
-    return 0;
+    return status_written;
 }

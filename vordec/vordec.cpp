@@ -4,6 +4,8 @@
 //
 //   vordec [--code-page=N] [--] language_file [source_file]
 //
+// The options may stand anywhere before `--`, each at most once.
+//
 // Exit status: 0 written, 1 wrong command line, 2 the language file cannot
 // be read, 3 it is not a well-formed language file, 4 a text of it cannot
 // be written back exactly, 5 the source cannot be written, 250 out of memory.
@@ -16,16 +18,17 @@
 #include <vector>
 
 #include "code_pages.h"
+#include "command_line.h"
 #include "compiled_file_reader.h"
 #include "file_size_limit.h"
 #include "input_file.h"
-#include "leading_options.h"
 #include "output_file.h"
 #include "report_reason.h"
 #include "write_language_source.h"
 
 namespace {
 
+constexpr int status_written = 0;
 constexpr int status_usage = 1;
 constexpr int status_unreadable = 2;
 constexpr int status_malformed = 3;
@@ -37,15 +40,15 @@ constexpr int status_no_memory = 250;
 // byte more is enough to know that a file is longer than any it writes.
 constexpr std::size_t read_limit = 55984 + 1;
 
-// Windows has no man: there the manual pages lie as text beside the programs.
-#if defined(_WIN32)
-#define VORDEC_MANUAL "manual\\vordec.txt in the folder of vordec.exe"
-#else
-#define VORDEC_MANUAL "man vordec"
-#endif
+// A later option is one more entry here.
+constexpr Option options[] = {
+    {"--code-page", OptionValue::required},
+};
+constexpr Program vordec{"vordec", VORDEC_VERSION, options};
 
+constexpr const char* out_of_memory = "vordec: out of memory\n";
 constexpr const char* usage = "Usage: vordec language_file [source_file]\n";
-constexpr const char* help =
+constexpr const char* help_before_code_pages =
     "vordec decompiles a Quorvane language file: it reads the compiled file that\n"
     "VORAC writes and gives back a language source from which VORAC compiles the\n"
     "same bytes again.\n"
@@ -57,11 +60,12 @@ constexpr const char* help =
     "       vordec -- language_file [source_file]\n"
     "                      the same, for a file name that begins with --\n"
     "\n"
+    "The option may stand anywhere before --, at most once, also as --code-page N.\n"
+    "\n"
     "The source goes to source_file, replaced only once it is complete, or to\n"
     "standard output when no source_file is given.\n"
-    "\n"
-    "Code pages: 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865,\n"
-    "            866, 869\n"
+    "\n";
+constexpr const char* help_after_code_pages =
     "\n"
     "Exit status:\n"
     "    0  the source was written\n"
@@ -71,13 +75,28 @@ constexpr const char* help =
     "    4  a text of it cannot be written back exactly\n"
     "    5  source_file cannot be written\n"
     "  250  out of memory\n"
-    "\n"
-    "More in " VORDEC_MANUAL ".\n";
+    "\n";
 
-bool is_help_request(const char* argument) {
-    for (const char* request : {"--help", "-h", "-?", "/?"})
-        if (std::strcmp(argument, request) == 0) return true;
+void print_help(std::FILE* stream) {
+    std::fputs(help_before_code_pages, stream);
+    std::fputs(code_page_lines().c_str(), stream);
+    std::fputs(help_after_code_pages, stream);
+    std::fprintf(stream, "More in %s.\n", manual_hint(vordec).c_str());
+}
+
+bool answered_request(const CommandLine& line) {
+    switch (line.request) {
+    case CommandLineRequest::help: print_help(stdout); return true;
+    case CommandLineRequest::version: std::fputs(version_line(vordec).c_str(), stdout); return true;
+    case CommandLineRequest::wrong:
+    case CommandLineRequest::run: return false;
+    }
     return false;
+}
+
+void print_usage() {
+    std::fputs(usage, stderr);
+    std::fputs("Try vordec --help for more.\n", stderr);
 }
 
 void report(const std::string& path, const std::string& what) {
@@ -110,7 +129,7 @@ int write_to_standard_output(const std::string& source) {
         report("standard output", reason(errno, "cannot be written"));
         return status_cannot_write;
     }
-    return 0;
+    return status_written;
 }
 
 int write_to_file(const char* path, const char* language_file, const std::string& source) {
@@ -133,7 +152,7 @@ int write_to_file(const char* path, const char* language_file, const std::string
         report(path, file->failure_reason());
         return status_cannot_write;
     }
-    return 0;
+    return status_written;
 }
 
 // Without a code page the bytes of the upper half stand as they are, which
@@ -191,29 +210,31 @@ int decompile(const char* language_file, const char* source_file, const CodePage
 
 int main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
-    if (argc == 2 && is_help_request(argv[1])) {
-        std::fputs(help, stdout);
-        return 0;
+    CommandLine line;
+    try {
+        line = read_command_line(vordec, argc, argv);
+        if (answered_request(line)) return status_written;
+    } catch (const std::bad_alloc&) {
+        std::fputs(out_of_memory, stderr);
+        return status_no_memory;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("vordec (vorac_tools) " VORDEC_VERSION "\n", stdout);
-        return 0;
+    if (line.request == CommandLineRequest::wrong) {
+        std::fputs(line.fault.c_str(), stderr);
+        print_usage();
+        return status_usage;
     }
-    LeadingOption options[] = {{"--code-page"}};
-    int first = take_leading_options("vordec", argc, argv, options);
     bool unknown_page = false;
     const CodePage* code_page =
-        first < 0 ? nullptr : code_page_of_option("vordec", options[0].value, unknown_page);
-    int operands = argc - first;
-    if (first < 0 || unknown_page || (operands != 1 && operands != 2)) {
-        std::fputs(usage, stderr);
-        std::fputs("Try vordec --help for more.\n", stderr);
+        code_page_of_option("vordec", option_value(line, "--code-page"), unknown_page);
+    std::size_t operands = line.operands.size();
+    if (unknown_page || (operands != 1 && operands != 2)) {
+        print_usage();
         return status_usage;
     }
     try {
-        return decompile(argv[first], operands == 2 ? argv[first + 1] : nullptr, code_page);
+        return decompile(line.operands[0], operands == 2 ? line.operands[1] : nullptr, code_page);
     } catch (const std::bad_alloc&) {
-        std::fputs("vordec: out of memory\n", stderr);
+        std::fputs(out_of_memory, stderr);
         return status_no_memory;
     }
 }
