@@ -57,8 +57,10 @@ bool was_given(const CommandLine& line, const Option& option) {
                        [&](const GivenOption& given) { return given.option == &option; });
 }
 
-void note_fault(CommandLine& line, std::string fault) {
-    if (line.fault.empty()) line.fault = std::move(fault);
+void note_fault(CommandLine& line, CommandLineFault kind, std::string fault) {
+    if (line.fault_kind != CommandLineFault::none) return;
+    line.fault_kind = kind;
+    line.fault = std::move(fault);
 }
 
 void note_request(CommandLine& line, const Option& option) {
@@ -73,7 +75,7 @@ int take_option(const Program& program, int argc, char** argv, int index, Comman
     std::size_t equals = argument.find('=');
     const Option* option = find_option(program, argument.substr(0, equals));
     if (option == nullptr || (option->value == OptionValue::none && equals != argument.npos)) {
-        note_fault(line, unknown_option_fault(program, argument));
+        note_fault(line, CommandLineFault::unknown_option, unknown_option_fault(program, argument));
         return index;
     }
     if (option == &help_option || option == &version_option) {
@@ -87,12 +89,14 @@ int take_option(const Program& program, int argc, char** argv, int index, Comman
         } else if (index + 1 < argc) {
             value = argv[++index];
         } else {
-            note_fault(line, std::string(program.name) + ": " + option->name + " needs a value\n");
+            note_fault(line, CommandLineFault::missing_value,
+                       std::string(program.name) + ": " + option->name + " needs a value\n");
             return index;
         }
     }
     if (was_given(line, *option))
-        note_fault(line, std::string(program.name) + ": " + option->name + " is given twice\n");
+        note_fault(line, CommandLineFault::given_twice,
+                   std::string(program.name) + ": " + option->name + " is given twice\n");
     else
         line.given.push_back({option, value});
     return index;
@@ -119,9 +123,19 @@ CommandLine read_command_line(const Program& program, int argc, char** argv) {
         }
     }
     if (!ended) line.operands_before_end = line.operands.size();
-    if (line.request == CommandLineRequest::run && !line.fault.empty())
+    if (line.request == CommandLineRequest::run && line.fault_kind != CommandLineFault::none)
         line.request = CommandLineRequest::wrong;
     return line;
+}
+
+bool usage_follows_fault(const CommandLine& line) {
+    switch (line.fault_kind) {
+    case CommandLineFault::none:
+    case CommandLineFault::unknown_option:
+    case CommandLineFault::given_twice: return false;
+    case CommandLineFault::missing_value: return true;
+    }
+    return false;
 }
 
 const char* option_value(const CommandLine& line, std::string_view name) {

@@ -38,6 +38,16 @@ enum class CommandLineRequest {
     wrong,    // the command line is wrong: `fault` says why
 };
 
+// What made a command line wrong: an unknown option and an option given twice
+// are told in their one line; an option that lacks its value is followed by
+// the usage line, as it always was.
+enum class CommandLineFault {
+    none,
+    unknown_option,
+    given_twice,
+    missing_value,
+};
+
 struct GivenOption {
     const Option* option;
     const char* value;  // empty for an option that takes none
@@ -54,11 +64,15 @@ struct CommandLine {
     // break: an unknown option, an option given twice, or one that lacks its
     // value.
     std::string fault;
+    CommandLineFault fault_kind = CommandLineFault::none;
 };
 
 // A request anywhere before `--` is answered whatever else the command line
 // holds, the first of them if there are several.
 CommandLine read_command_line(const Program& program, int argc, char** argv);
+
+// Whether the usage line follows the fault's line.
+bool usage_follows_fault(const CommandLine& line);
 
 // The value given for the option of that name; null when it was not given.
 const char* option_value(const CommandLine& line, std::string_view name);

@@ -107,12 +107,12 @@ TEST(VoracProgram, RequestsForHelpOrVersionAreAnsweredWithoutTouchingFiles) {
         {{"-?"}, 0, help, ""},
         {{"/?"}, 0, help, ""},
         {{"--version"}, 0, version, ""},
-        {{"--HELP"}, 255, "", banner + "VORAC: unknown option '--HELP'\n" + usage},
+        {{"--HELP"}, 255, "", banner + "VORAC: unknown option '--HELP'\n"},
         {{"-help"}, 255, "", banner + usage},
         {{"--help "},
          255,
          "",
-         banner + "VORAC: unknown option '--help '; did you mean '--help'?\n" + usage},
+         banner + "VORAC: unknown option '--help '; did you mean '--help'?\n"},
         {{"-V"}, 255, "", banner + usage},
         {{"--help", "--help"}, 0, help, ""},
         {{"--version", "--help"}, 0, version, ""},
@@ -126,7 +126,7 @@ TEST(VoracProgram, RequestsForHelpOrVersionAreAnsweredWithoutTouchingFiles) {
         {{"--help=yes"},
          255,
          "",
-         banner + "VORAC: unknown option '--help=yes'; did you mean '--help'?\n" + usage},
+         banner + "VORAC: unknown option '--help=yes'; did you mean '--help'?\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{vorac};
@@ -144,7 +144,7 @@ TEST(VoracProgram, RequestsForHelpOrVersionAreAnsweredWithoutTouchingFiles) {
 // Options stand anywhere before `--`, each at most once; the operands keep
 // their order. A wrong command line reads and writes nothing.
 TEST(VoracProgram, OptionsAreTakenWhereverTheyStandBeforeTheEndOfOptions) {
-    const std::string code_page_twice = "VORAC: --code-page is given twice\n" + usage;
+    const std::string code_page_twice = "VORAC: --code-page is given twice\n";
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -159,31 +159,28 @@ TEST(VoracProgram, OptionsAreTakenWhereverTheyStandBeforeTheEndOfOptions) {
         {{"in.src", "out.lng", "--", "--code-page=437"}, 255, usage, {}},
         {{"--codepage=437", "in.src", "out.lng"},
          255,
-         "VORAC: unknown option '--codepage=437'; did you mean '--code-page'?\n" + usage,
+         "VORAC: unknown option '--codepage=437'; did you mean '--code-page'?\n",
          {}},
         {{"in.src", "out.lng", "--Code-Page", "437"},
          255,
-         "VORAC: unknown option '--Code-Page'; did you mean '--code-page'?\n" + usage,
+         "VORAC: unknown option '--Code-Page'; did you mean '--code-page'?\n",
          {}},
         {{"in.src", "out.lng", "--refrence=in.src"},
          255,
-         "VORAC: unknown option '--refrence=in.src'; did you mean '--reference'?\n" + usage,
+         "VORAC: unknown option '--refrence=in.src'; did you mean '--reference'?\n",
          {}},
-        {{"in.src", "out.lng", "--verbose"},
-         255,
-         "VORAC: unknown option '--verbose'\n" + usage,
-         {}},
-        {{"---", "in.src", "out.lng"}, 255, "VORAC: unknown option '---'\n" + usage, {}},
+        {{"in.src", "out.lng", "--verbose"}, 255, "VORAC: unknown option '--verbose'\n", {}},
+        {{"---", "in.src", "out.lng"}, 255, "VORAC: unknown option '---'\n", {}},
         {{"--code-page=437", "in.src", "out.lng", "--code-page=437"}, 255, code_page_twice, {}},
         {{"--code-page", "437", "--code-page=850", "in.src", "out.lng"}, 255, code_page_twice, {}},
         {{"--reference=in.src", "in.src", "out.lng", "--reference", "none.src"},
          255,
-         "VORAC: --reference is given twice\n" + usage,
+         "VORAC: --reference is given twice\n",
          {}},
         // The first fault in the line is the one told.
         {{"--x", "--code-page=437", "--code-page=437", "in.src", "out.lng"},
          255,
-         "VORAC: unknown option '--x'\n" + usage,
+         "VORAC: unknown option '--x'\n",
          {}},
         {{"--code-page=437", "--code-page=437", "--x", "in.src", "out.lng"},
          255,

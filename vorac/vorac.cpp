@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     std::fputs(vorac_banner, stderr);
     if (line.request == CommandLineRequest::wrong) {
         std::fputs(line.fault.c_str(), stderr);
-        std::fputs(usage, stderr);
+        if (usage_follows_fault(line)) std::fputs(usage, stderr);
         return status_wrong_command_line;
     }
     bool unknown_page = false;

@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     }
     if (line.request == CommandLineRequest::wrong) {
         std::fputs(line.fault.c_str(), stderr);
-        print_usage();
+        if (usage_follows_fault(line)) print_usage();
         return status_usage;
     }
     bool unknown_page = false;
