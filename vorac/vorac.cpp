@@ -19,9 +19,11 @@
 #include "language_tables.h"
 #include "leading_options.h"
 #include "message_lines.h"
+#include "output_file.h"
 #include "printed_warnings.h"
 #include "read_language_source.h"
 #include "read_reference.h"
+#include "report_reason.h"
 #include "write_language_file.h"
 
 namespace {
@@ -115,6 +117,12 @@ int main(int argc, char** argv) {
     const char* source_path = argv[first];
     const char* output_path = argv[first + 1];
     const char* reference_path = options[1].value;
+    // Replacing the reference would lose it, as replacing the source would.
+    if (reference_path != nullptr && same_file(output_path, reference_path)) {
+        std::printf("Can not open output file %s\n", output_path);
+        report_reason("VORAC", output_path, "is the reference itself");
+        return 230;
+    }
     LanguageTables tables;
     if (create_language_tables(tables, obtain_zeroed_block) != 0) return 250;
     Reference reference;
@@ -126,8 +134,10 @@ int main(int argc, char** argv) {
     try {
         std::uint16_t page_number = code_page != nullptr ? code_page_number(*code_page) : 0;
         if (reference_path != nullptr &&
-            read_reference(reference_path, page_number, reference) != 0)
+            read_reference(reference_path, page_number, reference) != 0) {
+            print_unchecked_summary(source_path, RefusedFile::reference, stderr);
             return 240;
+        }
         std::int16_t read = read_language_source(source_path, page_number, tables, lines);
         bool checked = read == 0 && reference_path != nullptr;
         TranslationCounts counts;
@@ -135,9 +145,17 @@ int main(int argc, char** argv) {
             counts = check_translation(source_messages(source_path, tables, lines),
                                        reference_messages(reference_path, reference), warnings);
         warnings.print_hidden_count();
-        if (checked) print_translation_summary(source_path, counts, stderr);
-        if (read != 0 || counts.errors != 0) return 240;
-        if (write_language_file(output_path, tables, source_path) != 0) return 230;
+        int status = 0;
+        if (read != 0 || counts.errors != 0)
+            status = 240;
+        else if (write_language_file(output_path, tables, source_path) != 0)
+            status = 230;
+        // Last, so that scripts find it at the end of every run that checks.
+        if (checked)
+            print_translation_summary(source_path, counts, stderr);
+        else if (reference_path != nullptr)
+            print_unchecked_summary(source_path, RefusedFile::source, stderr);
+        return status;
     } catch (const std::bad_alloc&) {
         // Only a compiled reference, as it is read, and the few bytes of the
         // output's path names are obtained after the tables; without them
@@ -145,5 +163,4 @@ int main(int argc, char** argv) {
         std::fputs("Unable to allocate memory\n", stderr);
         return 250;
     }
-    return 0;
 }
