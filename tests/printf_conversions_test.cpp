@@ -107,8 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "%Fs=farstring %Ns=nearstring %Fp=farpointer %Np=nearpointer "
                        "%Fn=farintptr %Nn=nearintptr %Nd=int %Fx=int %Ff=double %Fc=int"},
         ConversionCase{"%-10.4Fs", "%-10.4Fs=farstring"},
-        ConversionCase{"%hs %Ls %hp %Lp %Ln", "%hs=string %Ls=string %hp=pointer %Lp=pointer "
-                                              "%Ln=intptr"},
+        ConversionCase{"%hs %Ls %hp %Lp %Ln",
+                       "%hs=string %Ls=string %hp=pointer %Lp=pointer "
+                       "%Ln=intptr"},
         // Forms that printf does not know. Only one length is read, so a
         // second one is the conversion character; a '*' before an unknown
         // character still takes its int. What other printfs read inside a
@@ -122,11 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"%hhd", "%hhd=?"}, ConversionCase{"%hhn", "%hhn=?"},
         ConversionCase{"%Lld", "%Lld=?"}, ConversionCase{"%1$s", "%1$s=?"},
         ConversionCase{"%5.2.3f", "%5.2.3f=?"}, ConversionCase{"%zu %jd %td", "%zu=? %jd=? %td=?"},
-        ConversionCase{"%I64d %qd %'d", "%I64d=? %qd=? %'d=?"},
-        ConversionCase{"%ll", "%ll=?"}, ConversionCase{"%1$ s", "%1$=?"},
-        ConversionCase{"%-*-d", "%-*-=int?"}, ConversionCase{"%**d", "%**d=int?"},
-        ConversionCase{"%\xe9t\xe9", "%\xe9=?"}, ConversionCase{"%\n", "%\n=?"},
-        ConversionCase{"%ytes %s", "%y=? %s=string"}));
+        ConversionCase{"%I64d %qd %'d", "%I64d=? %qd=? %'d=?"}, ConversionCase{"%ll", "%ll=?"},
+        ConversionCase{"%1$ s", "%1$=?"}, ConversionCase{"%-*-d", "%-*-=int?"},
+        ConversionCase{"%**d", "%**d=int?"}, ConversionCase{"%\xe9t\xe9", "%\xe9=?"},
+        ConversionCase{"%\n", "%\n=?"}, ConversionCase{"%ytes %s", "%y=? %s=string"}));
 
 TEST(PrintfArguments, AreNumberedFromOneInTheOrderPrintfTakesThem) {
     PrintfArguments arguments("%s at %*.*lu %% and %p");
@@ -194,12 +194,12 @@ TEST(PrintfConversions, UnknownOnesAreTheSameOnlyWhenSpelledTheSame) {
         bool same;
     };
     const Case cases[] = {
-        {"%y", "%y", true},         {"%5y", "%y", true},        {"%-05.3y", "%.7y", true},
-        {"%.y", "%y", false},       {"%*y", "%y", false},       {"%.*y", "%.3y", false},
-        {"%y", "%z", false},        {"%1$d", "%1$d", true},     {"%1$d", "%1$s", false},
-        {"%lls", "%lld", false},    {"%zs", "%zu", false},      {"%hhn", "%hhd", false},
-        {"%'d", "%'d", true},       {"%'d", "%'i", false},      {"100%", "bei 100%", true},
-        {"%-", "%", true},          {"%l", "%F", false},        {"%ly", "%Ly", false},
+        {"%y", "%y", true},      {"%5y", "%y", true},    {"%-05.3y", "%.7y", true},
+        {"%.y", "%y", false},    {"%*y", "%y", false},   {"%.*y", "%.3y", false},
+        {"%y", "%z", false},     {"%1$d", "%1$d", true}, {"%1$d", "%1$s", false},
+        {"%lls", "%lld", false}, {"%zs", "%zu", false},  {"%hhn", "%hhd", false},
+        {"%'d", "%'d", true},    {"%'d", "%'i", false},  {"100%", "bei 100%", true},
+        {"%-", "%", true},       {"%l", "%F", false},    {"%ly", "%Ly", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(same_unknown(c.text, c.other), c.same) << c.text << " against " << c.other;

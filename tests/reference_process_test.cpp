@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ const char* const failing_malloc = nullptr;
 #endif
 
 using Messages = std::vector<std::string>;
+
+std::string joined(std::initializer_list<std::string> parts) {
+    std::string all;
+    for (const std::string& part : parts) all += part;
+    return all;
+}
 
 // The reference's header line is line 3 and message i stands at line 4 + i.
 std::string reference_source(const Messages& messages) {
@@ -206,6 +213,8 @@ const ReferenceCase reference_cases[] = {
     {"signed_against_unsigned",
      {"%d", "%lx", "%c", "%i and %o"},
      {"%u ", "%ld ", "%d ", "%X und %d"},
+     // Each finding is one line, its literal cut to fit.
+     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
      {"T3: warning: message 0: argument 1 is signed for '%d' in the reference, but '%u' reads it "
       "as unsigned",
       "T4: warning: message 1: argument 1 is unsigned for '%lx' in the reference, but '%ld' reads "
@@ -360,6 +369,8 @@ const ReferenceCase reference_cases[] = {
     {"pointer_sizes",
      {"%s", "%Fs", "%p", "%n", "%Ns", "%n", "%Fd", "%hn"},
      {"%Fs", "%Ns", "%Fp", "%Fn", "%s", "%ln", "%d", "%hn!"},
+     // Each finding is one line, its literal cut to fit.
+     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
      {"T3: error: message 0: argument 1 is a string for '%s' in the reference, but '%Fs' reads "
       "it as a far string",
       "R4: note: message 0 of the reference, with '%s' for argument 1",
@@ -406,6 +417,8 @@ const ReferenceCase reference_cases[] = {
     {"unknown_conversion_in_the_reference",
      {"%a", "%'d items", "%q", "%s %y", "%5y"},
      {"%f", "%d Dinge", "nichts", "%s %y", "%y!"},
+     // Each finding is one line, its literal cut to fit.
+     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
      {"T3: error: message 0: the reference's conversion 1, '%a', is one that the check does not "
       "know, and the translation has '%f' there; only the same conversion is sure to read what "
       "it reads",
@@ -502,7 +515,9 @@ TEST(VoracReference, ReferenceThatCannotBeReadOrIsRefusedWritesNothing) {
     write_file(dir.file("README"), "# Quorvane\n\nLanguage files for the board.\n");
     write_file(dir.file("de.po"), "msgid \"Hello %s\"\nmsgstr \"Hallo %s\"\n");
     write_file(dir.file("headless.src"), "; no header line\nLHello %s\n");
-    write_file(dir.file("utf16.src"), std::string("\xff\xfeL\0" "1\0\n\0L\0%\0s\0\n\0", 16));
+    write_file(dir.file("utf16.src"), std::string("\xff\xfeL\0"
+                                                  "1\0\n\0L\0%\0s\0\n\0",
+                                                  16));
     ASSERT_EQ(run_process({vorac, "headless.src", "none.lng"}, {dir.path()}).status, 0);
     // It warns, so that reading it would show.
     write_file(dir.file("de.src"), "L1\nLHallo\\t\n");
@@ -544,13 +559,13 @@ TEST(VoracReference, OutputThatIsTheReferenceIsRefusedBeforeAnythingIsRead) {
     const std::string english = read_file(dir.file("en.lng"));
     const std::vector<std::string> before = entries(dir);
     for (const auto& [reference, output] : cases) {
-        SCOPED_TRACE(reference + " written as " + output);
+        SCOPED_TRACE(joined({reference, " written as ", output}));
         // The translation is not there: it is never opened.
         ProcessResult r =
             run_process({vorac, "--reference=" + reference, "de.src", output}, {dir.path()});
         EXPECT_EQ(r.status, 230);
         EXPECT_EQ(r.out, "Can not open output file " + output + "\n");
-        EXPECT_EQ(r.err, banner + "VORAC: " + output + ": is the reference itself\n");
+        EXPECT_EQ(r.err, joined({banner, "VORAC: ", output, ": is the reference itself\n"}));
         EXPECT_EQ(read_file(dir.file("en.src")), english_source);
         EXPECT_EQ(read_file(dir.file("en.lng")), english);
         EXPECT_EQ(entries(dir), before);
@@ -573,9 +588,10 @@ TEST(VoracReference, ReferenceFromAPipeOrAFifoIsReadAsAFileIs) {
             std::string path;  // of the reference, as given
         };
         const Case cases[] = {
-            {"cat " + reference + " | " + run + "/dev/stdin de.src de.lng", "/dev/stdin"},
-            {run + "/dev/stdin de.src de.lng < " + reference, "/dev/stdin"},
-            {"cat " + reference + " > fifo & " + run + "fifo de.src de.lng; s=$?; wait; exit $s",
+            {joined({"cat ", reference, " | ", run, "/dev/stdin de.src de.lng"}), "/dev/stdin"},
+            {joined({run, "/dev/stdin de.src de.lng < ", reference}), "/dev/stdin"},
+            {joined(
+                 {"cat ", reference, " > fifo & ", run, "fifo de.src de.lng; s=$?; wait; exit $s"}),
              "fifo"},
         };
         for (const Case& c : cases) {
@@ -754,8 +770,9 @@ TEST(VoracReference, SourceThatCannotBeConvertedToTheCodePageIsRefused) {
             run_process({vorac, "--reference=en.src", "de.src", "de.lng"}, {dir.path()});
         EXPECT_EQ(as_bytes.status, 0);
         EXPECT_EQ(as_bytes.err,
-                  banner + "de.src: 1 translated, 0 as in the reference, 0 missing; 0 errors, 0 "
-                           "warnings\n");
+                  banner +
+                      "de.src: 1 translated, 0 as in the reference, 0 missing; 0 errors, 0 "
+                      "warnings\n");
     }
 }
 

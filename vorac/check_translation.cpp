@@ -152,8 +152,13 @@ bool find_unknown_conversion(const Compared& c, UnknownConversion& unknown) {
         if (unknown_here && reference_unknown &&
             same_unknown_conversion(c.text, conversion, c.reference_text, in_reference))
             continue;
-        unknown = {index,         unknown_here,  has, conversion, reference_has,
-                   in_reference, has ? conversion.start : c.text.size()};
+        unknown = {index,
+                   unknown_here,
+                   has,
+                   conversion,
+                   reference_has,
+                   in_reference,
+                   has ? conversion.start : c.text.size()};
         return true;
     }
 }

@@ -36,12 +36,14 @@ ArgumentKind kind_of(std::uint8_t character, std::uint8_t length, bool& known) {
     case 'f':
     case 'g':
     case 'G': return length == 'L' ? ArgumentKind::long_double_value : ArgumentKind::double_value;
-    case 's': return length == 'F'   ? ArgumentKind::far_string
-                     : length == 'N' ? ArgumentKind::near_string
-                                     : ArgumentKind::string;
-    case 'p': return length == 'F'   ? ArgumentKind::far_pointer
-                     : length == 'N' ? ArgumentKind::near_pointer
-                                     : ArgumentKind::pointer;
+    case 's':
+        return length == 'F'   ? ArgumentKind::far_string
+               : length == 'N' ? ArgumentKind::near_string
+                               : ArgumentKind::string;
+    case 'p':
+        return length == 'F'   ? ArgumentKind::far_pointer
+               : length == 'N' ? ArgumentKind::near_pointer
+                               : ArgumentKind::pointer;
     case 'n': return n_kind(length);
     default: known = false; return ArgumentKind::none;
     }

@@ -42,7 +42,7 @@ struct PrintfConversion {
     bool star_width = false;
     bool has_precision = false;  // a '.', with or without digits or a '*'
     bool star_precision = false;
-    std::size_t length_at = 0;  // offset of what follows the width and precision
+    std::size_t length_at = 0;               // offset of what follows the width and precision
     std::uint8_t length = 0;                 // 'h', 'l', 'L', 'F', 'N', or 0 for none
     std::uint8_t character = 0;              // the conversion character; 0 when the text ends first
     bool known = false;                      // printf knows the conversion character

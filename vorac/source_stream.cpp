@@ -70,7 +70,7 @@ std::size_t complete_pending(SourceStream& stream, const std::uint8_t* bytes, st
 // The head first, then the file.
 std::size_t read_file(SourceStream& stream, std::uint8_t* into, std::size_t room) {
     std::size_t from_head = std::min(room, stream.head.size());
-    std::memcpy(into, stream.head.data(), from_head);
+    if (from_head > 0) std::memcpy(into, stream.head.data(), from_head);
     stream.head.remove_prefix(from_head);
     if (from_head == room) return from_head;
     return from_head + std::fread(into + from_head, 1, room - from_head, stream.file);
