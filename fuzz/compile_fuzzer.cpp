@@ -207,8 +207,8 @@ std::string run_of_escapes(std::size_t room, std::minstd_rand& random) {
 // Messages with conversions of every kind, against which the input is
 // checked, and which is checked against the input.
 const char* const reference_source =
-    "L8\nLConnected to %s at %u baud\\n\nL%-5d%% of %ld bytes\nL%*.*s\nL%p %n %c\n"
-    "L%Lf %e %x\nL100%\nLno conversion\nL%y %hd %Fs\n";
+    "L9\nLConnected to %s at %u baud\\n\nL%-5d%% of %ld bytes\nL%*.*s\nL%p %n %c\n"
+    "L%Lf %e %x\nL100%\nLno conversion\nL%y %hd %Fs\nL%Np %hn %ln %'d %1$s %lld\n";
 
 struct ReadSource {
     LanguageTables tables;
@@ -276,7 +276,8 @@ void check_both_ways(const MessageSet& translation, const MessageSet& source,
     require(counts.translated == from_compiled.counts.translated &&
                 counts.same == from_compiled.counts.same &&
                 counts.missing == from_compiled.counts.missing &&
-                counts.errors == from_compiled.counts.errors,
+                counts.errors == from_compiled.counts.errors &&
+                counts.warnings == from_compiled.counts.warnings,
             "a compiled reference gives other counts than its source");
     require(counts.translated + counts.same + counts.missing == source.count,
             "the summary does not count every message of the reference");

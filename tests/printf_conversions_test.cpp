@@ -17,8 +17,16 @@ const char* short_name(ArgumentKind kind) {
     case ArgumentKind::double_value: return "double";
     case ArgumentKind::long_double_value: return "ldouble";
     case ArgumentKind::string: return "string";
+    case ArgumentKind::far_string: return "farstring";
+    case ArgumentKind::near_string: return "nearstring";
     case ArgumentKind::pointer: return "pointer";
+    case ArgumentKind::far_pointer: return "farpointer";
+    case ArgumentKind::near_pointer: return "nearpointer";
     case ArgumentKind::int_pointer: return "intptr";
+    case ArgumentKind::far_int_pointer: return "farintptr";
+    case ArgumentKind::near_int_pointer: return "nearintptr";
+    case ArgumentKind::short_pointer: return "shortptr";
+    case ArgumentKind::long_pointer: return "longptr";
     case ArgumentKind::none: break;
     }
     return "none";
@@ -83,33 +91,42 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"%*d", "%*d=int,int"}, ConversionCase{"%.*s", "%.*s=int,string"},
         ConversionCase{"%-*.*ld", "%-*.*ld=int,int,long"},
         ConversionCase{"%0*.3f %5.*g", "%0*.3f=int,double %5.*g=int,double"},
-        // Lengths: l makes the integers long, L the doubles long double; h,
-        // F and N change no kind.
+        // Lengths: l makes the integers long, L the doubles long double; F
+        // and N size the pointers of s, p and n, h and l the integer that n
+        // writes; else h, F and N change no kind.
         ConversionCase{"%ld %li %lo %lu %lx %lX",
                        "%ld=long %li=long %lo=long %lu=long %lx=long %lX=long"},
         ConversionCase{"%lc %lf %le %ls %lp %ln",
                        "%lc=int %lf=double %le=double %ls=string "
-                       "%lp=pointer %ln=intptr"},
+                       "%lp=pointer %ln=longptr"},
         ConversionCase{"%Le %LE %Lf %Lg %LG",
                        "%Le=ldouble %LE=ldouble %Lf=ldouble %Lg=ldouble %LG=ldouble"},
         ConversionCase{"%Ld %Lu %hd %hu %hx %hn",
-                       "%Ld=int %Lu=int %hd=int %hu=int %hx=int %hn=intptr"},
-        ConversionCase{"%Fs %Ns %Fp %Np %Fn %Nd",
-                       "%Fs=string %Ns=string %Fp=pointer %Np=pointer %Fn=intptr %Nd=int"},
-        ConversionCase{"%-10.4Fs", "%-10.4Fs=string"},
+                       "%Ld=int %Lu=int %hd=int %hu=int %hx=int %hn=shortptr"},
+        ConversionCase{"%Fs %Ns %Fp %Np %Fn %Nn %Nd %Fx %Ff %Fc",
+                       "%Fs=farstring %Ns=nearstring %Fp=farpointer %Np=nearpointer "
+                       "%Fn=farintptr %Nn=nearintptr %Nd=int %Fx=int %Ff=double %Fc=int"},
+        ConversionCase{"%-10.4Fs", "%-10.4Fs=farstring"},
+        ConversionCase{"%hs %Ls %hp %Lp %Ln",
+                       "%hs=string %Ls=string %hp=pointer %Lp=pointer "
+                       "%Ln=intptr"},
         // Forms that printf does not know. Only one length is read, so a
         // second one is the conversion character; a '*' before an unknown
-        // character still takes its int.
+        // character still takes its int. What other printfs read inside a
+        // conversion (positions, grouping, their lengths) goes on to the
+        // letter that ends it; any other unknown character ends it at once.
         ConversionCase{"%", "%=?"}, ConversionCase{"at 100%", "%=?"},
         ConversionCase{"%-5", "%-5=?"}, ConversionCase{"%.", "%.=?"}, ConversionCase{"%l", "%l=?"},
         ConversionCase{"%F", "%F=?"}, ConversionCase{"%*", "%*=int?"},
         ConversionCase{"%.*", "%.*=int?"}, ConversionCase{"%y", "%y=?"},
-        ConversionCase{"%D %U %O", "%D=? %U=? %O=?"}, ConversionCase{"%lld", "%ll=?"},
-        ConversionCase{"%hhd", "%hh=?"}, ConversionCase{"%Lld", "%Ll=?"},
-        ConversionCase{"%1$s", "%1$=?"}, ConversionCase{"%5.2.3f", "%5.2.=?"},
-        ConversionCase{"%-*-d", "%-*-=int?"}, ConversionCase{"%**d", "%**=int?"},
-        ConversionCase{"%\xe9t\xe9", "%\xe9=?"}, ConversionCase{"%\n", "%\n=?"},
-        ConversionCase{"%y then %s", "%y=? %s=string"}));
+        ConversionCase{"%D %U %O", "%D=? %U=? %O=?"}, ConversionCase{"%lld", "%lld=?"},
+        ConversionCase{"%hhd", "%hhd=?"}, ConversionCase{"%hhn", "%hhn=?"},
+        ConversionCase{"%Lld", "%Lld=?"}, ConversionCase{"%1$s", "%1$s=?"},
+        ConversionCase{"%5.2.3f", "%5.2.3f=?"}, ConversionCase{"%zu %jd %td", "%zu=? %jd=? %td=?"},
+        ConversionCase{"%I64d %qd %'d", "%I64d=? %qd=? %'d=?"}, ConversionCase{"%ll", "%ll=?"},
+        ConversionCase{"%1$ s", "%1$=?"}, ConversionCase{"%-*-d", "%-*-=int?"},
+        ConversionCase{"%**d", "%**d=int?"}, ConversionCase{"%\xe9t\xe9", "%\xe9=?"},
+        ConversionCase{"%\n", "%\n=?"}, ConversionCase{"%ytes %s", "%y=? %s=string"}));
 
 TEST(PrintfArguments, AreNumberedFromOneInTheOrderPrintfTakesThem) {
     PrintfArguments arguments("%s at %*.*lu %% and %p");
@@ -153,6 +170,39 @@ TEST(PrintfArguments, SignedAndUnsignedAreTheIntegersOnly) {
     ASSERT_TRUE(next_printf_argument(arguments, width));
     EXPECT_EQ(width.role, ArgumentRole::width);
     EXPECT_EQ(argument_signedness(width), Signedness::neither);
+}
+
+}  // namespace
+
+namespace {
+
+// The first conversion of each.
+bool same_unknown(const std::string& text, const std::string& other) {
+    std::size_t at = 0;
+    std::size_t other_at = 0;
+    PrintfConversion conversion;
+    PrintfConversion other_conversion;
+    EXPECT_TRUE(next_printf_conversion(text, at, conversion));
+    EXPECT_TRUE(next_printf_conversion(other, other_at, other_conversion));
+    return same_unknown_conversion(text, conversion, other, other_conversion);
+}
+
+TEST(PrintfConversions, UnknownOnesAreTheSameOnlyWhenSpelledTheSame) {
+    struct Case {
+        const char* text;
+        const char* other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"%y", "%y", true},      {"%5y", "%y", true},    {"%-05.3y", "%.7y", true},
+        {"%.y", "%y", false},    {"%*y", "%y", false},   {"%.*y", "%.3y", false},
+        {"%y", "%z", false},     {"%1$d", "%1$d", true}, {"%1$d", "%1$s", false},
+        {"%lls", "%lld", false}, {"%zs", "%zu", false},  {"%hhn", "%hhd", false},
+        {"%'d", "%'d", true},    {"%'d", "%'i", false},  {"100%", "bei 100%", true},
+        {"%-", "%", true},       {"%l", "%F", false},    {"%ly", "%Ly", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(same_unknown(c.text, c.other), c.same) << c.text << " against " << c.other;
 }
 
 }  // namespace

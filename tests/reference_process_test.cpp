@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ const char* const failing_malloc = nullptr;
 #endif
 
 using Messages = std::vector<std::string>;
+
+std::string joined(std::initializer_list<std::string> parts) {
+    std::string all;
+    for (const std::string& part : parts) all += part;
+    return all;
+}
 
 // The reference's header line is line 3 and message i stands at line 4 + i.
 std::string reference_source(const Messages& messages) {
@@ -59,9 +66,20 @@ struct ReferenceCase {
     Messages reference;
     Messages translation;
     std::vector<std::string> findings;
-    const char* summary;  // after "de.src: "
+    const char* summary;  // after "de.src: ", before the counts of errors and warnings
     int status;
 };
+
+// "; E errors, W warnings", as the findings count them.
+std::string finding_counts(const std::vector<std::string>& findings) {
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    for (const std::string& finding : findings) {
+        errors += finding.find(": error: ") != std::string::npos ? 1 : 0;
+        warnings += finding.find(": warning: ") != std::string::npos ? 1 : 0;
+    }
+    return "; " + std::to_string(errors) + " errors, " + std::to_string(warnings) + " warnings";
+}
 
 // Runs the check with the reference as a source and compiled from it: the
 // findings are the same, but for where the notes point.
@@ -79,7 +97,7 @@ void expect_findings(const ReferenceCase& c) {
             run_process({vorac, "--reference=" + reference, "de.src", "de.lng"}, {dir.path()});
         std::string expected = banner;
         for (const std::string& finding : c.findings) expected += finding_line(finding, reference);
-        expected += std::string("de.src: ") + c.summary + "\n";
+        expected += std::string("de.src: ") + c.summary + finding_counts(c.findings) + "\n";
         EXPECT_EQ(r.err, expected);
         EXPECT_EQ(r.status, c.status);
         if (c.status == 0) {
@@ -196,10 +214,14 @@ const ReferenceCase reference_cases[] = {
     {"signed_against_unsigned",
      {"%d", "%lx", "%c", "%i and %o"},
      {"%u ", "%ld ", "%d ", "%X und %d"},
+     // Each finding is one line, its literal cut to fit.
+     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
      {"T3: warning: message 0: argument 1 is signed for '%d' in the reference, but '%u' reads it "
       "as unsigned",
       "T4: warning: message 1: argument 1 is unsigned for '%lx' in the reference, but '%ld' reads "
       "it as signed",
+      "T5: warning: message 2: argument 1 is a character for '%c' in the reference, but '%d' "
+      "shows it as a number",
       "T6: warning: message 3: argument 1 is signed for '%i' in the reference, but '%X' reads it "
       "as unsigned",
       "T6: warning: message 3: argument 2 is unsigned for '%o' in the reference, but '%d' reads "
@@ -280,18 +302,49 @@ const ReferenceCase reference_cases[] = {
       "T4: warning: message 1 ends with a line feed, but the reference's does not"},
      "3 translated, 0 as in the reference, 0 missing",
      0},
+    // The board asks for its messages by number.
     {"fewer_messages",
      {"a", "b", "c", "d"},
      {"x", "b"},
-     {"T2: warning: the translation has 2 messages, the reference 4: messages 2 to 3 are missing"},
+     {"T2: error: the translation has 2 messages, the reference 4: messages 2 to 3 are missing"},
      "1 translated, 1 as in the reference, 2 missing",
-     0},
+     240},
     {"one_message_missing",
      {"a", "b"},
      {"x"},
-     {"T2: warning: the translation has 1 message, the reference 2: message 1 is missing"},
+     {"T2: error: the translation has 1 message, the reference 2: message 1 is missing"},
      "1 translated, 0 as in the reference, 1 missing",
-     0},
+     240},
+    // The messages after a deleted one are compared with those they were
+    // made from, and get no false errors of their own.
+    {"message_deleted",
+     {"Hello %s", "Bye", "%d files", "%u bytes", "Done"},
+     {"Hallo %s", "Tschuess", "%u Bytes", "Fertig"},
+     {"T2: error: the translation has 4 messages, the reference 5: message 4 is missing",
+      "R6: note: message 2 of the reference seems to be deleted: the translation's messages 2 "
+      "to 3 read as the reference's 3 to 4"},
+     "4 translated, 0 as in the reference, 1 missing",
+     240},
+    {"messages_deleted_before_an_error",
+     {"%s", "%d", "%ld", "%p", "%s %s"},
+     {"%s", "%p", "%s %d"},
+     {"T2: error: the translation has 3 messages, the reference 5: messages 3 to 4 are missing",
+      "R5: note: messages 1 to 2 of the reference seem to be deleted: the translation's messages "
+      "1 to 2 read as the reference's 3 to 4",
+      "T5: error: message 2: argument 2 is a string for '%s' in the reference, but '%d' reads it "
+      "as an int",
+      "R8: note: message 4 of the reference, with '%s' for argument 2"},
+     "1 translated, 2 as in the reference, 2 missing",
+     240},
+    // Untranslated messages tell where one was deleted, too.
+    {"last_but_one_deleted",
+     {"a", "b", "c", "d"},
+     {"a", "b", "d"},
+     {"T2: error: the translation has 3 messages, the reference 4: message 3 is missing",
+      "R6: note: message 2 of the reference seems to be deleted: the translation's message 2 "
+      "reads as the reference's 3"},
+     "0 translated, 3 as in the reference, 1 missing",
+     240},
     {"more_messages",
      {"a"},
      {"x", "y", "z"},
@@ -301,17 +354,97 @@ const ReferenceCase reference_cases[] = {
     {"no_messages",
      {"a", "b"},
      {},
-     {"T: warning: the translation has no messages, the reference 2: messages 0 to 1 are missing"},
+     {"T: error: the translation has no messages, the reference 2: messages 0 to 1 are missing"},
      "0 translated, 0 as in the reference, 2 missing",
-     0},
+     240},
     {"findings_in_message_order",
      {"%s", "%u\\n", "x", "%s"},
      {"%s!", "%d", "y"},
-     {"T2: warning: the translation has 3 messages, the reference 4: message 3 is missing",
+     {"T2: error: the translation has 3 messages, the reference 4: message 3 is missing",
       "T4: warning: message 1: argument 1 is unsigned for '%u' in the reference, but '%d' reads "
       "it as signed",
       "T4: warning: message 1 does not end with a line feed, but the reference's does"},
      "3 translated, 0 as in the reference, 1 missing",
+     240},
+    // F and N size the pointers of s, p and n; h and l the integer of n.
+    {"pointer_sizes",
+     {"%s", "%Fs", "%p", "%n", "%Ns", "%n", "%Fd", "%hn"},
+     {"%Fs", "%Ns", "%Fp", "%Fn", "%s", "%ln", "%d", "%hn!"},
+     // Each finding is one line, its literal cut to fit.
+     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+     {"T3: error: message 0: argument 1 is a string for '%s' in the reference, but '%Fs' reads "
+      "it as a far string",
+      "R4: note: message 0 of the reference, with '%s' for argument 1",
+      "T4: error: message 1: argument 1 is a far string for '%Fs' in the reference, but '%Ns' "
+      "reads it as a near string",
+      "R5: note: message 1 of the reference, with '%Fs' for argument 1",
+      "T5: error: message 2: argument 1 is a pointer for '%p' in the reference, but '%Fp' reads "
+      "it as a far pointer",
+      "R6: note: message 2 of the reference, with '%p' for argument 1",
+      "T6: error: message 3: argument 1 is a pointer to int for '%n' in the reference, but '%Fn' "
+      "reads it as a far pointer to int",
+      "R7: note: message 3 of the reference, with '%n' for argument 1",
+      "T7: error: message 4: argument 1 is a near string for '%Ns' in the reference, but '%s' "
+      "reads it as a string",
+      "R8: note: message 4 of the reference, with '%Ns' for argument 1",
+      "T8: error: message 5: argument 1 is a pointer to int for '%n' in the reference, but '%ln' "
+      "reads it as a pointer to long",
+      "R9: note: message 5 of the reference, with '%n' for argument 1"},
+     "8 translated, 0 as in the reference, 0 missing",
+     240},
+    {"unknown_conversions_by_their_spelling",
+     {"%n", "%1$s", "%lld", "%zu", "%1$d"},
+     {"%hhn", "%1$d", "%lls", "%zs", "%1$d"},
+     {"T3: error: message 0: conversion 1, '%hhn', is none that printf knows, where the "
+      "reference has '%n'" +
+          percent_sign,
+      "R4: note: message 0 of the reference, with '%n' as conversion 1",
+      "T4: error: message 1: conversion 1, '%1$d', is none that printf knows, where the "
+      "reference has '%1$s'" +
+          percent_sign,
+      "R5: note: message 1 of the reference, with '%1$s' as conversion 1",
+      "T5: error: message 2: conversion 1, '%lls', is none that printf knows, where the "
+      "reference has '%lld'" +
+          percent_sign,
+      "R6: note: message 2 of the reference, with '%lld' as conversion 1",
+      "T6: error: message 3: conversion 1, '%zs', is none that printf knows, where the "
+      "reference has '%zu'" +
+          percent_sign,
+      "R7: note: message 3 of the reference, with '%zu' as conversion 1"},
+     "4 translated, 1 as in the reference, 0 missing",
+     240},
+    // What the reference's unknown conversion reads is not known: never
+    // "the program does not give" an argument it may give.
+    {"unknown_conversion_in_the_reference",
+     {"%a", "%'d items", "%q", "%s %y", "%5y"},
+     {"%f", "%d Dinge", "nichts", "%s %y", "%y!"},
+     // Each finding is one line, its literal cut to fit.
+     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+     {"T3: error: message 0: the reference's conversion 1, '%a', is one that the check does not "
+      "know, and the translation has '%f' there; only the same conversion is sure to read what "
+      "it reads",
+      "R4: note: message 0 of the reference, with '%a' as conversion 1",
+      "T4: error: message 1: the reference's conversion 1, '%'d', is one that the check does not "
+      "know, and the translation has '%d' there; only the same conversion is sure to read what "
+      "it reads",
+      "R5: note: message 1 of the reference, with '%'d' as conversion 1",
+      "T5: error: message 2: the reference's conversion 1, '%q', is one that the check does not "
+      "know, and the translation has no conversion there; only the same conversion is sure to "
+      "read what it reads",
+      "R6: note: message 2 of the reference, with '%q' as conversion 1"},
+     "4 translated, 1 as in the reference, 0 missing",
+     240},
+    // Both read an int, but one shows a character and the other a number.
+    {"character_against_number",
+     {"%c", "%d", "%x", "%*c"},
+     {"%d", "%c", "%lc", "%c %c"},
+     {"T3: warning: message 0: argument 1 is a character for '%c' in the reference, but '%d' "
+      "shows it as a number",
+      "T4: warning: message 1: argument 1 is a number for '%d' in the reference, but '%c' shows "
+      "it as a character",
+      "T5: warning: message 2: argument 1 is a number for '%x' in the reference, but '%lc' shows "
+      "it as a character"},
+     "4 translated, 0 as in the reference, 0 missing",
      0},
 };
 
@@ -339,35 +472,59 @@ TEST(VoracReference, NotesPointAtTheReferencesLinesAndOnlyTheTranslationWarns) {
                   "de.src:4: error: message 1: argument 1 is an int for '%u' in the reference, "
                   "but '%ld' reads it as a long\n"
                   "en.src:5: note: message 1 of the reference, with '%u' for argument 1\n"
-                  "de.src: 2 translated, 0 as in the reference, 0 missing\n");
+                  "de.src: 2 translated, 0 as in the reference, 0 missing; 2 errors, 0 "
+                  "warnings\n");
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"de.src", "en.src"}));
 }
 
 // A reference that cannot be read or is refused ends the run before the
-// translation is read: its reason line, status 240, and the previous output
-// as it was.
+// translation is read: its reason line, status 240, the previous output as
+// it was, and the summary that says nothing was checked.
 TEST(VoracReference, ReferenceThatCannotBeReadOrIsRefusedWritesNothing) {
     struct Case {
         std::string reference;
         std::string out;
-        std::string err;  // after the banner
+        std::string err;  // after the banner, before the summary
     };
-    const Case cases[] = {
+    const std::string no_messages = ": refused as a reference: it has no messages\n";
+    std::vector<Case> cases = {
         {"missing.src", "", "VORAC: missing.src: No such file or directory\n"},
         {"", "", "VORAC: : No such file or directory\n"},
         {"folder", "", "VORAC: folder: Is a directory\n"},
         {"short.src", "Count of 3 lines does not match 1 lines actually read\n",
          "VORAC: short.src: refused as a reference: it does not compile\n"},
         {"cut.lng", "", "VORAC: cut.lng: refused as a reference: offset 2: "},
+        // A reference of no messages would let every conversion pass.
+        {"empty.src", "", "VORAC: empty.src" + no_messages},
+        {"README", "", "VORAC: README" + no_messages},
+        {"de.po", "", "VORAC: de.po" + no_messages},
+        {"headless.src", "", "VORAC: headless.src" + no_messages},
+        {"none.lng", "", "VORAC: none.lng" + no_messages},
+        // Zero bytes from its first character on, but a source, and named so.
+        {"utf16.src", "",
+         "utf16.src:1: warning: file begins with FF FE, the mark of UTF-16 text, which is no "
+         "language source; save it as UTF-8 and give --code-page, or save it in the board's DOS "
+         "code page\nVORAC: utf16.src" +
+             no_messages},
     };
+    if (!on_windows) cases.push_back({"/dev/null", "", "VORAC: /dev/null" + no_messages});
     TempDir dir;
     std::filesystem::create_directory(dir.file("folder"));
     write_file(dir.file("short.src"), "L3\nLa\n");
     write_file(dir.file("cut.lng"), std::string(3, '\0'));
+    write_file(dir.file("empty.src"), "");
+    write_file(dir.file("README"), "# Quorvane\n\nLanguage files for the board.\n");
+    write_file(dir.file("de.po"), "msgid \"Hello %s\"\nmsgstr \"Hallo %s\"\n");
+    write_file(dir.file("headless.src"), "; no header line\nLHello %s\n");
+    write_file(dir.file("utf16.src"), std::string("\xff\xfeL\0"
+                                                  "1\0\n\0L\0%\0s\0\n\0",
+                                                  16));
+    ASSERT_EQ(run_process({vorac, "headless.src", "none.lng"}, {dir.path()}).status, 0);
     // It warns, so that reading it would show.
     write_file(dir.file("de.src"), "L1\nLHallo\\t\n");
     write_file(dir.file("de.lng"), previous_output);
     const std::vector<std::string> before = entries(dir);
+    const std::string summary = "de.src: not checked: the reference is refused\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
         ProcessResult r =
@@ -375,9 +532,82 @@ TEST(VoracReference, ReferenceThatCannotBeReadOrIsRefusedWritesNothing) {
         EXPECT_EQ(r.status, 240);
         EXPECT_EQ(r.out, c.out);
         ASSERT_EQ(r.err.substr(0, banner.size() + c.err.size()), banner + c.err);
-        EXPECT_EQ(r.err.find('\n', banner.size()), r.err.size() - 1) << "one line: " << r.err;
+        ASSERT_GE(r.err.size(), summary.size());
+        EXPECT_EQ(r.err.substr(r.err.size() - summary.size()), summary);
+        std::size_t reason_end = r.err.find('\n', banner.size() + c.err.size() - 1);
+        EXPECT_EQ(reason_end + 1 + summary.size(), r.err.size()) << "one reason line: " << r.err;
         EXPECT_EQ(read_file(dir.file("de.lng")), previous_output);
         EXPECT_EQ(entries(dir), before);
+    }
+}
+
+// An output that is the reference is refused before anything is read, also
+// through a link: the reference is kept whole.
+TEST(VoracReference, OutputThatIsTheReferenceIsRefusedBeforeAnythingIsRead) {
+    TempDir dir;
+    write_file(dir.file("en.src"), reference_source({"Hello %s", "Bye"}));
+    ASSERT_EQ(run_process({vorac, "en.src", "en.lng"}, {dir.path()}).status, 0);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"en.src", "en.src"}, {"en.lng", "en.lng"}, {"en.lng", "./en.lng"}};
+    if (!on_windows) {
+        std::filesystem::create_symlink("en.lng", dir.file("symbolic.lng"));
+        std::filesystem::create_hard_link(dir.file("en.src"), dir.file("hard.src"));
+        cases.insert(cases.end(), {{"en.lng", "symbolic.lng"}, {"hard.src", "en.src"}});
+    } else {
+        cases.push_back({"en.lng", "EN.LNG"});
+    }
+    const std::string english_source = read_file(dir.file("en.src"));
+    const std::string english = read_file(dir.file("en.lng"));
+    const std::vector<std::string> before = entries(dir);
+    for (const auto& [reference, output] : cases) {
+        SCOPED_TRACE(joined({reference, " written as ", output}));
+        // The translation is not there: it is never opened.
+        ProcessResult r =
+            run_process({vorac, "--reference=" + reference, "de.src", output}, {dir.path()});
+        EXPECT_EQ(r.status, 230);
+        EXPECT_EQ(r.out, "Can not open output file " + output + "\n");
+        EXPECT_EQ(r.err, joined({banner, "VORAC: ", output, ": is the reference itself\n"}));
+        EXPECT_EQ(read_file(dir.file("en.src")), english_source);
+        EXPECT_EQ(read_file(dir.file("en.lng")), english);
+        EXPECT_EQ(entries(dir), before);
+    }
+}
+
+// The reference is opened and read once, so that one from a pipe or a FIFO
+// is read whole, as a file is.
+TEST(VoracReference, ReferenceFromAPipeOrAFifoIsReadAsAFileIs) {
+    if (on_windows) GTEST_SKIP() << "a shell's pipes and FIFOs are POSIX";
+    TempDir dir;
+    write_file(dir.file("en.src"), reference_source({"Hello %s", "Bye"}));
+    ASSERT_EQ(run_process({vorac, "en.src", "en.lng"}, {dir.path()}).status, 0);
+    write_file(dir.file("de.src"), translation_source({"Hallo %d", "Bye"}));
+    ASSERT_EQ(run_process({"/usr/bin/mkfifo", "fifo"}, {dir.path()}).status, 0);
+    const std::string run = "'" + vorac + "' --reference=";
+    for (const std::string reference : {"en.src", "en.lng"}) {
+        struct Case {
+            std::string command;
+            std::string path;  // of the reference, as given
+        };
+        const Case cases[] = {
+            {joined({"cat ", reference, " | ", run, "/dev/stdin de.src de.lng"}), "/dev/stdin"},
+            {joined({run, "/dev/stdin de.src de.lng < ", reference}), "/dev/stdin"},
+            {joined(
+                 {"cat ", reference, " > fifo & ", run, "fifo de.src de.lng; s=$?; wait; exit $s"}),
+             "fifo"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.command);
+            ProcessResult r = run_process({"/bin/sh", "-c", c.command}, {dir.path()});
+            EXPECT_EQ(r.status, 240);
+            EXPECT_EQ(r.err,
+                      banner +
+                          "de.src:3: error: message 0: argument 1 is a string for '%s' in the "
+                          "reference, but '%d' reads it as an int\n" +
+                          c.path + (reference == "en.src" ? ":4" : "") +
+                          ": note: message 0 of the reference, with '%s' for argument 1\n"
+                          "de.src: 1 translated, 1 as in the reference, 0 missing; 1 errors, 0 "
+                          "warnings\n");
+        }
     }
 }
 
@@ -392,18 +622,23 @@ TEST(VoracReference, TranslationThatDoesNotCompileIsNotCompared) {
     ProcessResult alone = run_process({vorac, "de.src", "de.lng"}, {dir.path()});
     EXPECT_EQ(r.status, 240);
     EXPECT_EQ(r.out, alone.out);
-    EXPECT_EQ(r.err, alone.err);
+    EXPECT_EQ(r.err, alone.err + "de.src: not checked: the source is refused\n");
     EXPECT_EQ(read_file(dir.file("de.lng")), previous_output);
 }
 
-// Errors and their notes count among the 50 lines with the reader's
-// warnings; the count of those not shown and the summary follow them.
-TEST(VoracReference, FindingsShareTheLimitOfFiftyWithTheWarnings) {
+// Warnings keep their limit of 50 lines, the reader's and the check's
+// together; errors and their notes have one of their own, so that the
+// warnings never hide why nothing was written. The counts of those not
+// shown and the summary follow them.
+TEST(VoracReference, ErrorsAreShownWhateverTheWarningsTook) {
     TempDir dir;
-    Messages reference(30, "%s");
-    Messages translation(30, "%d");
+    Messages reference(55, "%s");
+    Messages translation(55, "%d");
+    translation[0] = "%s\\n";  // a warning of the check
     write_file(dir.file("en.src"), reference_source(reference));
-    write_file(dir.file("de.src"), translation_source(translation) + "P300 x\n");
+    std::string source = translation_source(translation);
+    for (int i = 0; i < 59; ++i) source += "P300 x\n";
+    write_file(dir.file("de.src"), source);
     ProcessResult r = run_process({vorac, "--reference=en.src", "de.src", "de.lng"}, {dir.path()});
     EXPECT_EQ(r.status, 240);
     ASSERT_EQ(r.err.substr(0, banner.size()), banner);
@@ -411,14 +646,21 @@ TEST(VoracReference, FindingsShareTheLimitOfFiftyWithTheWarnings) {
     for (std::size_t from = banner.size(), feed;
          (feed = r.err.find('\n', from)) != std::string::npos; from = feed + 1)
         lines.push_back(r.err.substr(from, feed - from));
-    ASSERT_EQ(lines.size(), 52u);
-    EXPECT_EQ(lines[0],
-              "de.src:33: warning: product code 300 is outside -1 to 255: the line is ignored");
+    ASSERT_EQ(lines.size(), 50u + 100u + 3u);
     EXPECT_EQ(lines[49],
-              "de.src:27: error: message 24: argument 1 is a string for '%s' in the "
+              "de.src:107: warning: product code 300 is outside -1 to 255: the line is ignored");
+    EXPECT_EQ(lines[50],
+              "de.src:4: error: message 1: argument 1 is a string for '%s' in the "
               "reference, but '%d' reads it as an int");
-    EXPECT_EQ(lines[50], "de.src: 11 more warnings not shown");
-    EXPECT_EQ(lines[51], "de.src: 30 translated, 0 as in the reference, 0 missing");
+    EXPECT_EQ(lines[51], "en.src:5: note: message 1 of the reference, with '%s' for argument 1");
+    EXPECT_EQ(lines[148],
+              "de.src:53: error: message 50: argument 1 is a string for '%s' in the "
+              "reference, but '%d' reads it as an int");
+    EXPECT_EQ(lines[149], "en.src:54: note: message 50 of the reference, with '%s' for argument 1");
+    EXPECT_EQ(lines[150], "de.src: 10 more warnings not shown");
+    EXPECT_EQ(lines[151], "de.src: 4 more errors not shown");
+    EXPECT_EQ(lines[152],
+              "de.src: 55 translated, 0 as in the reference, 0 missing; 54 errors, 1 warnings");
 }
 
 // With --code-page a reference source is read in the code page of the
@@ -481,7 +723,7 @@ TEST(VoracReference, SourceInUtf8IsReadInTheCodePageOfTheTranslation) {
             std::string expected = banner;
             for (const std::string& finding : c.findings)
                 expected += finding_line(finding, reference);
-            expected += std::string("de.src: ") + c.summary + "\n";
+            expected += std::string("de.src: ") + c.summary + finding_counts(c.findings) + "\n";
             EXPECT_EQ(r.err, expected);
             EXPECT_EQ(r.status, c.status);
             EXPECT_EQ(r.out, c.status == 0 ? plain.out : "");
@@ -520,8 +762,9 @@ TEST(VoracReference, SourceThatCannotBeConvertedToTheCodePageIsRefused) {
             {vorac, "--reference=en.src", "--code-page=437", "de.src", "de.lng"}, {dir.path()});
         EXPECT_EQ(r.status, 240);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err,
-                  banner + error + "VORAC: en.src: refused as a reference: it does not compile\n");
+        EXPECT_EQ(r.err, banner + error +
+                             "VORAC: en.src: refused as a reference: it does not compile\n"
+                             "de.src: not checked: the reference is refused\n");
         EXPECT_EQ(read_file(dir.file("de.lng")), previous_output);
         EXPECT_EQ(entries(dir), (std::vector<std::string>{"de.lng", "de.src", "en.src"}));
 
@@ -529,7 +772,9 @@ TEST(VoracReference, SourceThatCannotBeConvertedToTheCodePageIsRefused) {
             run_process({vorac, "--reference=en.src", "de.src", "de.lng"}, {dir.path()});
         EXPECT_EQ(as_bytes.status, 0);
         EXPECT_EQ(as_bytes.err,
-                  banner + "de.src: 1 translated, 0 as in the reference, 0 missing\n");
+                  banner +
+                      "de.src: 1 translated, 0 as in the reference, 0 missing; 0 errors, 0 "
+                      "warnings\n");
     }
 }
 
@@ -538,7 +783,8 @@ TEST(VoracReference, IsAnOptionWhereverItStandsBeforeTheEndOfOptions) {
     write_file(dir.file("en.src"), "L1\nLHello %s\n");
     write_file(dir.file("--de.src"), "L1\nLHallo %s\n");
     write_file(dir.file("de.src"), "L1\nLHallo %s\n");
-    const std::string summary = "--de.src: 1 translated, 0 as in the reference, 0 missing\n";
+    const std::string summary =
+        "--de.src: 1 translated, 0 as in the reference, 0 missing; 0 errors, 0 warnings\n";
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -551,7 +797,7 @@ TEST(VoracReference, IsAnOptionWhereverItStandsBeforeTheEndOfOptions) {
         {{"--de.src", "de.lng", "--reference=en.src"}, 255, "VORAC: unknown option '--de.src'\n"},
         {{"de.src", "--reference", "en.src", "de.lng"},
          0,
-         "de.src: 1 translated, 0 as in the reference, 0 missing\n"},
+         "de.src: 1 translated, 0 as in the reference, 0 missing; 0 errors, 0 warnings\n"},
         {{"--reference=none.src", "--reference=en.src", "--", "--de.src", "de.lng"},
          255,
          "VORAC: --reference is given twice\n"},
@@ -579,7 +825,8 @@ TEST(VoracReference, EveryFailedAllocationEndsTheRunCleanly) {
     write_file(dir.file("de.src"), translation_source({"Hallo %s", "Bye"}));
     ASSERT_EQ(run_process({vorac, "en.src", "en.lng"}, {dir.path()}).status, 0);
     const std::string preload = "LD_PRELOAD=" + std::string(failing_malloc);
-    const std::string summary = "de.src: 1 translated, 1 as in the reference, 0 missing\n";
+    const std::string summary =
+        "de.src: 1 translated, 1 as in the reference, 0 missing; 0 errors, 0 warnings\n";
     for (const std::string reference : {"en.src", "en.lng"}) {
         int successes_in_a_row = 0;
         int refusals = 0;

@@ -76,10 +76,11 @@ std::int64_t message_line(const MessageSet& set, std::size_t number) {
 struct Compared {
     const MessageSet& translation;
     const MessageSet& reference;
-    PrintedWarnings& findings;
+    PrintedWarnings* findings;  // null: the findings are only counted
     TranslationCounts& counts;
-    std::size_t number;
-    std::string_view text;  // the translation's
+    std::size_t number;            // the translation's
+    std::size_t reference_number;  // of the reference's message it is compared with
+    std::string_view text;         // the translation's
     std::string_view reference_text;
 };
 
@@ -90,20 +91,26 @@ Words about(const Compared& c, const char* kind) {
 }
 
 void warn(const Compared& c, const Words& words) {
-    c.findings.report_at(c.translation.file, message_line(c.translation, c.number), words.text());
+    ++c.counts.warnings;
+    if (c.findings != nullptr)
+        c.findings->report_at(c.translation.file, message_line(c.translation, c.number),
+                              words.text());
 }
 
 // An error, then the note at the reference's message, which says what
 // stands there in its place.
 void refuse(const Compared& c, const Words& error, const Words& note) {
     ++c.counts.errors;
-    warn(c, error);
-    c.findings.report_at(c.reference.file, message_line(c.reference, c.number), note.text());
+    if (c.findings == nullptr) return;
+    c.findings->report_error_at(c.translation.file, message_line(c.translation, c.number),
+                                error.text());
+    c.findings->report_note_at(c.reference.file, message_line(c.reference, c.reference_number),
+                               note.text());
 }
 
 Words reference_note(const Compared& c) {
     Words note;
-    note.add("note: message ").add(c.number).add(" of the reference");
+    note.add("note: message ").add(c.reference_number).add(" of the reference");
     return note;
 }
 
@@ -115,35 +122,45 @@ std::size_t conversion_count(std::string_view text) {
     return count;
 }
 
-// A conversion that printf does not know prints what no one can say, unless
-// the reference has the same one at the same place.
+// A conversion that printf does not know prints what no one can say, and
+// reads what no one can say, unless the other side has the same one at the
+// same place.
 struct UnknownConversion {
-    std::size_t index = 0;  // from 1, among the translation's conversions
+    std::size_t index = 0;        // from 1, among the conversions of each side
+    bool in_translation = false;  // the translation's is unknown; else the reference's
+    bool translation_has_one = false;
     PrintfConversion conversion;
-    bool reference_has_one = false;  // a conversion at that index
+    bool reference_has_one = false;
     PrintfConversion in_reference;
+    std::size_t position = 0;  // in the translation's text: its conversion's start, or its end
 };
 
-// The first such conversion of the translation; false when it has none.
+// The first conversion, of either side, that printf does not know and the
+// other side has not the same; false when there is none.
 bool find_unknown_conversion(const Compared& c, UnknownConversion& unknown) {
     std::size_t at = 0;
     std::size_t reference_at = 0;
-    bool reference_has_more = true;
-    std::size_t index = 0;
     PrintfConversion conversion;
     PrintfConversion in_reference;
-    while (next_printf_conversion(c.text, at, conversion)) {
-        ++index;
-        reference_has_more = reference_has_more &&
-                             next_printf_conversion(c.reference_text, reference_at, in_reference);
-        if (conversion.known) continue;
-        if (reference_has_more && !in_reference.known &&
-            in_reference.character == conversion.character)
+    for (std::size_t index = 1;; ++index) {
+        bool has = next_printf_conversion(c.text, at, conversion);
+        bool reference_has = next_printf_conversion(c.reference_text, reference_at, in_reference);
+        if (!has && !reference_has) return false;
+        bool unknown_here = has && !conversion.known;
+        bool reference_unknown = reference_has && !in_reference.known;
+        if (!unknown_here && !reference_unknown) continue;
+        if (unknown_here && reference_unknown &&
+            same_unknown_conversion(c.text, conversion, c.reference_text, in_reference))
             continue;
-        unknown = {index, conversion, reference_has_more, in_reference};
+        unknown = {index,
+                   unknown_here,
+                   has,
+                   conversion,
+                   reference_has,
+                   in_reference,
+                   has ? conversion.start : c.text.size()};
         return true;
     }
-    return false;
 }
 
 void refuse_unknown_conversion(const Compared& c, const UnknownConversion& unknown) {
@@ -166,6 +183,27 @@ void refuse_unknown_conversion(const Compared& c, const UnknownConversion& unkno
             .add(unknown.index);
     else
         note.add(", which has ").add_count(conversion_count(c.reference_text), "conversion");
+    refuse(c, error, note);
+}
+
+// What such a conversion reads is not known, so only the same one is sure
+// to read it alike.
+void refuse_other_than_unknown(const Compared& c, const UnknownConversion& unknown) {
+    const PrintfConversion& in_reference = unknown.in_reference;
+    Words error = about(c, "error");
+    error.add(": the reference's conversion ").add(unknown.index).add(", ");
+    error.add_conversion(c.reference_text, in_reference);
+    error.add(in_reference.character == 0 ? ", is cut short by the end of the text"
+                                          : ", is one that the check does not know");
+    error.add(", and the translation has ");
+    if (unknown.translation_has_one)
+        error.add_conversion(c.text, unknown.conversion).add(" there");
+    else
+        error.add("no conversion there");
+    error.add("; only the same conversion is sure to read what it reads");
+    Words note = reference_note(c);
+    note.add(", with ").add_conversion(c.reference_text, in_reference).add(" as conversion ");
+    note.add(unknown.index);
     refuse(c, error, note);
 }
 
@@ -207,6 +245,28 @@ void warn_of_signedness(const Compared& c, const PrintfArgument& argument,
     warn(c, warning);
 }
 
+bool is_number_conversion(std::uint8_t character) {
+    return character != 0 && std::strchr("dioxXu", character) != nullptr;
+}
+
+// Both read an int, so the argument is read right; but the board shows it
+// as a character where the reference shows a number, or the other way round.
+void warn_of_character(const Compared& c, const PrintfArgument& argument,
+                       const PrintfArgument& in_reference) {
+    if (argument.role != ArgumentRole::value || in_reference.role != ArgumentRole::value) return;
+    std::uint8_t is = argument.conversion.character;
+    std::uint8_t was = in_reference.conversion.character;
+    bool character_for_number = is == 'c' && is_number_conversion(was);
+    if (!character_for_number && !(was == 'c' && is_number_conversion(is))) return;
+    Words warning = about(c, "warning");
+    warning.add(": argument ").add(argument.number).add(" is ");
+    warning.add(character_for_number ? "a number" : "a character").add(" for ");
+    warning.add_taker(c.reference_text, in_reference).add(" in the reference, but ");
+    warning.add_taker(c.text, argument).add(" shows it as ");
+    warning.add(character_for_number ? "a character" : "a number");
+    warn(c, warning);
+}
+
 void warn_of_fewer_arguments(const Compared& c, std::size_t count) {
     std::size_t reference_count = printf_argument_count(c.reference_text);
     Words warning = about(c, "warning");
@@ -228,7 +288,7 @@ void warn_of_fewer_arguments(const Compared& c, std::size_t count) {
 }
 
 // Argument by argument, the translation must read what the reference does,
-// up to its first conversion that printf does not know: only the first
+// up to the first conversion that printf does not know: only the first
 // error in reading order is told, since the arguments after it may all be
 // off by one.
 void check_arguments(const Compared& c) {
@@ -241,9 +301,11 @@ void check_arguments(const Compared& c) {
     for (;;) {
         bool has_argument = next_printf_argument(arguments, argument);
         bool reference_has = next_printf_argument(reference_arguments, in_reference);
-        if (has_unknown &&
-            (!has_argument || argument.conversion.start >= unknown.conversion.start)) {
-            refuse_unknown_conversion(c, unknown);
+        if (has_unknown && (!has_argument || argument.conversion.start >= unknown.position)) {
+            if (unknown.in_translation)
+                refuse_unknown_conversion(c, unknown);
+            else
+                refuse_other_than_unknown(c, unknown);
             return;
         }
         if (!has_argument) {
@@ -259,6 +321,7 @@ void check_arguments(const Compared& c) {
             return;
         }
         warn_of_signedness(c, argument, in_reference);
+        warn_of_character(c, argument, in_reference);
     }
 }
 
@@ -283,25 +346,120 @@ void check_message(const Compared& c) {
     check_line_feed(c);
 }
 
-// At the translation's header line, or at the file with no header line.
-void check_message_count(const MessageSet& translation, const MessageSet& reference,
-                         PrintedWarnings& findings) {
-    if (translation.count == reference.count) return;
+// How well the translation's messages fit the reference's, compared one
+// way or another: fewer errors first, then fewer warnings, then more
+// messages alike.
+struct Fit {
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    std::size_t differing = 0;
+
+    Fit& operator+=(const Fit& other) {
+        errors += other.errors;
+        warnings += other.warnings;
+        differing += other.differing;
+        return *this;
+    }
+    Fit operator-(const Fit& other) const {
+        return {errors - other.errors, warnings - other.warnings, differing - other.differing};
+    }
+    bool operator<(const Fit& other) const {
+        if (errors != other.errors) return errors < other.errors;
+        if (warnings != other.warnings) return warnings < other.warnings;
+        return differing < other.differing;
+    }
+};
+
+Fit try_pair(const MessageSet& translation, const MessageSet& reference, std::size_t number,
+             std::size_t reference_number) {
+    TranslationCounts counts;
+    check_message({translation, reference, nullptr, counts, number, reference_number,
+                   message_text(translation, number), message_text(reference, reference_number)});
+    return {counts.errors, counts.warnings, counts.translated};
+}
+
+// With `missing` messages fewer than the reference, the translation's
+// messages from the returned one on are compared with the reference's
+// `missing` further on, as though those between had been deleted; where no
+// such gap fits better than the messages missing at the end, it is the
+// translation's count.
+std::size_t find_gap(const MessageSet& translation, const MessageSet& reference,
+                     std::size_t missing) {
+    Fit all_shifted;
+    for (std::size_t number = 0; number < translation.count; ++number)
+        all_shifted += try_pair(translation, reference, number, number + missing);
+    Fit direct_before;
+    Fit shifted_before;
+    std::size_t best = 0;
+    Fit best_fit = all_shifted;
+    for (std::size_t gap = 1; gap <= translation.count; ++gap) {
+        direct_before += try_pair(translation, reference, gap - 1, gap - 1);
+        shifted_before += try_pair(translation, reference, gap - 1, gap - 1 + missing);
+        Fit fit = direct_before;
+        fit += all_shifted - shifted_before;
+        if (!(best_fit < fit)) {
+            best = gap;
+            best_fit = fit;
+        }
+    }
+    return best;
+}
+
+Words count_finding(const char* kind, const MessageSet& translation, const MessageSet& reference) {
     bool fewer = translation.count < reference.count;
     std::size_t first = fewer ? translation.count : reference.count;
     std::size_t last = (fewer ? reference.count : translation.count) - 1;
-    Words warning;
-    warning.add("warning: the translation has ").add_count(translation.count, "message");
-    warning.add(", the reference ").add(reference.count);
+    Words words;
+    words.add(kind).add(": the translation has ").add_count(translation.count, "message");
+    words.add(", the reference ").add(reference.count);
     if (first == last)
-        warning.add(": message ").add(first).add(fewer ? " is missing" : " is extra");
+        words.add(": message ").add(first).add(fewer ? " is missing" : " is extra");
     else
-        warning.add(": messages ")
+        words.add(": messages ")
             .add(first)
             .add(" to ")
             .add(last)
             .add(fewer ? " are missing" : " are extra");
-    findings.report_at(translation.file, translation.lines->header_line(), warning.text());
+    return words;
+}
+
+// "messages 3 to 4", or "message 3".
+Words& add_range(Words& words, std::size_t first, std::size_t last) {
+    if (first == last) return words.add("message ").add(first);
+    return words.add("messages ").add(first).add(" to ").add(last);
+}
+
+Words gap_note(const MessageSet& translation, std::size_t gap, std::size_t missing) {
+    Words note;
+    add_range(note.add("note: "), gap, gap + missing - 1).add(" of the reference ");
+    note.add(missing == 1 ? "seems" : "seem").add(" to be deleted: the translation's ");
+    std::size_t last = translation.count - 1;
+    add_range(note, gap, last).add(gap == last ? " reads" : " read").add(" as the reference's ");
+    note.add(gap + missing);
+    if (gap != last) note.add(" to ").add(last + missing);
+    return note;
+}
+
+// At the translation's header line, or at the file with no header line. The
+// board asks for its messages by number, so one that is missing is an
+// error; one that is extra is never asked for.
+void check_message_count(const MessageSet& translation, const MessageSet& reference,
+                         std::size_t gap, PrintedWarnings& findings, TranslationCounts& counts) {
+    if (translation.count == reference.count) return;
+    std::int64_t header_line = translation.lines->header_line();
+    if (translation.count > reference.count) {
+        ++counts.warnings;
+        findings.report_at(translation.file, header_line,
+                           count_finding("warning", translation, reference).text());
+        return;
+    }
+    ++counts.errors;
+    findings.report_error_at(translation.file, header_line,
+                             count_finding("error", translation, reference).text());
+    if (gap < translation.count)
+        findings.report_note_at(
+            reference.file, message_line(reference, gap),
+            gap_note(translation, gap, reference.count - translation.count).text());
 }
 
 }  // namespace
@@ -321,17 +479,37 @@ MessageSet compiled_messages(const char* file, const std::vector<std::string>& m
 TranslationCounts check_translation(const MessageSet& translation, const MessageSet& reference,
                                     PrintedWarnings& findings) {
     TranslationCounts counts;
-    check_message_count(translation, reference, findings);
     std::size_t compared = std::min(translation.count, reference.count);
-    for (std::size_t number = 0; number < compared; ++number)
-        check_message({translation, reference, findings, counts, number,
-                       message_text(translation, number), message_text(reference, number)});
-    counts.missing = reference.count - compared;
+    std::size_t missing = reference.count - compared;
+    std::size_t gap = missing == 0 ? compared : find_gap(translation, reference, missing);
+    check_message_count(translation, reference, gap, findings, counts);
+    for (std::size_t number = 0; number < compared; ++number) {
+        std::size_t reference_number = number < gap ? number : number + missing;
+        check_message({translation, reference, &findings, counts, number, reference_number,
+                       message_text(translation, number),
+                       message_text(reference, reference_number)});
+    }
+    counts.missing = missing;
     return counts;
 }
 
 void print_translation_summary(const char* source, const TranslationCounts& counts,
                                std::FILE* stream) {
-    std::fprintf(stream, "%s: %zu translated, %zu as in the reference, %zu missing\n", source,
-                 counts.translated, counts.same, counts.missing);
+    std::fflush(stdout);
+    // A fixed form, even for one, so that scripts can read it.
+    std::fprintf(stream,
+                 "%s: %zu translated, %zu as in the reference, %zu missing; %zu errors, %zu "
+                 "warnings\n",
+                 source, counts.translated, counts.same, counts.missing, counts.errors,
+                 counts.warnings);
+}
+
+void print_unchecked_summary(const char* source, RefusedFile refused, std::FILE* stream) {
+    const char* which = "";
+    switch (refused) {
+    case RefusedFile::source: which = "source"; break;
+    case RefusedFile::reference: which = "reference"; break;
+    }
+    std::fflush(stdout);
+    std::fprintf(stream, "%s: not checked: the %s is refused\n", source, which);
 }

@@ -1,12 +1,16 @@
 // A translation checked against its reference, message by message: message
-// i of the one against message i of the other. The program passes each
-// message the arguments that the reference's printf conversions name, so a
-// translation whose conversions would read them as something else, or read
-// more of them, is an error; one that reads fewer, or mixes signed and
-// unsigned, or differs in its closing line feed, is warned of.
+// i of the one against message i of the other, or, where messages seem to
+// be deleted from the translation, against the one they were made from. The
+// program passes each message the arguments that the reference's printf
+// conversions name, so a translation whose conversions would read them as
+// something else, or read more of them, is an error, as is one with fewer
+// messages, since the board asks for each by its number; one that reads
+// fewer arguments, or mixes signed and unsigned, or characters and numbers,
+// or differs in its closing line feed, is warned of.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -34,14 +38,22 @@ struct TranslationCounts {
     std::size_t translated = 0;  // messages whose bytes differ from the reference's
     std::size_t same = 0;        // messages whose bytes are the reference's
     std::size_t missing = 0;     // messages of the reference past the translation's last
-    std::size_t errors = 0;
+    std::size_t errors = 0;      // the check's error lines, shown or not
+    std::size_t warnings = 0;    // and its warning lines
 };
 
 // Reports every error and warning at the translation's line, and each
-// error's note at the reference's, under the limit of `findings`.
+// error's note at the reference's, under the limits of `findings`.
 TranslationCounts check_translation(const MessageSet& translation, const MessageSet& reference,
                                     PrintedWarnings& findings);
 
-// "SOURCE: T translated, S as in the reference, M missing", for scripts.
+// "SOURCE: T translated, S as in the reference, M missing; E errors, W
+// warnings", for scripts.
 void print_translation_summary(const char* source, const TranslationCounts& counts,
                                std::FILE* stream);
+
+enum class RefusedFile : std::uint8_t { source, reference };
+
+// "SOURCE: not checked: the source is refused", or "... the reference is
+// refused": the summary of a check that could not begin.
+void print_unchecked_summary(const char* source, RefusedFile refused, std::FILE* stream);

@@ -15,6 +15,19 @@ void PrintedWarnings::report(const SourceWarning& warning) {
 // file the report lines and the warnings stand in the order they happened.
 void PrintedWarnings::report_at(const char* file, std::int64_t line, const char* text) {
     if (reported_++ >= shown_warnings) return;
+    print_line(file, line, text);
+}
+
+void PrintedWarnings::report_error_at(const char* file, std::int64_t line, const char* text) {
+    if (errors_reported_++ >= shown_warnings) return;
+    print_line(file, line, text);
+}
+
+void PrintedWarnings::report_note_at(const char* file, std::int64_t line, const char* text) {
+    if (errors_reported_ <= shown_warnings) print_line(file, line, text);
+}
+
+void PrintedWarnings::print_line(const char* file, std::int64_t line, const char* text) {
     std::fflush(stdout);
     if (line == 0)
         std::fprintf(stream_, "%s: %s\n", file, text);
@@ -23,9 +36,13 @@ void PrintedWarnings::report_at(const char* file, std::int64_t line, const char*
 }
 
 void PrintedWarnings::print_hidden_count() const {
-    if (reported_ <= shown_warnings) return;
+    if (reported_ <= shown_warnings && errors_reported_ <= shown_warnings) return;
     std::fflush(stdout);
     // A fixed form, even for one, so that scripts can read it.
-    std::fprintf(stream_, "%s: %" PRId64 " more warnings not shown\n", source_,
-                 reported_ - shown_warnings);
+    if (reported_ > shown_warnings)
+        std::fprintf(stream_, "%s: %" PRId64 " more warnings not shown\n", source_,
+                     reported_ - shown_warnings);
+    if (errors_reported_ > shown_warnings)
+        std::fprintf(stream_, "%s: %" PRId64 " more errors not shown\n", source_,
+                     errors_reported_ - shown_warnings);
 }

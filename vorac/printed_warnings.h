@@ -20,11 +20,22 @@ public:
     // for the file as a whole.
     void report_at(const char* file, std::int64_t line, const char* text);
 
-    // "SOURCE: N more warnings not shown", when any were held back.
+    // An error of the translation check, and the notes that follow it,
+    // under a limit of their own: however many warnings came first, the
+    // errors that stop the compile are shown.
+    void report_error_at(const char* file, std::int64_t line, const char* text);
+    // Shown when the error before it was.
+    void report_note_at(const char* file, std::int64_t line, const char* text);
+
+    // "SOURCE: N more warnings not shown", then "SOURCE: N more errors not
+    // shown", each when any were held back.
     void print_hidden_count() const;
 
 private:
+    void print_line(const char* file, std::int64_t line, const char* text);
+
     const char* source_;
     std::FILE* stream_;
     std::int64_t reported_ = 0;
+    std::int64_t errors_reported_ = 0;
 };

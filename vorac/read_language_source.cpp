@@ -387,9 +387,9 @@ void check_utf8_text(ReadState& state, const SourceLines& lines) {
 }
 
 // Returns false when the source could not be read to its end.
-bool read_lines(ReadState& state, std::FILE* source) {
+bool read_lines(ReadState& state, std::FILE* source, std::string_view head) {
     SourceLines lines;
-    start_source_lines(lines, source, find_code_page(state.code_page));
+    start_source_lines(lines, source, find_code_page(state.code_page), head);
     SourceLine line;
     // Room for the zero byte that ends the longest line, and for the decoder
     // to read past it.
@@ -499,12 +499,19 @@ std::int16_t read_language_source(const char* path, std::uint16_t code_page, Lan
         report_reason("VORAC", path, reason);
         return -1;
     }
+    std::setvbuf(source, nullptr, _IONBF, 0);
+    std::int16_t result = read_open_language_source(path, source, {}, code_page, tables, warnings);
+    std::fclose(source);
+    return result;
+}
+
+std::int16_t read_open_language_source(const char* path, std::FILE* source, std::string_view head,
+                                       std::uint16_t code_page, LanguageTables& tables,
+                                       SourceWarnings& warnings) {
     ReadState state(tables, warnings);
     state.code_page = code_page;
-    bool read_whole = read_lines(state, source);
-    const char* reason = read_whole ? nullptr : input_failure_reason();
-    std::fclose(source);
-    if (!read_whole) {
+    if (!read_lines(state, source, head)) {
+        const char* reason = input_failure_reason();
         std::printf("Error reading input file %s\n", path);
         report_reason("VORAC", path, reason);
         return -10;

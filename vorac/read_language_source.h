@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string_view>
 
 #include "language_tables.h"
 #include "source_warnings.h"
@@ -20,3 +22,10 @@
 //   -6 too many terminal remap lines
 std::int16_t read_language_source(const char* path, std::uint16_t code_page, LanguageTables& tables,
                                   SourceWarnings& warnings);
+
+// The same, from `source`, open at `path` and unbuffered from its open on,
+// whose first bytes `head` have been read from it already; the caller
+// closes it. Returns no -1.
+std::int16_t read_open_language_source(const char* path, std::FILE* source, std::string_view head,
+                                       std::uint16_t code_page, LanguageTables& tables,
+                                       SourceWarnings& warnings);

@@ -18,30 +18,41 @@ constexpr std::size_t read_limit =
     2 * (2 + remap_entry_size * remap_table_entries) + 4 + text_address_size * product_codes +
     product_text_size + 4 + ansi_table_size + 1;
 
-// Reads at most read_limit bytes; false after the reason line.
-bool read_bytes(const char* path, std::string& bytes) {
-    std::FILE* file = open_input_file(path);
-    if (file == nullptr) {
+// What decides whether the file is compiled: a zero byte in as many bytes.
+constexpr std::size_t head_size = 4096;
+
+// Reads up to `size` bytes in all into `bytes`, behind those it holds;
+// false after the reason line.
+bool read_more(const char* path, std::FILE* file, std::size_t size, std::string& bytes) {
+    std::size_t had = bytes.size();
+    bytes.resize(size);
+    std::size_t got = std::fread(bytes.data() + had, 1, size - had, file);
+    if (std::ferror(file) != 0) {
         report_reason("VORAC", path, input_failure_reason());
         return false;
     }
-    bytes.resize(read_limit);
-    std::size_t got = std::fread(bytes.data(), 1, read_limit, file);
-    const char* reason = std::ferror(file) != 0 ? input_failure_reason() : nullptr;
-    std::fclose(file);
-    if (reason != nullptr) {
-        report_reason("VORAC", path, reason);
-        return false;
-    }
-    bytes.resize(got);
+    bytes.resize(had + got);
     return true;
 }
 
-std::int16_t read_compiled_reference(const char* path, const std::string& bytes,
+// A UTF-16 source holds zero bytes from its first characters on, but it is
+// a source, and is named so by the reader.
+bool begins_with_utf16_mark(std::string_view bytes) {
+    return bytes.starts_with("\xff\xfe") || bytes.starts_with("\xfe\xff");
+}
+
+std::int16_t refuse_without_messages(const char* path) {
+    report_reason("VORAC", path, "refused as a reference: it has no messages");
+    return -2;
+}
+
+std::int16_t read_compiled_reference(const char* path, std::FILE* file, std::string& bytes,
                                      Reference& reference) {
     reference.is_compiled = true;
+    if (!read_more(path, file, read_limit, bytes)) return -1;
     FileFault fault;
-    if (read_compiled_file(bytes, reference.compiled, fault) == 0) return 0;
+    if (read_compiled_file(bytes, reference.compiled, fault) == 0)
+        return reference.compiled.messages.empty() ? refuse_without_messages(path) : 0;
     std::string reason =
         "refused as a reference: offset " + std::to_string(fault.offset) + ": " + fault.what;
     report_reason("VORAC", path, reason.c_str());
@@ -49,8 +60,9 @@ std::int16_t read_compiled_reference(const char* path, const std::string& bytes,
 }
 
 // A reference source's warnings are not the translator's to mend, and stay
-// unprinted; but a line of it that cannot be converted to the code page is
-// why it is refused, so those errors are shown, as the translation's are.
+// unprinted; but a line of it that cannot be converted to the code page, or
+// a file of UTF-16 text, is why it is refused, so those are shown, as the
+// translation's are.
 class ReferenceReceiver final : public SourceWarnings {
 public:
     ReferenceReceiver(const char* path, MessageLines& lines)
@@ -58,7 +70,8 @@ public:
 
     void report(const SourceWarning& warning) override {
         if (warning.event == SourceEvent::not_utf8 ||
-            warning.event == SourceEvent::not_in_code_page)
+            warning.event == SourceEvent::not_in_code_page ||
+            warning.event == SourceEvent::utf16_text)
             errors_.report_at(path_, warning.line, reference_warning_text(warning).text);
     }
     void header_read(std::int64_t line) override { lines_.header_read(line); }
@@ -73,22 +86,36 @@ private:
     PrintedWarnings errors_;
 };
 
-std::int16_t read_reference_source(const char* path, std::uint16_t code_page,
-                                   Reference& reference) {
+std::int16_t read_reference_source(const char* path, std::FILE* file, std::string_view head,
+                                   std::uint16_t code_page, Reference& reference) {
     ReferenceReceiver receiver(path, reference.lines);
-    std::int16_t read = read_language_source(path, code_page, reference.tables, receiver);
+    std::int16_t read =
+        read_open_language_source(path, file, head, code_page, reference.tables, receiver);
     receiver.print_hidden_count();
-    if (read == -1 || read == -10) return -1;
-    if (read == 0) return 0;
+    if (read == -10) return -1;
+    if (read == 0)
+        return reference.tables.message_capacity == 0 ? refuse_without_messages(path) : 0;
     report_reason("VORAC", path, "refused as a reference: it does not compile");
     return -2;
 }
 
 }  // namespace
 
+// Opened once and read on from the bytes that told what it is, so that a
+// pipe or a FIFO is read as a file is, and nothing can change in between.
 std::int16_t read_reference(const char* path, std::uint16_t code_page, Reference& reference) {
+    std::FILE* file = open_input_file(path);
+    if (file == nullptr) {
+        report_reason("VORAC", path, input_failure_reason());
+        return -1;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
     std::string bytes;
-    if (!read_bytes(path, bytes)) return -1;
-    if (looks_like_language_source(bytes)) return read_reference_source(path, code_page, reference);
-    return read_compiled_reference(path, bytes, reference);
+    std::int16_t result = -1;
+    if (read_more(path, file, head_size, bytes))
+        result = looks_like_language_source(bytes) || begins_with_utf16_mark(bytes)
+                     ? read_reference_source(path, file, bytes, code_page, reference)
+                     : read_compiled_reference(path, file, bytes, reference);
+    std::fclose(file);
+    return result;
 }

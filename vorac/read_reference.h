@@ -17,9 +17,10 @@ struct Reference {
 
 // Reads the reference at `path` into `reference`, whose tables are created:
 // as a compiled language file when a zero byte stands in its first 4096
-// bytes, else as a language source, in `code_page` as the translation is (0:
-// its bytes as they stand); a compiled file is bytes and needs none.
-// Returns 0; or -1 when it cannot be opened or read, and -2 when it is
-// refused, after its reason line on standard error (a source's reader has
-// also printed its own lines).
+// bytes and they do not begin with a UTF-16 mark, else as a language
+// source, in `code_page` as the translation is (0: its bytes as they
+// stand); a compiled file is bytes and needs none. The file is opened and
+// read once. Returns 0; or -1 when it cannot be opened or read, and -2 when
+// it is refused, also for having no messages, after its reason line on
+// standard error (a source's reader has also printed its own lines).
 std::int16_t read_reference(const char* path, std::uint16_t code_page, Reference& reference);

@@ -230,15 +230,15 @@ std::size_t cut_line(SourceLines& lines, std::size_t& used, std::uint8_t& last) 
 
 }  // namespace
 
-void start_source_lines(SourceLines& lines, std::FILE* file, const CodePage* code_page) {
+void start_source_lines(SourceLines& lines, std::FILE* file, const CodePage* code_page,
+                        std::string_view head) {
     lines = SourceLines{};
-    start_source_stream(lines.stream, file, code_page);
+    start_source_stream(lines.stream, file, code_page, head);
     // The chunk is the only buffer that bytes taken as they stand need;
     // reads go straight into it. It is static so that reading a source
     // never fails for want of memory.
     static std::uint8_t chunk[source_chunk_size];
     static std::uint64_t feeds[feed_words];
-    std::setvbuf(file, nullptr, _IONBF, 0);
     lines.chunk = chunk;
     lines.feeds = feeds;
 }

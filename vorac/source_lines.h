@@ -92,8 +92,11 @@ using FirstBytes = std::array<bool, 256>;
 
 // Takes over an open file; the caller closes it. One source is read at a
 // time: the chunk and its line feed marks are the same for every source.
-// `code_page` null: the bytes are taken as they stand.
-void start_source_lines(SourceLines& lines, std::FILE* file, const CodePage* code_page);
+// `code_page` null: the bytes are taken as they stand. `head`: the bytes
+// read from the file already, as for start_source_stream. Reads go
+// straight into the chunk, so the file is best unbuffered from its open on.
+void start_source_lines(SourceLines& lines, std::FILE* file, const CodePage* code_page,
+                        std::string_view head = {});
 
 // Hands out the next line whose first byte is wanted, or that is the rest
 // of a cut line; the lines before it are cut and passed over, which keeps a

@@ -67,9 +67,18 @@ std::size_t complete_pending(SourceStream& stream, const std::uint8_t* bytes, st
     return used;
 }
 
+// The head first, then the file.
+std::size_t read_file(SourceStream& stream, std::uint8_t* into, std::size_t room) {
+    std::size_t from_head = std::min(room, stream.head.size());
+    if (from_head > 0) std::memcpy(into, stream.head.data(), from_head);
+    stream.head.remove_prefix(from_head);
+    if (from_head == room) return from_head;
+    return from_head + std::fread(into + from_head, 1, room - from_head, stream.file);
+}
+
 bool read_as_it_stands(SourceStream& stream, std::uint8_t* into, std::size_t room,
                        StreamRead& read) {
-    std::size_t got = std::fread(into, 1, room, stream.file);
+    std::size_t got = read_file(stream, into, room);
     if (got == 0 && std::ferror(stream.file)) return false;
     if (!stream.started) {
         std::size_t skipped = look_at_start(stream, into, got);
@@ -86,7 +95,7 @@ bool read_raw(SourceStream& stream) {
     std::size_t kept = stream.raw_end - stream.raw_begin;
     std::memmove(stream.raw, stream.raw + stream.raw_begin, kept);
     stream.raw_begin = 0;
-    std::size_t got = std::fread(stream.raw + kept, 1, raw_size - kept, stream.file);
+    std::size_t got = read_file(stream, stream.raw + kept, raw_size - kept);
     if (got == 0 && std::ferror(stream.file)) return false;
     stream.file_ended = got == 0;
     stream.raw_end = kept + got;
@@ -251,9 +260,11 @@ bool read_converted(SourceStream& stream, std::uint8_t* into, std::size_t room, 
 
 }  // namespace
 
-void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* code_page) {
+void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* code_page,
+                         std::string_view head) {
     stream = SourceStream{};
     stream.file = file;
+    stream.head = head;
     stream.code_page = code_page;
     // Static, as the line cutter's chunk is, so that reading a source never
     // fails for want of memory.
@@ -283,7 +294,7 @@ std::size_t read_past_input(SourceStream& stream, const std::uint8_t*& bytes) {
     // The buffer of the bytes to convert is free now, so the rest of the
     // file goes through it.
     bytes = stream.raw;
-    return std::fread(stream.raw, 1, raw_size, stream.file);
+    return read_file(stream, stream.raw, raw_size);
 }
 
 std::ptrdiff_t look_at_utf8(SourceStream& stream, const std::uint8_t* bytes, std::size_t size) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 struct CodePage;
 
@@ -33,6 +34,7 @@ inline constexpr std::size_t stream_fault_room = 64;
 
 struct SourceStream {
     std::FILE* file = nullptr;
+    std::string_view head;  // bytes read from the file before the stream began, not yet handed on
     const CodePage* code_page = nullptr;  // null: the bytes go on as they stand
     bool started = false;                 // the start of the file has been looked at
     std::uint16_t utf16_mark = 0;         // 0xfffe for a file beginning FF FE, 0xfeff for FE FF
@@ -65,8 +67,11 @@ struct StreamRead {
     std::size_t fault_count = 0;
 };
 
-// `code_page` null: the bytes go on as they stand.
-void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* code_page);
+// `code_page` null: the bytes go on as they stand. `head` holds the bytes
+// read from the file already, which go before the rest; it must outlive
+// the stream.
+void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* code_page,
+                         std::string_view head = {});
 
 // Hands on up to `room` bytes. Returns false when reading the file failed.
 bool read_source_stream(SourceStream& stream, std::uint8_t* into, std::size_t room,

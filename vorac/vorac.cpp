@@ -21,9 +21,11 @@
 #include "file_size_limit.h"
 #include "language_tables.h"
 #include "message_lines.h"
+#include "output_file.h"
 #include "printed_warnings.h"
 #include "read_language_source.h"
 #include "read_reference.h"
+#include "report_reason.h"
 #include "write_language_file.h"
 
 namespace {
@@ -140,6 +142,12 @@ int main(int argc, char** argv) {
     const char* source_path = line.operands[0];
     const char* output_path = line.operands[1];
     const char* reference_path = option_value(line, "--reference");
+    // Replacing the reference would lose it, as replacing the source would.
+    if (reference_path != nullptr && same_file(output_path, reference_path)) {
+        std::printf("Can not open output file %s\n", output_path);
+        report_reason("VORAC", output_path, "is the reference itself");
+        return status_unwritable;
+    }
     LanguageTables tables;
     if (create_language_tables(tables, obtain_zeroed_block) != 0) return status_no_memory;
     Reference reference;
@@ -151,8 +159,10 @@ int main(int argc, char** argv) {
     try {
         std::uint16_t page_number = code_page != nullptr ? code_page_number(*code_page) : 0;
         if (reference_path != nullptr &&
-            read_reference(reference_path, page_number, reference) != 0)
+            read_reference(reference_path, page_number, reference) != 0) {
+            print_unchecked_summary(source_path, RefusedFile::reference, stderr);
             return status_refused;
+        }
         std::int16_t read = read_language_source(source_path, page_number, tables, lines);
         bool checked = read == 0 && reference_path != nullptr;
         TranslationCounts counts;
@@ -160,9 +170,17 @@ int main(int argc, char** argv) {
             counts = check_translation(source_messages(source_path, tables, lines),
                                        reference_messages(reference_path, reference), warnings);
         warnings.print_hidden_count();
-        if (checked) print_translation_summary(source_path, counts, stderr);
-        if (read != 0 || counts.errors != 0) return status_refused;
-        if (write_language_file(output_path, tables, source_path) != 0) return status_unwritable;
+        int status = status_written;
+        if (read != 0 || counts.errors != 0)
+            status = status_refused;
+        else if (write_language_file(output_path, tables, source_path) != 0)
+            status = status_unwritable;
+        // Last, so that scripts find it at the end of every run that checks.
+        if (checked)
+            print_translation_summary(source_path, counts, stderr);
+        else if (reference_path != nullptr)
+            print_unchecked_summary(source_path, RefusedFile::source, stderr);
+        return status;
     } catch (const std::bad_alloc&) {
         // Only a compiled reference, as it is read, and the few bytes of the
         // output's path names are obtained after the tables; without them
@@ -170,5 +188,4 @@ int main(int argc, char** argv) {
         std::fputs(out_of_memory, stderr);
         return status_no_memory;
     }
-    return status_written;
 }
