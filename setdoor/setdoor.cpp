@@ -11,13 +11,16 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "code_pages.h"
 #include "config_file.h"
+#include "exception_memory.h"
 #include "file_size_limit.h"
 #include "leading_options.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -55,7 +58,8 @@ constexpr const char* help =
     "Exit status: 0 when the text was shown or stored; 1 for an unknown option,\n"
     "more than one text, or a new text longer than 31 bytes or not in the code\n"
     "page; 2 when bbscfg.dat cannot be found or read, or is not 86400 bytes long\n"
-    "and a new text was given; 255 when it cannot be rewritten.\n"
+    "and a new text was given; 250 when memory runs out; 255 when it cannot be\n"
+    "rewritten or its lines cannot be written.\n"
     "\n"
     "More in the manual: " SETDOOR_MANUAL "\n";
 
@@ -109,6 +113,13 @@ bool follows_end_of_options(char** argv, int first) {
 std::FILE* note_stream() {
     std::fflush(stdout);
     return stderr;
+}
+
+// Memory is obtained only before the text is written: a run that runs out
+// of it has written nothing.
+int report_out_of_memory() {
+    std::fputs("setdoor: out of memory\n", note_stream());
+    return 250;
 }
 
 void note_reason(int error) {
@@ -176,16 +187,14 @@ ImageRead read_image(const ConfigStream& stream, Image& image) {
     return read;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    let_writes_past_the_size_limit_fail();
+int show_or_set_front_door(int argc, char** argv) {
     if (const char* information = requested_information(argc, argv)) {
         std::fputs(information, stdout);
         return 0;
     }
     std::printf("Front Door Configuration for Veskara 7.0\n");
     std::printf("%s \"<new front_door>\"\n", argc > 0 ? argv[0] : "");
+    if (!exceptions_have_memory()) return report_out_of_memory();
 
     LeadingOption options[] = {{"--code-page"}};
     int first = take_leading_options("setdoor", argc, argv, options);
@@ -221,14 +230,17 @@ int main(int argc, char** argv) {
     }
 
     ConfigStream stream;
-    if (int error = open_for_reading(config_name, stream); error != 0) {
+    if (int error = open_config(config_name, new_length != 0, stream); error != 0) {
         std::printf("Cannot find bbscfg.dat\n");
         note_reason(error);
         return 2;
     }
     Image image = zeroed_image();
     ImageRead read = read_image(stream, image);
-    close_after_reading(stream);
+    // Only a whole file, read without error, is written; two texts leave
+    // new_length 0.
+    bool rewrite = new_length != 0 && read.error == 0 && read.whole;
+    if (!rewrite) close_unwritten(stream);
     if (read.error != 0) {
         std::printf("Cannot read bbscfg.dat\n");
         note_reason(read.error);
@@ -253,11 +265,28 @@ int main(int argc, char** argv) {
     // the new zero byte keep whatever the old text left there.
     std::memcpy(front_door, new_front_door, new_length + 1);
     std::printf("New front_door: '%s'\n", shown(front_door, front_door_room, code_page).c_str());
-    if (int error = write_in_place(config_name, front_door_offset, front_door, new_length + 1);
+    // A report that cannot be written fails the run before the file changes.
+    if (int error = flush_standard_output(); error != 0) {
+        close_unwritten(stream);
+        std::fprintf(stderr, "setdoor: standard output: %s\n", describe_error(error));
+        return 255;
+    }
+    if (int error = write_in_place(stream, front_door_offset, front_door, new_length + 1);
         error != 0) {
         std::printf("Unable to rewrite bbscfg.dat\n");
         note_reason(error);
         return 255;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    let_writes_past_the_size_limit_fail();
+    try {
+        return show_or_set_front_door(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return report_out_of_memory();
+    }
 }

@@ -15,6 +15,7 @@
 
 #include "check_translation.h"
 #include "code_pages.h"
+#include "exception_memory.h"
 #include "file_size_limit.h"
 #include "language_tables.h"
 #include "leading_options.h"
@@ -25,10 +26,6 @@
 #include "write_language_file.h"
 
 namespace {
-
-std::uint8_t* obtain_zeroed_block(std::size_t size) {
-    return new (std::nothrow) std::uint8_t[size]();
-}
 
 // Windows has no man: there the manual pages lie as text beside the programs.
 #if defined(_WIN32)
@@ -77,6 +74,8 @@ constexpr const char* help =
     "\n"
     "The source, the reports and the statuses in full: " VORAC_MANUAL "\n";
 
+constexpr const char* out_of_memory = "Unable to allocate memory\n";
+
 bool asks_for_help(const char* argument) {
     for (const char* request : {"--help", "-h", "-?", "/?"})
         if (std::strcmp(argument, request) == 0) return true;
@@ -103,6 +102,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::fputs("Quorvane Language File Compiler Version 2.50\n\n", stderr);
+    if (!exceptions_have_memory()) {
+        std::fputs(out_of_memory, stderr);
+        return 250;
+    }
     LeadingOption options[] = {{"--code-page"}, {"--reference"}};
     int first = take_leading_options("VORAC", argc, argv, options);
     bool unknown_page = false;
@@ -142,7 +145,7 @@ int main(int argc, char** argv) {
         // Only a compiled reference, as it is read, and the few bytes of the
         // output's path names are obtained after the tables; without them
         // nothing has been written yet.
-        std::fputs("Unable to allocate memory\n", stderr);
+        std::fputs(out_of_memory, stderr);
         return 250;
     }
     return 0;

@@ -17,6 +17,7 @@
 
 #include "code_pages.h"
 #include "compiled_file_reader.h"
+#include "exception_memory.h"
 #include "file_size_limit.h"
 #include "input_file.h"
 #include "leading_options.h"
@@ -32,6 +33,7 @@ constexpr int status_malformed = 3;
 constexpr int status_unwritable_text = 4;
 constexpr int status_cannot_write = 5;
 constexpr int status_no_memory = 250;
+constexpr const char* out_of_memory = "vordec: out of memory\n";
 
 // With every table at its capacity the compiler writes 55984 bytes; one
 // byte more is enough to know that a file is longer than any it writes.
@@ -176,6 +178,10 @@ int main(int argc, char** argv) {
         std::fputs("vordec (vorac_tools) " VORDEC_VERSION "\n", stdout);
         return 0;
     }
+    if (!exceptions_have_memory()) {
+        std::fputs(out_of_memory, stderr);
+        return status_no_memory;
+    }
     LeadingOption options[] = {{"--code-page"}};
     int first = take_leading_options("vordec", argc, argv, options);
     bool unknown_page = false;
@@ -190,7 +196,7 @@ int main(int argc, char** argv) {
     try {
         return decompile(argv[first], operands == 2 ? argv[first + 1] : nullptr, code_page);
     } catch (const std::bad_alloc&) {
-        std::fputs("vordec: out of memory\n", stderr);
+        std::fputs(out_of_memory, stderr);
         return status_no_memory;
     }
 }
