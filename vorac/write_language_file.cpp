@@ -124,8 +124,9 @@ std::int16_t write_language_tables(OutputFile& file, LanguageTables& tables, con
     }
     std::printf("Size of complete table: %ld\n", out.bytes_written);
     // A report that cannot be written fails the run while the previous file
-    // is still in place.
-    if (int error = flush_standard_output(); error != 0) {
+    // is still in place. A stream written straight through, such as
+    // /dev/stdout, has taken its bytes already, and they come first.
+    if (int error = file.replaces_a_file() ? flush_standard_output() : 0; error != 0) {
         file.abandon();
         report_reason("VORAC", "standard output", std::strerror(error));
         return -5;
