@@ -7,7 +7,7 @@ namespace {
 // Larger than the runtime's reserve (about 73 KiB with libstdc++), and as
 // large as the C library takes straight from the system, so that the test
 // leaves no block behind in the heap.
-constexpr std::size_t reserve_bound = 128 * 1024;
+constexpr std::size_t reserve_bound = std::size_t{128} * 1024;
 
 }  // namespace
 

@@ -338,8 +338,12 @@ TEST(CodePageVordec, NameInTheHeadIsALineTheCompilerReads) {
         std::string shown;
     };
     const Case cases[] = {
-        {"characters the page lacks", "", "\xc5\x81\xc3\xb3" "d\xc5\xba.lng", "--code-page=437",
-         "?\xc3\xb3" "d?.lng"},  // Łódź.lng
+        {"characters the page lacks", "",
+         "\xc5\x81\xc3\xb3"
+         "d\xc5\xba.lng",
+         "--code-page=437",
+         "?\xc3\xb3"
+         "d?.lng"},  // Łódź.lng
         // 163 bytes, of which the last 160 would begin inside the "С" of the
         // first folder.
         {"long Cyrillic path", folders, "ENGLISH.LNG", "--code-page=866",
@@ -352,18 +356,16 @@ TEST(CodePageVordec, NameInTheHeadIsALineTheCompilerReads) {
         write_file(dir.file("tr.src"), "L1\nLa\n");
         std::string path = c.file;
         if (!c.folders.empty()) {
-            std::filesystem::create_directories(
-                std::filesystem::path(dir.path()) /
-                std::u8string(c.folders.begin(), c.folders.end()));
+            std::filesystem::create_directories(std::filesystem::path(dir.path()) /
+                                                std::u8string(c.folders.begin(), c.folders.end()));
             path = c.folders + "/" + c.file;
         }
         ASSERT_EQ(compile(dir, {"tr.src", path}).status, 0);
         ProcessResult r = decompile(dir, {c.option, path, "tr.out"});
         ASSERT_EQ(r.status, 0) << r.err;
         std::string source = read_file(dir.file("tr.out"));
-        EXPECT_EQ(source.rfind("; Quorvane language source, decompiled by vordec from " + c.shown +
-                                   "\n",
-                               0),
+        EXPECT_EQ(source.rfind(
+                      "; Quorvane language source, decompiled by vordec from " + c.shown + "\n", 0),
                   0U)
             << source;
         ProcessResult compiled = compile(dir, {c.option, "tr.out", "back.lng"});

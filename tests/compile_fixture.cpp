@@ -14,7 +14,8 @@ void CollectedWarnings::report(const SourceWarning& warning) {
 
 ReadOutcome read_source_at(const std::string& path, std::uint16_t code_page) {
     ReadOutcome outcome;
-    if (create_language_tables(outcome.tables, obtain_zeroed_block) != 0) ADD_FAILURE() << "no tables";
+    if (create_language_tables(outcome.tables, obtain_zeroed_block) != 0)
+        ADD_FAILURE() << "no tables";
     CollectedWarnings warnings;
     testing::internal::CaptureStdout();
     outcome.result = read_language_source(path.c_str(), code_page, outcome.tables, warnings);

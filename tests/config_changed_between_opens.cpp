@@ -46,7 +46,7 @@ extern "C" std::FILE* fopen(const char* path, const char* mode) {
     std::FILE* file = real_fopen(path, mode);
     if (names_config(path) && file != nullptr && std::strlen(path) < sizeof config_path) {
         config_stream = file;
-        std::strcpy(config_path, path);
+        std::snprintf(config_path, sizeof config_path, "%s", path);
     }
     return file;
 }
