@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,10 +34,6 @@ namespace {
 // One directory per fuzzing process, so that parallel jobs do not share files.
 std::string source_path;
 std::string output_path;
-
-std::uint8_t* obtain_zeroed_block(std::size_t size) {
-    return new (std::nothrow) std::uint8_t[size]();
-}
 
 // -1 and -10 are for sources that cannot be opened or read, and this one
 // can; -11 for one that cannot be converted to its code page.

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <vector>
 
 #include "code_pages.h"
@@ -20,10 +19,6 @@
 namespace {
 
 std::string work_directory;
-
-std::uint8_t* obtain_zeroed_block(std::size_t size) {
-    return new (std::nothrow) std::uint8_t[size]();
-}
 
 // What the decompiled source gives warnings for is the tests' concern; here
 // only the bytes count.

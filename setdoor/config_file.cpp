@@ -8,8 +8,22 @@
 #include <cerrno>
 #include <cstring>
 
-int open_for_reading(const char* name, ConfigStream& stream) {
-    std::FILE* file = std::fopen(name, "rb");
+namespace {
+
+// Opening for update neither creates nor cuts the file.
+std::FILE* open_stream(const char* name, bool for_writing, int& write_error) {
+    if (for_writing) {
+        if (std::FILE* file = std::fopen(name, "r+b")) return file;
+        write_error = errno;
+    }
+    return std::fopen(name, "rb");
+}
+
+}  // namespace
+
+int open_config(const char* name, bool for_writing, ConfigStream& stream) {
+    int write_error = 0;
+    std::FILE* file = open_stream(name, for_writing, write_error);
     if (file == nullptr) return errno;
     struct stat status {};
     int error = 0;
@@ -23,6 +37,7 @@ int open_for_reading(const char* name, ConfigStream& stream) {
     }
     stream.file = file;
     stream.length = static_cast<unsigned long long>(status.st_size);
+    stream.write_error = write_error;
     return 0;
 }
 
@@ -31,14 +46,16 @@ int read_bytes(const ConfigStream& stream, char* buffer, std::size_t count, std:
     return got < count && std::ferror(stream.file) != 0 ? errno : 0;
 }
 
-void close_after_reading(const ConfigStream& stream) { std::fclose(stream.file); }
+void close_unwritten(const ConfigStream& stream) { std::fclose(stream.file); }
 
-// The stream is opened for update, which neither creates nor cuts the file,
-// and it writes only from offset on. fsync makes success mean the bytes are
-// on disk.
-int write_in_place(const char* name, long offset, const char* bytes, std::size_t count) {
-    std::FILE* file = std::fopen(name, "r+b");
-    if (file == nullptr) return errno;
+// The seek also ends the stream's reading, as a change from reading to
+// writing needs. fsync makes success mean the bytes are on disk.
+int write_in_place(const ConfigStream& stream, long offset, const char* bytes, std::size_t count) {
+    std::FILE* file = stream.file;
+    if (stream.write_error != 0) {
+        std::fclose(file);
+        return stream.write_error;
+    }
     // The chain stops at the first call that fails, so errno is still its own.
     bool written = std::fseek(file, offset, SEEK_SET) == 0 &&
                    std::fwrite(bytes, 1, count, file) == count && std::fflush(file) == 0 &&

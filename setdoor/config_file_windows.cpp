@@ -17,12 +17,27 @@ bool has_attribute(const char* name, DWORD attribute) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
+// The read-only attribute binds every user, also where the system lets a
+// privileged one open the file for writing all the same. Opening for update
+// neither creates nor cuts the file.
+std::FILE* open_stream(const char* name, bool for_writing, int& write_error) {
+    if (for_writing && has_attribute(name, FILE_ATTRIBUTE_READONLY)) {
+        write_error = EACCES;
+    } else if (for_writing) {
+        if (std::FILE* file = std::fopen(name, "r+b")) return file;
+        write_error = errno;
+    }
+    return std::fopen(name, "rb");
+}
+
 }  // namespace
 
 // Windows opens no directory as a stream; the failure is told as on POSIX
-// systems, not as a want of permission.
-int open_for_reading(const char* name, ConfigStream& stream) {
-    std::FILE* file = std::fopen(name, "rb");
+// systems, not as a want of permission. While the file is open, Windows
+// lets no other program rename or delete it.
+int open_config(const char* name, bool for_writing, ConfigStream& stream) {
+    int write_error = 0;
+    std::FILE* file = open_stream(name, for_writing, write_error);
     if (file == nullptr) return has_attribute(name, FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : errno;
     struct _stat64 status {};
     if (_fstat64(_fileno(file), &status) != 0) {
@@ -32,6 +47,7 @@ int open_for_reading(const char* name, ConfigStream& stream) {
     }
     stream.file = file;
     stream.length = static_cast<unsigned long long>(status.st_size);
+    stream.write_error = write_error;
     return 0;
 }
 
@@ -40,15 +56,17 @@ int read_bytes(const ConfigStream& stream, char* buffer, std::size_t count, std:
     return got < count && std::ferror(stream.file) != 0 ? errno : 0;
 }
 
-void close_after_reading(const ConfigStream& stream) { std::fclose(stream.file); }
+void close_unwritten(const ConfigStream& stream) { std::fclose(stream.file); }
 
-// The read-only attribute binds every user, also where the system lets a
-// privileged one open the file for writing all the same. _commit has the
-// system write the file's buffers to the disk.
-int write_in_place(const char* name, long offset, const char* bytes, std::size_t count) {
-    if (has_attribute(name, FILE_ATTRIBUTE_READONLY)) return EACCES;
-    std::FILE* file = std::fopen(name, "r+b");
-    if (file == nullptr) return errno;
+// The seek also ends the stream's reading, as a change from reading to
+// writing needs. _commit has the system write the file's buffers to the
+// disk.
+int write_in_place(const ConfigStream& stream, long offset, const char* bytes, std::size_t count) {
+    std::FILE* file = stream.file;
+    if (stream.write_error != 0) {
+        std::fclose(file);
+        return stream.write_error;
+    }
     // The chain stops at the first call that fails, so errno is still its own.
     bool written = std::fseek(file, offset, SEEK_SET) == 0 &&
                    std::fwrite(bytes, 1, count, file) == count && std::fflush(file) == 0 &&

@@ -12,13 +12,16 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "code_pages.h"
 #include "command_line.h"
 #include "config_file.h"
+#include "exception_memory.h"
 #include "file_size_limit.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ constexpr std::size_t longest_front_door = 31;
 constexpr int status_done = 0;
 constexpr int status_wrong_command_line = 1;  // also a new text that cannot be stored
 constexpr int status_config_unusable = 2;
+constexpr int status_no_memory = 250;
 constexpr int status_not_rewritten = 255;
 
 // A later option is one more entry here.
@@ -63,7 +67,8 @@ constexpr const char* help_after_code_pages =
     "Exit status: 0 when the text was shown or stored; 1 for an unknown option, an\n"
     "option given twice, more than one text, or a new text longer than 31 bytes or\n"
     "not in the code page; 2 when bbscfg.dat cannot be found or read, or is not\n"
-    "86400 bytes long and a new text was given; 255 when it cannot be rewritten.\n"
+    "86400 bytes long and a new text was given; 250 when memory runs out; 255 when\n"
+    "it cannot be rewritten or its lines cannot be written.\n"
     "\n";
 
 void print_help(std::FILE* stream) {
@@ -119,6 +124,13 @@ bool looks_like_an_option(const char* text) { return text[0] == '-' || text[0] =
 std::FILE* note_stream() {
     std::fflush(stdout);
     return stderr;
+}
+
+// Memory is obtained only before the text is written: a run that runs out
+// of it has written nothing.
+int report_out_of_memory() {
+    std::fputs("setdoor: out of memory\n", note_stream());
+    return status_no_memory;
 }
 
 void note_reason(int error) {
@@ -295,10 +307,7 @@ ImageRead read_image(const ConfigStream& stream, Image& image) {
     return read;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    let_writes_past_the_size_limit_fail();
+int show_or_set_front_door(int argc, char** argv) {
     CommandLine line = read_command_line(setdoor, argc, argv);
     if (answered_request(line)) return status_done;
     std::printf("Front Door Configuration for Veskara 7.0\n");
@@ -341,14 +350,17 @@ int main(int argc, char** argv) {
     }
 
     ConfigStream stream;
-    if (int error = open_for_reading(config_name, stream); error != 0) {
+    if (int error = open_config(config_name, new_length != 0, stream); error != 0) {
         std::printf("Cannot find bbscfg.dat\n");
         note_reason(error);
         return status_config_unusable;
     }
     Image image = zeroed_image();
     ImageRead read = read_image(stream, image);
-    close_after_reading(stream);
+    // Only a whole file, read without error, is written; two texts leave
+    // new_length 0.
+    bool rewrite = new_length != 0 && read.error == 0 && read.whole;
+    if (!rewrite) close_unwritten(stream);
     if (read.error != 0) {
         std::printf("Cannot read bbscfg.dat\n");
         note_reason(read.error);
@@ -380,11 +392,31 @@ int main(int argc, char** argv) {
     hint_at_code_page(new_text, code_page, hinted);
     if (code_page == nullptr) warn_of_utf8(new_text);
     warn_of_control_byte(new_text);
-    if (int error = write_in_place(config_name, front_door_offset, front_door, new_length + 1);
+    // A report that cannot be written fails the run before the file changes.
+    if (int error = flush_standard_output(); error != 0) {
+        close_unwritten(stream);
+        std::fprintf(note_stream(), "setdoor: standard output: %s\n", describe_error(error));
+        return status_not_rewritten;
+    }
+    if (int error = write_in_place(stream, front_door_offset, front_door, new_length + 1);
         error != 0) {
         std::printf("Unable to rewrite bbscfg.dat\n");
         note_reason(error);
         return status_not_rewritten;
     }
     return status_done;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    let_writes_past_the_size_limit_fail();
+    // Without the memory for its exceptions the C++ library ends the program
+    // at the first allocation that fails, so that is asked for first.
+    if (!exceptions_have_memory()) return report_out_of_memory();
+    try {
+        return show_or_set_front_door(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return report_out_of_memory();
+    }
 }

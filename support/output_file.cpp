@@ -175,6 +175,7 @@ public:
         if (stream_ != nullptr) std::fclose(stream_);
         stream_ = nullptr;
     }
+    bool replaces_a_file() const override { return false; }
     const char* failure_reason() const override { return failure_.text(); }
 
 private:
@@ -224,6 +225,7 @@ public:
         forget_temporary();
         temporary_.clear();
     }
+    bool replaces_a_file() const override { return true; }
     const char* failure_reason() const override { return failure_.text(); }
 
 private:

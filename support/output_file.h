@@ -27,6 +27,9 @@ public:
     virtual bool commit() = 0;
     // Gives up after a failed write, leaving the output path as it was.
     virtual void abandon() = 0;
+    // Whether the commit puts the written file in place of the path's
+    // previous one, rather than ending a stream written straight through.
+    virtual bool replaces_a_file() const = 0;
     // Why the last write or commit failed, in the system's words.
     virtual const char* failure_reason() const = 0;
 };

@@ -83,6 +83,7 @@ public:
         if (stream_ != nullptr) std::fclose(stream_);
         stream_ = nullptr;
     }
+    bool replaces_a_file() const override { return false; }
     const char* failure_reason() const override { return failure_.text(); }
 
 private:
@@ -136,6 +137,7 @@ public:
         stream_ = nullptr;
         temporary_.clear();
     }
+    bool replaces_a_file() const override { return true; }
     const char* failure_reason() const override { return failure_.text(); }
 
 private:

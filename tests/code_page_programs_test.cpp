@@ -4,6 +4,7 @@
 // in, so that every system is held to the same bytes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -325,25 +326,54 @@ TEST(CodePageVordec, ProductTextWithAByteThePageLeavesUndefinedIsNotWritten) {
 }
 
 // The compiler converts the comment head too, so the file's name there must
-// hold only characters that the code page has.
-TEST(CodePageVordec, NameInTheHeadKeepsTheCharactersOfTheCodePage) {
-    TempDir dir;
-    write_file(dir.file("tr.src"), "L1\nLa\n");
-    const std::string name =
-        "\xc5\x81\xc3\xb3"
-        "d\xc5\xba.lng";  // Łódź.lng
-    ASSERT_EQ(compile(dir, {"tr.src", name}).status, 0);
-    ProcessResult r = decompile(dir, {"--code-page=437", name, "tr.out"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::string source = read_file(dir.file("tr.out"));
-    EXPECT_EQ(source.rfind("; Quorvane language source, decompiled by vordec from ?\xc3\xb3"
-                           "d?.lng\n",
-                           0),
-              0U)
-        << source;
-    ProcessResult compiled = compile(dir, {"--code-page=437", "tr.out", "back.lng"});
-    EXPECT_EQ(compiled.status, 0);
-    EXPECT_EQ(compiled.err, banner);
+// hold only characters that the code page has, and a long name is shortened
+// by whole characters.
+TEST(CodePageVordec, NameInTheHeadIsALineTheCompilerReads) {
+    const std::string dictionary = "\xd0\xa1\xd0\xbb\xd0\xbe\xd0\xb2\xd0\xb0\xd1\x80\xd1\x8c";
+    std::string folders = "\xd0\xaf" + dictionary;  // "ЯСловарь", then nine "Словарь"
+    for (int i = 0; i < 9; ++i) folders += "/" + dictionary;
+    struct Case {
+        const char* name;
+        std::string folders;
+        std::string file;
+        const char* option;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"characters the page lacks", "",
+         "\xc5\x81\xc3\xb3"
+         "d\xc5\xba.lng",
+         "--code-page=437",
+         "?\xc3\xb3"
+         "d?.lng"},  // Łódź.lng
+        // 163 bytes, of which the last 160 would begin inside the "С" of the
+        // first folder.
+        {"long Cyrillic path", folders, "ENGLISH.LNG", "--code-page=866",
+         "...\xd0\xbb\xd0\xbe\xd0\xb2\xd0\xb0\xd1\x80\xd1\x8c" + folders.substr(16) +
+             "/ENGLISH.LNG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir.file("tr.src"), "L1\nLa\n");
+        std::string path = c.file;
+        if (!c.folders.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(dir.path()) /
+                                                std::u8string(c.folders.begin(), c.folders.end()));
+            path = c.folders + "/" + c.file;
+        }
+        ASSERT_EQ(compile(dir, {"tr.src", path}).status, 0);
+        ProcessResult r = decompile(dir, {c.option, path, "tr.out"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string source = read_file(dir.file("tr.out"));
+        EXPECT_EQ(source.rfind(
+                      "; Quorvane language source, decompiled by vordec from " + c.shown + "\n", 0),
+                  0U)
+            << source;
+        ProcessResult compiled = compile(dir, {c.option, "tr.out", "back.lng"});
+        EXPECT_EQ(compiled.status, 0);
+        EXPECT_EQ(compiled.err, banner);
+    }
 }
 
 TEST(CodePageVordec, UnknownCodePageIsAWrongCommandLine) {

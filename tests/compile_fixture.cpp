@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <new>
 #include <utility>
 
 #include "little_endian.h"
 #include "process.h"
 #include "read_language_source.h"
-
-std::uint8_t* zeroed_block(std::size_t size) { return new (std::nothrow) std::uint8_t[size](); }
 
 void CollectedWarnings::report(const SourceWarning& warning) {
     lines.push_back(std::to_string(warning.line) + ": " + source_warning_text(warning).text);
@@ -17,7 +14,8 @@ void CollectedWarnings::report(const SourceWarning& warning) {
 
 ReadOutcome read_source_at(const std::string& path, std::uint16_t code_page) {
     ReadOutcome outcome;
-    if (create_language_tables(outcome.tables, zeroed_block) != 0) ADD_FAILURE() << "no tables";
+    if (create_language_tables(outcome.tables, obtain_zeroed_block) != 0)
+        ADD_FAILURE() << "no tables";
     CollectedWarnings warnings;
     testing::internal::CaptureStdout();
     outcome.result = read_language_source(path.c_str(), code_page, outcome.tables, warnings);

@@ -9,8 +9,6 @@
 #include "language_tables.h"
 #include "source_warnings.h"
 
-std::uint8_t* zeroed_block(std::size_t size);
-
 // Every warning and note, as "LINE: warning: TEXT", in the order reported.
 class CollectedWarnings final : public SourceWarnings {
 public:

@@ -14,7 +14,7 @@ int blocks_before_failure = 0;
 // out part-way through start-up would.
 std::uint8_t* run_out_of_blocks(std::size_t size) {
     if (blocks_before_failure-- == 0) return nullptr;
-    return zeroed_block(size);
+    return obtain_zeroed_block(size);
 }
 
 TEST(CreateLanguageTables, ReportsTheFirstBlockThatCannotBeHad) {
@@ -35,7 +35,7 @@ TEST(CreateLanguageTables, ReportsTheFirstBlockThatCannotBeHad) {
 
 TEST(CreateLanguageTables, SetsTheLimitsAndPointsEveryProductAtTheProductBase) {
     LanguageTables tables;
-    ASSERT_EQ(create_language_tables(tables, zeroed_block), 0);
+    ASSERT_EQ(create_language_tables(tables, obtain_zeroed_block), 0);
     EXPECT_EQ(tables.message_capacity, 1000);
     EXPECT_EQ(tables.message_text_capacity, 32000);
     EXPECT_EQ(tables.product_count, 256);

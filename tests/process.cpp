@@ -55,6 +55,23 @@ void set_signals(const std::vector<int>& ignored_signals) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+void redirect_standard_output(StandardOutput output) {
+    int fd = -1;
+    switch (output) {
+    case StandardOutput::collected: return;
+    case StandardOutput::reader_gone: {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(127);
+        close(ends[0]);
+        fd = ends[1];
+        break;
+    }
+    case StandardOutput::full_device: fd = open("/dev/full", O_WRONLY); break;
+    }
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(127);
+    close(fd);
+}
+
 // `program` is the file executed, argv[0] the name the program sees.
 [[noreturn]] void start_child(const std::string& program, const std::vector<std::string>& argv,
                               const std::vector<std::string>& environment,
@@ -62,6 +79,7 @@ void set_signals(const std::vector<int>& ignored_signals) {
                               int out_fd, int err_fd) {
     dup2(out_fd, STDOUT_FILENO);
     dup2(options.streams_joined ? out_fd : err_fd, STDERR_FILENO);
+    redirect_standard_output(options.standard_output);
     if (user && !become(*user)) _exit(125);
     set_signals(options.ignored_signals);
     // A child ended by a signal that dumps core leaves no core file in the
@@ -80,6 +98,12 @@ void set_signals(const std::vector<int>& ignored_signals) {
     args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    // Last, so that the child's own preparations do not run short of memory.
+    if (options.address_space_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                     static_cast<rlim_t>(options.address_space_limit)};
+        setrlimit(RLIMIT_AS, &limit);
+    }
     execv(program.c_str(), args.data());
     _exit(127);
 }
@@ -188,6 +212,29 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     return result;
+}
+
+void run_short_of_memory(const std::vector<std::string>& argv, ProcessOptions options,
+                         const std::function<void()>& prepare,
+                         const std::function<void(long, const ProcessResult&)>& check) {
+    constexpr long page = 4096;
+    const auto exits_cleanly = [&](long limit) {
+        prepare();
+        options.address_space_limit = limit;
+        return run_process(argv, options).status == 0;
+    };
+    long failing = 1L << 20;  // too little for the system to load any program
+    long enough = 1L << 28;
+    if (!exits_cleanly(enough)) throw std::runtime_error("the run fails with 256 MiB");
+    while (enough - failing > page) {
+        long middle = (failing + enough) / 2 / page * page;
+        (exits_cleanly(middle) ? enough : failing) = middle;
+    }
+    for (long limit = enough - 128 * page; limit <= enough; limit += page) {
+        prepare();
+        options.address_space_limit = limit;
+        check(limit, run_process(argv, options));
+    }
 }
 
 TempDir::TempDir() {

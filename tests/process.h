@@ -2,12 +2,19 @@
 // would, and collects everything it leaves on its two streams.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+// Where the child's standard output goes: to `out`, to a pipe whose reader
+// has gone before the child starts, or to a device that is always full
+// (/dev/full; POSIX only).
+enum class StandardOutput { collected, reader_gone, full_device };
 
 struct ProcessOptions {
     std::string working_directory;              // empty: the test's own
     long file_size_limit = -1;                  // RLIMIT_FSIZE in bytes; -1: unlimited
+    long address_space_limit = -1;              // RLIMIT_AS in bytes; -1: unlimited. POSIX only
     std::vector<std::string> environment = {};  // "NAME=value" entries added to the test's own
     // File permissions do not bind root: when the suite runs as root, the
     // child runs as user nobody instead, so that they bind it as they bind
@@ -21,6 +28,7 @@ struct ProcessOptions {
     // Standard error goes where standard output goes, as with `>log 2>&1`:
     // both streams end up in `out`, in the order the child wrote them.
     bool streams_joined = false;
+    StandardOutput standard_output = StandardOutput::collected;
 };
 
 // Exit statuses of a child that never reached the program: 125 it could not
@@ -35,6 +43,17 @@ struct ProcessResult {
 
 // argv[0] is both the path executed and the name the program sees.
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// Runs argv under every limit, a page apart, from 512 KiB below the least
+// one under which it exits with 0 up to that one: across the start-up of
+// the program, where the system cannot even load it under the lowest, and
+// on to the memory its work needs. The least limit is found by halving, as
+// more memory never fails a run. `prepare` lays out the files before each
+// run, `check` looks at each run's result, with its limit in bytes, and at
+// the files it left. POSIX only.
+void run_short_of_memory(const std::vector<std::string>& argv, ProcessOptions options,
+                         const std::function<void()>& prepare,
+                         const std::function<void(long, const ProcessResult&)>& check);
 
 // The environment entries that load library into a child before every other
 // library, for a shim that stands in for some of the C library's calls and

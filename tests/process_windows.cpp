@@ -104,11 +104,20 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                             OPEN_EXISTING, 0, nullptr);
+    if (options.standard_output == StandardOutput::full_device)
+        throw std::runtime_error("Windows has no device that is always full");
+    HANDLE unread_pipe = nullptr;
+    if (options.standard_output == StandardOutput::reader_gone) {
+        HANDLE reader = nullptr;
+        if (CreatePipe(&reader, &unread_pipe, &inherit, 0) == 0)
+            throw std::runtime_error("CreatePipe failed");
+        CloseHandle(reader);
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
-    startup.hStdOutput = out;
+    startup.hStdOutput = unread_pipe != nullptr ? unread_pipe : out;
     startup.hStdError = options.streams_joined ? out : err;
     std::wstring application = program_file(argv[0], options);
     std::wstring line = command_line(argv);
@@ -131,6 +140,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
                            directory.empty() ? nullptr : directory.c_str(), &startup, &child) != 0;
     }
     CloseHandle(in);
+    if (unread_pipe != nullptr) CloseHandle(unread_pipe);
     ProcessResult result;
     if (started) {
         WaitForSingleObject(child.hProcess, INFINITE);
@@ -147,6 +157,12 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     CloseHandle(out);
     CloseHandle(err);
     return result;
+}
+
+void run_short_of_memory(const std::vector<std::string>&, ProcessOptions,
+                         const std::function<void()>&,
+                         const std::function<void(long, const ProcessResult&)>&) {
+    throw std::runtime_error("Windows sets no limit on a process's address space");
 }
 
 TempDir::TempDir() {

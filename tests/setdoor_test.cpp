@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "process.h"
 
 #if !defined(_WIN32)
@@ -795,6 +796,31 @@ TEST(Setdoor, RewriteKeepsWhatAnotherProgramChangedMeanwhile) {
     }
 }
 
+// Another program renames a short file over bbscfg.dat after setdoor has
+// opened and read it: the text goes to the file that was read and measured,
+// which a second link still names, and the file that took its name is never
+// written.
+TEST(Setdoor, FileThatReplacesTheNameAfterTheOpenIsNeverWritten) {
+    TempDir dir;
+    const std::string before = config_with("Door");
+    write_file(dir.file("bbscfg.dat"), before);
+    fs::create_hard_link(dir.file("bbscfg.dat"), dir.file("measured.dat"));
+    const std::string replacement(24, 'r');
+    write_file(dir.file("replacement.dat"), replacement);
+    const ProcessOptions meanwhile = preloading(CONFIG_CHANGED_BETWEEN_OPENS_PATH,
+                                                {"REPLACED_BY=" + dir.file("replacement.dat")});
+
+    ProcessResult result = run_setdoor(dir, {"New Door"}, meanwhile);
+
+    EXPECT_EQ(result.out, output(old_line("Door") + new_line("New Door")));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(dir.file("bbscfg.dat")), replacement);
+    EXPECT_TRUE(
+        same_bytes(read_file(dir.file("measured.dat")), with_front_door(before, "New Door")));
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"bbscfg.dat", "measured.dat"}));
+}
+
 // The new text goes to the file in one write, so a signal that ends setdoor
 // leaves the old text or the whole new one, and no other file: here, with
 // the text written but not yet synced.
@@ -825,10 +851,79 @@ TEST(Setdoor, RewriteKeepsWhatAnotherProgramChangedMeanwhile) {
     GTEST_SKIP() << "the file is changed by a shim loaded with LD_PRELOAD";
 }
 
+// Windows lets no other program rename a file over bbscfg.dat while setdoor
+// has it open.
+TEST(Setdoor, FileThatReplacesTheNameAfterTheOpenIsNeverWritten) {
+    GTEST_SKIP() << "the file is replaced by a shim loaded with LD_PRELOAD";
+}
+
 TEST(Setdoor, SignalDuringTheRewriteLeavesTheWholeNewTextAndNoOtherFile) {
     GTEST_SKIP() << "Windows has no POSIX signals";
 }
 #endif
+
+// Under any limit on its address space setdoor loads, stores the text or
+// ends with 250, never by a signal, and leaves bbscfg.dat as it was when it
+// ends with 250. The system gives 127 only where it cannot load the program.
+TEST(Setdoor, EveryAddressSpaceLimitEndsTheRunWithItsStatus) {
+    if (on_windows) GTEST_SKIP() << "Windows sets no limit on a process's address space";
+    if (address_sanitizer) GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
+    TempDir dir;
+    const std::string before = config_with("Door");
+    ProcessOptions options;
+    options.working_directory = dir.path();
+    bool started = false;
+    int out_of_memory = 0;
+    int last_status = -1;
+    run_short_of_memory(
+        {SETDOOR_PATH, "New Door"}, options, [&] { write_file(dir.file("bbscfg.dat"), before); },
+        [&](long limit, const ProcessResult& r) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + ": " + r.err);
+            last_status = r.status;
+            EXPECT_EQ(r.signal, 0);
+            if (!started && r.status == 127) return;
+            started = true;
+            EXPECT_TRUE(r.status == 0 || r.status == 250) << r.status;
+            EXPECT_EQ(entries(dir), std::vector<std::string>{"bbscfg.dat"});
+            if (r.status != 250) return;
+            ++out_of_memory;
+            EXPECT_EQ(r.err, "setdoor: out of memory\n");
+            EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
+        });
+    EXPECT_GT(out_of_memory, 0);
+    EXPECT_EQ(last_status, 0);
+}
+
+// The lines go out before the text is written, so lines that cannot be
+// written fail the run while bbscfg.dat is as it was.
+TEST(Setdoor, LinesThatCannotBeWrittenFailTheRunAndChangeNothing) {
+    struct Case {
+        const char* name;
+        StandardOutput output;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a pipe whose reader has gone", StandardOutput::reader_gone, "Broken pipe"},
+        {"a full disk", StandardOutput::full_device, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        if (on_windows && c.output == StandardOutput::full_device) continue;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string before = config_with("Door");
+        write_file(dir.file("bbscfg.dat"), before);
+        ProcessOptions options;
+        options.standard_output = c.output;
+
+        ProcessResult result = run_setdoor(dir, {"New Door"}, options);
+
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.err, "setdoor: standard output: " + c.reason + "\n");
+        EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"bbscfg.dat"});
+    }
+}
 
 // Where both streams go to one file, each note follows the line it explains.
 TEST(Setdoor, NotesFollowTheirLinesWhereBothStreamsShareAFile) {

@@ -614,6 +614,70 @@ TEST(VoracProgram, EveryFailedAllocationEndsTheRunCleanly) {
               reports.end());
 }
 
+// Under any limit on its address space the compiler loads, compiles or
+// ends with 250, never by a signal, and a run that ends with 250 leaves the
+// previous file. The system gives 127 only where it cannot load the program.
+TEST(VoracProgram, EveryAddressSpaceLimitEndsTheRunWithItsStatus) {
+    if (on_windows) GTEST_SKIP() << "Windows sets no limit on a process's address space";
+    if (address_sanitizer) GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
+    TempDir dir;
+    write_file(dir.file("in.src"), small_source);
+    ProcessOptions options{dir.path()};
+    bool started = false;
+    int out_of_memory = 0;
+    int last_status = -1;
+    run_short_of_memory(
+        {vorac, "in.src", "old.lng"}, options,
+        [&] { write_file(dir.file("old.lng"), previous_output); },
+        [&](long limit, const ProcessResult& r) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + ": " + r.err);
+            last_status = r.status;
+            EXPECT_EQ(r.signal, 0);
+            if (!started && r.status == 127) return;
+            started = true;
+            EXPECT_TRUE(r.status == 0 || r.status == 250) << r.status;
+            EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "old.lng"}));
+            if (r.status != 250) return;
+            ++out_of_memory;
+            EXPECT_EQ(r.err.rfind(banner + "Unable to allocate ", 0), 0u);
+            EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
+        });
+    EXPECT_GT(out_of_memory, 0);
+    EXPECT_EQ(last_status, 0);
+}
+
+// The report goes out before the output file takes the previous one's
+// place, so a report that cannot be written fails the run, and the previous
+// file stays.
+TEST(VoracProgram, ReportThatCannotBeWrittenFailsTheRunAndChangesNothing) {
+    struct Case {
+        const char* name;
+        StandardOutput output;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a pipe whose reader has gone", StandardOutput::reader_gone, "Broken pipe"},
+        {"a full disk", StandardOutput::full_device, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        if (on_windows && c.output == StandardOutput::full_device) continue;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir.file("in.src"), small_source);
+        write_file(dir.file("old.lng"), previous_output);
+        ProcessOptions options{dir.path()};
+        options.standard_output = c.output;
+
+        ProcessResult r = run_process({vorac, "in.src", "old.lng"}, options);
+
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 230);
+        EXPECT_EQ(r.err, banner + "VORAC: standard output: " + c.reason + "\n");
+        EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "old.lng"}));
+    }
+}
+
 // The names are given, printed and made as UTF-8 on every system; on
 // Windows they reach the system in UTF-16.
 TEST(VoracProgram, NamesWithCharactersBeyondAsciiAreReadAndWritten) {

@@ -534,6 +534,38 @@ TEST(VordecProgram, SignalDuringTheWriteRemovesTheTemporaryFile) {
 }
 #endif
 
+// Under any limit on its address space vordec loads, writes the source or
+// ends with 250, never by a signal, and leaves the previous source when it
+// ends with 250. The system gives 127 only where it cannot load the program.
+TEST(VordecProgram, EveryAddressSpaceLimitEndsTheRunWithItsStatus) {
+    if (on_windows) GTEST_SKIP() << "Windows sets no limit on a process's address space";
+    if (address_sanitizer) GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
+    TempDir dir;
+    compile_example(dir);
+    ProcessOptions options{dir.path()};
+    bool started = false;
+    int out_of_memory = 0;
+    int last_status = -1;
+    run_short_of_memory(
+        {vordec, "english.lng", "out.src"}, options,
+        [&] { write_file(dir.file("out.src"), previous_source); },
+        [&](long limit, const ProcessResult& r) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + ": " + r.err);
+            last_status = r.status;
+            EXPECT_EQ(r.signal, 0);
+            if (!started && r.status == 127) return;
+            started = true;
+            EXPECT_TRUE(r.status == 0 || r.status == 250) << r.status;
+            EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
+            if (r.status != 250) return;
+            ++out_of_memory;
+            EXPECT_EQ(r.err, "vordec: out of memory\n");
+            EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
+        });
+    EXPECT_GT(out_of_memory, 0);
+    EXPECT_EQ(last_status, 0);
+}
+
 // Memory running out at any one place ends the run with a report and a
 // status of its own, never a crash, and leaves the previous source and no
 // temporary file behind.

@@ -96,6 +96,7 @@ public:
         return failing_write_ != 0;
     }
     void abandon() override { abandoned_ = true; }
+    bool replaces_a_file() const override { return true; }
     const char* failure_reason() const override { return "the disk is on fire"; }
 
     int writes_ = 0;

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include "language_tables.h"
 #include "little_endian.h"
@@ -13,6 +14,10 @@ bool obtain_block(Block& block, std::size_t size, ObtainBlock obtain, const char
 }
 
 }  // namespace
+
+std::uint8_t* obtain_zeroed_block(std::size_t size) {
+    return static_cast<std::uint8_t*>(std::calloc(size, 1));
+}
 
 std::int16_t create_language_tables(LanguageTables& tables, ObtainBlock obtain) {
     if (!obtain_block(tables.message_text, message_text_size, obtain,

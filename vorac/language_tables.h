@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 inline constexpr std::size_t message_text_size = 32000;
@@ -24,7 +25,13 @@ inline constexpr std::size_t remap_entry_size = 4;
 inline constexpr std::uint32_t message_text_base = 0x00010000;
 inline constexpr std::uint32_t product_text_base = 0x00020000;
 
-using Block = std::unique_ptr<std::uint8_t[]>;
+// The blocks come from std::calloc, which fails with a null pointer and no
+// exception: where memory runs out, the C++ runtime may lack the memory for
+// an exception object too, and would end the program instead of reporting.
+struct FreeBlock {
+    void operator()(std::uint8_t* block) const { std::free(block); }
+};
+using Block = std::unique_ptr<std::uint8_t[], FreeBlock>;
 
 struct LanguageTables {
     Block message_text;       // message string memory
@@ -49,8 +56,12 @@ struct LanguageTables {
     std::int16_t ansi_byte_count = 0;
 };
 
-// Returns a zero-filled block of size bytes, or null when there is no memory.
+// Returns a zero-filled block of size bytes that std::free releases, or null
+// when there is no memory.
 using ObtainBlock = std::uint8_t* (*)(std::size_t size);
+
+// The ObtainBlock of the programs: std::calloc.
+std::uint8_t* obtain_zeroed_block(std::size_t size);
 
 // Obtains the blocks in their fixed order and sets the start values. A block
 // that cannot be had is reported on standard error and gives -1.

@@ -18,6 +18,7 @@
 #include "check_translation.h"
 #include "code_pages.h"
 #include "command_line.h"
+#include "exception_memory.h"
 #include "file_size_limit.h"
 #include "language_tables.h"
 #include "message_lines.h"
@@ -29,10 +30,6 @@
 #include "write_language_file.h"
 
 namespace {
-
-std::uint8_t* obtain_zeroed_block(std::size_t size) {
-    return new (std::nothrow) std::uint8_t[size]();
-}
 
 constexpr int status_written = 0;
 constexpr int status_unwritable = 230;
@@ -117,6 +114,13 @@ MessageSet reference_messages(const char* path, const Reference& reference) {
 
 int main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
+    // Without the memory for its exceptions the C++ library ends the program
+    // at the first allocation that fails, so that is asked for first.
+    if (!exceptions_have_memory()) {
+        std::fputs(vorac_banner, stderr);
+        std::fputs(out_of_memory, stderr);
+        return status_no_memory;
+    }
     CommandLine line;
     try {
         line = read_command_line(vorac, argc, argv);

@@ -14,9 +14,11 @@
 #include "write_language_file.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "little_endian.h"
 #include "report_reason.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -121,6 +123,14 @@ std::int16_t write_language_tables(OutputFile& file, LanguageTables& tables, con
         return out.result;
     }
     std::printf("Size of complete table: %ld\n", out.bytes_written);
+    // A report that cannot be written fails the run while the previous file
+    // is still in place. A stream written straight through, such as
+    // /dev/stdout, has taken its bytes already, and they come first.
+    if (int error = file.replaces_a_file() ? flush_standard_output() : 0; error != 0) {
+        file.abandon();
+        report_reason("VORAC", "standard output", std::strerror(error));
+        return -5;
+    }
     if (!file.commit()) {
         std::printf("Unable to properly close output file %s\n", path);
         report_reason("VORAC", path, file.failure_reason());

@@ -10,7 +10,8 @@
 // and why a failure happened on standard error. Returns 0, or -1 when the
 // output cannot be opened or is the language source at `source_path`, -2
 // when a header, count or array fails to write, -3 when a text block fails,
-// -4 when the file cannot be closed and put in place.
+// -4 when the file cannot be closed and put in place, -5 when the report on
+// standard output cannot be written, before the file is put in place.
 std::int16_t write_language_file(const char* path, LanguageTables& tables, const char* source_path);
 
 // The same, through an output file that is already open; abandons it on a

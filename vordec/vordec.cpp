@@ -20,6 +20,7 @@
 #include "code_pages.h"
 #include "command_line.h"
 #include "compiled_file_reader.h"
+#include "exception_memory.h"
 #include "file_size_limit.h"
 #include "input_file.h"
 #include "output_file.h"
@@ -35,6 +36,7 @@ constexpr int status_malformed = 3;
 constexpr int status_unwritable_text = 4;
 constexpr int status_cannot_write = 5;
 constexpr int status_no_memory = 250;
+constexpr const char* out_of_memory = "vordec: out of memory\n";
 
 // With every table at its capacity the compiler writes 55984 bytes; one
 // byte more is enough to know that a file is longer than any it writes.
@@ -46,7 +48,6 @@ constexpr Option options[] = {
 };
 constexpr Program vordec{"vordec", VORDEC_VERSION, options};
 
-constexpr const char* out_of_memory = "vordec: out of memory\n";
 constexpr const char* usage = "Usage: vordec language_file [source_file]\n";
 constexpr const char* help_before_code_pages =
     "vordec decompiles a Quorvane language file: it reads the compiled file that\n"
@@ -210,6 +211,12 @@ int decompile(const char* language_file, const char* source_file, const CodePage
 
 int main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
+    // Without the memory for its exceptions the C++ library ends the program
+    // at the first allocation that fails, so that is asked for first.
+    if (!exceptions_have_memory()) {
+        std::fputs(out_of_memory, stderr);
+        return status_no_memory;
+    }
     CommandLine line;
     try {
         line = read_command_line(vordec, argc, argv);

@@ -57,13 +57,28 @@ std::string name_in_code_page(const std::string& name, const CodePage& code_page
     return kept;
 }
 
+// The end of text, at most room bytes of it, from the start of a
+// character: a cut inside one would leave bytes that are no UTF-8, which
+// the compiler refuses in a source it converts. A byte that is no part of a
+// character counts as one.
+std::string last_characters(const std::string& text, std::size_t room) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::size_t at = 0;
+    while (text.size() - at > room) {
+        char32_t character = 0;
+        int length = decode_utf8(bytes + at, text.size() - at, character);
+        at += length > 0 ? static_cast<std::size_t>(length) : 1;
+    }
+    return text.substr(at);
+}
+
 // A control byte in the name could end the comment line or the source, and
 // a long name would be cut into pieces that are lines of their own.
 std::string name_for_comment(const std::string& name, const CodePage* code_page) {
     std::string shown;
     for (char byte : name) shown += (byte >= 0 && byte < 32) || byte == 127 ? '?' : byte;
     if (code_page != nullptr) shown = name_in_code_page(shown, *code_page);
-    if (shown.size() > name_room) shown = "..." + shown.substr(shown.size() - name_room);
+    if (shown.size() > name_room) shown = "..." + last_characters(shown, name_room);
     return shown;
 }
 

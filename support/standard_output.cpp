@@ -1,0 +1,38 @@
+#include "standard_output.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// Standard output goes to the null device from here on.
+void drop_standard_output() {
+    int null_device = open("/dev/null", O_WRONLY);
+    if (null_device < 0) return;
+    dup2(null_device, STDOUT_FILENO);
+    close(null_device);
+    std::fflush(stdout);
+    std::clearerr(stdout);
+}
+
+}  // namespace
+
+int flush_standard_output() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction earlier {};
+    sigaction(SIGPIPE, &ignore, &earlier);
+    errno = 0;
+    // A failure of an earlier write leaves the error indicator set, with
+    // nothing more for this flush to fail on.
+    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    int error = !failed ? 0 : errno != 0 ? errno : EIO;
+    if (failed) drop_standard_output();
+    sigaction(SIGPIPE, &earlier, nullptr);
+    return error;
+}

@@ -1,0 +1,12 @@
+// The report on standard output of a program that is about to change a
+// file: written out before the change, so that a report that cannot be
+// written (a reader that has gone, a full disk) fails the run while the
+// file is still as it was.
+#pragma once
+
+// Writes out what standard output holds. Returns 0, or the system's error
+// number when it cannot be written. A closed pipe gives EPIPE here, not the
+// signal SIGPIPE, whatever the program's handler for it; after a failure,
+// what standard output still held is dropped, so that it is not offered
+// again, and the signal with it, when the program ends.
+int flush_standard_output();
