@@ -121,8 +121,11 @@ BreakClass break_class(char32_t c) {
     }
 }
 
-// Control characters take no column, nor does a combining mark.
-int column_width(char32_t c) { return break_class(c) == BreakClass::combining ? 0 : 1; }
+// Control characters take no column, nor does a combining mark or the
+// soft hyphen, which shows only where a line breaks.
+int column_width(char32_t c) {
+    return break_class(c) == BreakClass::combining || c == 0xad ? 0 : 1;
+}
 
 // One character of a string as written, escapes included, and whether a
 // line may break before it.
@@ -181,6 +184,8 @@ void mark_break_chances(std::vector<Written>& portion) {
     bool at_start = true;
     bool after_space = false;
     auto last = BreakClass::alphabetic;
+    // A hyphen after a Hebrew letter binds the letter after it.
+    bool after_hebrew_hyphen = false;
     for (Written& w : portion) {
         BreakClass c = break_class(w.character);
         if (c == BreakClass::space) {
@@ -201,7 +206,9 @@ void mark_break_chances(std::vector<Written>& portion) {
             continue;
         }
         char how = pair_table[static_cast<std::size_t>(last)][static_cast<std::size_t>(c)];
-        w.may_break = how == 'D' || (how == 'I' && after_space);
+        w.may_break = (how == 'D' && !after_hebrew_hyphen) || (how == 'I' && after_space);
+        after_hebrew_hyphen = last == BreakClass::hebrew && !after_space &&
+                              (c == BreakClass::hyphen || c == BreakClass::after);
         last = c;
         after_space = false;
     }
