@@ -45,7 +45,7 @@ bool is_utf8(std::string_view bytes) {
     while (left > 0) {
         char32_t character = 0;
         int length = decode_utf8(at, left, character);
-        if (length <= 0 || character == 0) return false;
+        if (length <= 0) return false;
         at += length;
         left -= static_cast<std::size_t>(length);
     }
