@@ -91,6 +91,8 @@ bool read_escape(Reader& r, std::string_view text, std::size_t& at, std::string&
                              " (escapes are \\n \\t \\b \\r \\f \\v \\a \\\\ \\\", octal and \\x)");
     }
     if (number > 0xff) return refuse(r, "the escape gives a value past 255, which no byte holds");
+    // gettext's texts end at their first zero byte, as the board's do.
+    if (number == 0) return refuse(r, "the escape gives a zero byte, which ends a text");
     value += static_cast<char>(number);
     return true;
 }

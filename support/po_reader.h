@@ -23,7 +23,7 @@ struct PoFault {
 
 // The entries in file order, the header among them where the file has one.
 // A file is refused when a string has no closing quote or an escape that C
-// does not know, when a keyword stands out of place, when an entry is a
+// does not know or that gives a zero byte, when a keyword stands out of place, when an entry is a
 // plural one, when two entries share a context (or, with none, a msgid),
 // when the header names a charset other than UTF-8 or ASCII, and when a
 // line or a text is not UTF-8.

@@ -123,6 +123,8 @@ const std::vector<ReadCase>& read_cases() {
          "the string's escapes give bytes that are not UTF-8", {}},
         {"EscapedUtf8", "msgid \"a\"\nmsgstr \"\\303\\244\"\n", PoRead::read, 0, "",
          {"<none>|a|\xc3\xa4||1|2"}},
+        {"EscapedZeroByte", "msgid \"a\"\nmsgstr \"b\\0\"\n", PoRead::refused, 2,
+         "the escape gives a zero byte, which ends a text", {}},
         {"ZeroByte", std::string("msgid \"a\"\nmsgstr \"\0\"\n", 21), PoRead::refused, 2,
          "a zero byte in the line", {}},
     };

@@ -157,9 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"LineFeedsNeedEscapes", "message 1", std::string(250, 'a') + "\\n\\n",
                   "the translation of message 1 takes 254 bytes in an L line, more than the 252 "
                   "that a line holds"},
-        LimitCase{"ZeroByte", "message 1", "a\\0b",
-                  "the translation of message 1 holds a zero byte, which ends a text in the "
-                  "language file"},
         LimitCase{"CharacterNotInPage", "message 1", "\xe2\x82\xac",
                   "the translation holds U+20AC, which code page 437 lacks"},
         LimitCase{"DefaultProductOf249", "product -1", std::string(249, 'p'), ""},

@@ -82,8 +82,6 @@ std::string* reference_text(Compiler& c, const Target& target) {
 
 // Why a message's bytes cannot stand in an L line; empty when they can.
 std::string message_limit(const std::string& bytes) {
-    if (bytes.find('\0') != std::string::npos)
-        return "holds a zero byte, which ends a text in the language file";
     std::size_t taken = shortest_message_line_bytes(bytes);
     if (taken > max_line_bytes - 1)
         return "takes " + std::to_string(taken) + " bytes in an L line, more than the " +
@@ -94,8 +92,6 @@ std::string message_limit(const std::string& bytes) {
 std::string product_limit(const std::string& bytes, int code) {
     // "P", the code and a blank come before the text.
     const std::size_t room = max_line_bytes - 2 - std::to_string(code).size();
-    if (bytes.find('\0') != std::string::npos)
-        return "holds a zero byte, which ends a text in the language file";
     if (bytes.find('\n') != std::string::npos) return "holds a line feed, which ends a P line";
     if (bytes.find(ctrl_z) != std::string::npos) return "holds a Ctrl-Z, which ends a source";
     if (bytes.front() == ' ') return "starts with a blank, which a P line skips";
