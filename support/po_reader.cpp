@@ -154,10 +154,12 @@ bool finish_entry(Reader& r) {
     for (Field field : {Field{entry.context, r.context_line}, Field{entry.id, entry.id_line},
                         Field{entry.text, entry.text_line}}) {
         r.line = field.line;
-        if (!is_utf8(field.value)) return refuse(r, "the string's escapes give bytes that are not UTF-8");
+        if (!is_utf8(field.value))
+            return refuse(r, "the string's escapes give bytes that are not UTF-8");
     }
     r.line = entry.has_context ? r.context_line : entry.id_line;
-    auto key = entry.has_context ? std::make_pair(true, entry.context) : std::make_pair(false, entry.id);
+    auto key =
+        entry.has_context ? std::make_pair(true, entry.context) : std::make_pair(false, entry.id);
     auto [first, is_new] = r.first_line_of.emplace(key, r.line);
     if (!is_new)
         return refuse(r, std::string(entry.has_context ? "a second entry with the context \""
@@ -240,7 +242,8 @@ bool read_line(Reader& r, std::string_view text) {
     if (text.front() == '#') return true;
     if (text.front() == '"') {
         std::string* field = current_field(r);
-        if (field == nullptr) return refuse(r, "a string out of place, where msgctxt or msgid should come");
+        if (field == nullptr)
+            return refuse(r, "a string out of place, where msgctxt or msgid should come");
         return read_string(r, text, 0, *field);
     }
     return read_keyword_line(r, text);

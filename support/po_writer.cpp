@@ -15,24 +15,24 @@ constexpr int text_width = page_width - 2;
 // characters of the DOS code pages, and the escapes, have; an ambiguous
 // character is alphabetic outside East Asian texts.
 enum class BreakClass : std::uint8_t {
-    open,            // OP, as "("
-    close_paren,     // CP, ")"
-    close,           // CL, "}"
-    quote,           // QU
-    glue,            // GL, the no-break space
-    exclamation,     // EX
-    solidus,         // SY, "/"
-    infix,           // IS, "," "." ":" ";"
-    prefix,          // PR, "$" "+" "\"
-    postfix,         // PO, "%"
-    numeric,         // NU
-    alphabetic,      // AL
-    hebrew,          // HL
-    after,           // BA, "|" and the soft hyphen
-    hyphen,          // HY, "-"
-    before,          // BB, the acute accent
-    combining,       // CM, control bytes and combining marks
-    space,           // SP
+    open,         // OP, as "("
+    close_paren,  // CP, ")"
+    close,        // CL, "}"
+    quote,        // QU
+    glue,         // GL, the no-break space
+    exclamation,  // EX
+    solidus,      // SY, "/"
+    infix,        // IS, "," "." ":" ";"
+    prefix,       // PR, "$" "+" "\"
+    postfix,      // PO, "%"
+    numeric,      // NU
+    alphabetic,   // AL
+    hebrew,       // HL
+    after,        // BA, "|" and the soft hyphen
+    hyphen,       // HY, "-"
+    before,       // BB, the acute accent
+    combining,    // CM, control bytes and combining marks
+    space,        // SP
 };
 
 constexpr std::size_t pair_classes = 16;  // the classes up to `before`
@@ -170,8 +170,9 @@ std::vector<Written> written_portion(std::string_view text) {
             length = 1;
             character = 'a';
         }
-        out.push_back({std::string(reinterpret_cast<const char*>(at), static_cast<std::size_t>(length)),
-                       character});
+        out.push_back(
+            {std::string(reinterpret_cast<const char*>(at), static_cast<std::size_t>(length)),
+             character});
         at += length;
         left -= static_cast<std::size_t>(length);
     }

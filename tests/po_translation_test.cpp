@@ -124,8 +124,8 @@ class PoLimits : public testing::TestWithParam<LimitCase> {};
 TEST_P(PoLimits, RefuseWhatNoSourceLineGives) {
     const LimitCase& c = GetParam();
     const CompiledFile e = read(compiled_source(english, 437));
-    std::string po = "msgctxt \"" + std::string(c.context) + "\"\nmsgid \"\"\nmsgstr \"" + c.text +
-                     "\"\n";
+    std::string po =
+        "msgctxt \"" + std::string(c.context) + "\"\nmsgid \"\"\nmsgstr \"" + c.text + "\"\n";
     std::vector<PoEntry> entries;
     PoFault fault;
     ASSERT_EQ(read_po_file(po, entries, fault), PoRead::read) << fault.reason;
@@ -197,7 +197,9 @@ TEST(PoTranslation, FuzzyEmptyAndUnknownEntriesKeepTheReference) {
 // The limit that VORAC sets is the line that vordec would write.
 TEST(PoTranslation, ShortestLineIsVordecsShortestForm) {
     std::mt19937 random(7);
-    const std::string bytes = "ab\\;\n\r\x1a" "0123456789\t";
+    const std::string bytes =
+        "ab\\;\n\r\x1a"
+        "0123456789\t";
     std::uniform_int_distribution<std::size_t> pick(0, bytes.size() - 1);
     for (int n = 0; n < 2000; ++n) {
         std::string text;
@@ -230,10 +232,9 @@ TEST(PoTranslation, GettextAcceptsWhatVordecWrites) {
     Compiled y = compile_po(read_file(dir.file("de.po")), e);
     const std::string statistics =
         run_ok({MSGFMT_PATH, "--statistics", "-o", "/dev/null", dir.file("de.po")});
-    EXPECT_EQ(statistics, std::to_string(y.translation.counts.translated) +
-                              " translated messages, " +
-                              std::to_string(y.translation.counts.untranslated) +
-                              " untranslated messages.\n");
+    EXPECT_EQ(statistics,
+              std::to_string(y.translation.counts.translated) + " translated messages, " +
+                  std::to_string(y.translation.counts.untranslated) + " untranslated messages.\n");
 }
 #endif
 

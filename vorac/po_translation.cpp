@@ -128,9 +128,11 @@ void use_entry(Compiler& c, const PoEntry& entry, const Target& target, std::str
     ++c.result.counts.translated;
     std::string bytes;
     if (!in_code_page(c, entry, bytes)) return;
-    std::string limit = target.is_message ? message_limit(bytes) : product_limit(bytes, target.number);
+    std::string limit =
+        target.is_message ? message_limit(bytes) : product_limit(bytes, target.number);
     if (!limit.empty()) {
-        add(c, FindingKind::error, entry.text_line, "the translation of " + name_of(target) + " " + limit);
+        add(c, FindingKind::error, entry.text_line,
+            "the translation of " + name_of(target) + " " + limit);
         return;
     }
     text = bytes;
@@ -167,7 +169,8 @@ void fill_tables(const Compiler& c, LanguageTables& tables) {
         }
         count = static_cast<std::int16_t>(remaps.size());
     };
-    copy_remaps(c.reference.terminal_remaps, tables.terminal_remaps.get(), tables.terminal_remap_count);
+    copy_remaps(c.reference.terminal_remaps, tables.terminal_remaps.get(),
+                tables.terminal_remap_count);
     copy_remaps(c.reference.unattended_remaps, tables.unattended_remaps.get(),
                 tables.unattended_remap_count);
     std::size_t at = 0;
@@ -190,9 +193,8 @@ std::size_t shortest_message_line_bytes(const std::string& text) {
     for (char byte : text) {
         const bool runs_on = after_numeric_escape && byte >= '0' && byte <= '7';
         after_numeric_escape = false;
-        if (runs_on && byte != '0') {
-            bytes += 2;  // a backslash ends the escape before
-        } else if (byte == '\\' || byte == ';' || byte == '\n') {
+        // A backslash before a digit ends the numeric escape before it.
+        if ((runs_on && byte != '0') || byte == '\\' || byte == ';' || byte == '\n') {
             bytes += 2;
         } else if (runs_on || byte == ctrl_z) {
             bytes += 4;  // a numeric escape
@@ -217,7 +219,8 @@ PoCompiled tables_from_po(const std::vector<PoEntry>& entries, const CompiledFil
         if (is_po_header(entry)) continue;
         Target target;
         std::string* text = nullptr;
-        if (entry.has_context && read_target(entry.context, target)) text = reference_text(c, target);
+        if (entry.has_context && read_target(entry.context, target))
+            text = reference_text(c, target);
         if (text == nullptr) {
             add(c, FindingKind::warning, entry.id_line,
                 "the context \"" + entry.context +
@@ -235,7 +238,8 @@ PoCompiled tables_from_po(const std::vector<PoEntry>& entries, const CompiledFil
     }
     result.counts.missing = c.messages.size() + c.products.size() - used;
     fill_tables(c, tables);
-    const bool refused = std::any_of(result.findings.begin(), result.findings.end(),
-                                     [](const PoFinding& f) { return f.kind == FindingKind::error; });
+    const bool refused =
+        std::any_of(result.findings.begin(), result.findings.end(),
+                    [](const PoFinding& f) { return f.kind == FindingKind::error; });
     return refused ? PoCompiled::refused : PoCompiled::compiled;
 }

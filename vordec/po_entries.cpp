@@ -1,7 +1,7 @@
 #include "po_entries.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "code_pages.h"
@@ -79,16 +79,17 @@ PoEntry entry_for(Maker& m, const std::string& context, const std::string& text,
 
 PoEntry header(const CodePage& page) {
     PoEntry entry;
-    entry.text = "Project-Id-Version: PACKAGE VERSION\n"
-                 "PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\n"
-                 "Last-Translator: FULL NAME <EMAIL@ADDRESS>\n"
-                 "Language-Team: LANGUAGE <LL@li.org>\n"
-                 "Language: \n"
-                 "MIME-Version: 1.0\n"
-                 "Content-Type: text/plain; charset=UTF-8\n"
-                 "Content-Transfer-Encoding: 8bit\n"
-                 "X-Code-Page: " +
-                 std::to_string(code_page_number(page)) + "\n";
+    entry.text =
+        "Project-Id-Version: PACKAGE VERSION\n"
+        "PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\n"
+        "Last-Translator: FULL NAME <EMAIL@ADDRESS>\n"
+        "Language-Team: LANGUAGE <LL@li.org>\n"
+        "Language: \n"
+        "MIME-Version: 1.0\n"
+        "Content-Type: text/plain; charset=UTF-8\n"
+        "Content-Transfer-Encoding: 8bit\n"
+        "X-Code-Page: " +
+        std::to_string(code_page_number(page)) + "\n";
     return entry;
 }
 
@@ -121,7 +122,8 @@ void compare_tables(const CompiledFile& file, const CompiledFile& reference,
 void add_translation(Maker& m, const CompiledFile& file, const CompiledFile& reference,
                      std::vector<PoEntry>& entries, std::vector<std::string>& findings) {
     for (std::size_t i = 0; i < reference.messages.size(); ++i) {
-        const std::string& text = i < file.messages.size() ? file.messages[i] : reference.messages[i];
+        const std::string& text =
+            i < file.messages.size() ? file.messages[i] : reference.messages[i];
         entries.push_back(
             entry_for(m, "message " + std::to_string(i), text, &reference.messages[i]));
     }
@@ -135,9 +137,9 @@ void add_translation(Maker& m, const CompiledFile& file, const CompiledFile& ref
     if (has_default_product(file)) file_codes.insert(file_codes.begin(), -1);
     for (int code : codes) {
         const std::string& english = product_text(reference, code);
-        const bool in_file = code < 0 ? has_default_product(file)
-                                      : std::find(file_codes.begin(), file_codes.end(), code) !=
-                                            file_codes.end();
+        const bool in_file =
+            code < 0 ? has_default_product(file)
+                     : std::find(file_codes.begin(), file_codes.end(), code) != file_codes.end();
         entries.push_back(entry_for(m, "product " + std::to_string(code),
                                     in_file ? product_text(file, code) : english, &english));
     }
