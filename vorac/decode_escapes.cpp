@@ -63,3 +63,16 @@ std::int16_t decode_escapes(std::uint8_t* text, std::int16_t& before_zero,
     before_zero = static_cast<std::int16_t>((first_zero != nullptr ? first_zero : write) - text);
     return static_cast<std::int16_t>(write - text);
 }
+
+std::size_t written_text_length(const std::uint8_t* text) {
+    const std::uint8_t* read = text;
+    for (;;) {
+        read += plain_run(read);
+        if (*read != '\\' || read[1] == 0 || read[1] == '\n') break;
+        std::uint8_t escaped = read[1];
+        read += 2;
+        if (escaped == '0') read_number(read, 8, &read);
+        if (escaped == 'x' || escaped == 'X') read_number(read, 16, &read);
+    }
+    return static_cast<std::size_t>(read - text);
+}

@@ -17,3 +17,8 @@ inline constexpr std::size_t decoding_overrun = 15;
 // text holds none.
 std::int16_t decode_escapes(std::uint8_t* text, std::int16_t& before_zero,
                             std::uint8_t& first_unknown);
+
+// The length of the text as written, up to the byte that ends it for the
+// decoder: its zero byte, its line feed, an unescaped ";", or a backslash
+// before one of the first two. The same buffer rule holds.
+std::size_t written_text_length(const std::uint8_t* text);

@@ -57,9 +57,7 @@ public:
         : lines_(lines), errors_(path, stderr) {}
 
     void report(const SourceWarning& warning) override {
-        if (warning.event == SourceEvent::not_utf8 ||
-            warning.event == SourceEvent::not_in_code_page)
-            errors_.report(warning);
+        if (is_source_error(warning.event)) errors_.report(warning);
     }
     void header_read(std::int64_t line) override { lines_.header_read(line); }
     void message_read(std::int64_t number, std::int64_t line) override {
