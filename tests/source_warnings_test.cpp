@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "code_pages.h"
 #include "compile_fixture.h"
 
 namespace {
@@ -652,6 +653,73 @@ TEST(CodePageErrors, NoneInASourceThatConverts) {
     EXPECT_EQ(converted.out, saved.out);
     EXPECT_EQ(message_text(converted.tables, 0), "K\x94ln \xc4");
     EXPECT_EQ(product_text(converted.tables, 3), "\x82");
+}
+
+// Only the lines read are told of, in order, also where more of the lines
+// skipped hold characters that the page lacks than one read of the source
+// holds faults.
+TEST(CodePageErrors, OnlyInTheLinesRead) {
+    std::string source = "L100\n";
+    Lines expected;
+    for (int i = 0; i < 100; ++i) {
+        source += "; \xc5\x81\n; \xc5\x81\nLa\\q\xc5\x81\n";
+        expected.push_back(not_in_page(4 + 3 * i, "'Ł' (U+0141)", 437));
+        expected.push_back(unknown_escape(4 + 3 * i, 'q'));
+    }
+    ReadOutcome r = read_source(source, 437);
+    EXPECT_EQ(r.warnings, expected);
+    EXPECT_EQ(r.result, -11);
+    ReadOutcome comments = read_source(repeat_lines("; \xc5\x81\n", 1000) + "L1\nLa\n", 437);
+    EXPECT_EQ(comments.result, 0);
+    EXPECT_TRUE(comments.warnings.empty());
+}
+
+// A UTF-16 source reads as the same source in UTF-8, in both orders.
+TEST(CodePageConversion, ReadsUtf16AsUtf8) {
+    const std::u16string text = u"L2\r\nLK\u00f6ln \u2500\r\nL\\x1b[1mGr\u00fc\u00dfe\nP3 \u00e9\nA0041 \u00e4\n"s;
+    ReadOutcome utf8 = read_source("L2\r\nLK\xc3\xb6ln \xe2\x94\x80\r\nL\\x1b[1mGr\xc3\xbc\xc3\x9f"
+                                   "e\nP3 \xc3\xa9\nA0041 \xc3\xa4\n",
+                                   437);
+    for (bool big_endian : {false, true}) {
+        ReadOutcome utf16 = read_source(utf16_source(text, big_endian), 437);
+        EXPECT_EQ(utf16.result, 0);
+        EXPECT_EQ(message_text(utf16.tables, 0), "K\x94ln \xc4");
+        EXPECT_EQ(message_text(utf16.tables, 1), message_text(utf8.tables, 1));
+        EXPECT_EQ(product_text(utf16.tables, 3), "\x82");
+        EXPECT_EQ(ansi_data(utf16.tables), ansi_data(utf8.tables));
+    }
+    ReadOutcome refused = read_source(utf16_source(text), 0);
+    EXPECT_EQ(refused.result, -12);
+    EXPECT_EQ(refused.out, "");
+}
+
+TEST(CodePageConversion, ComposesALetterAndItsMarks) {
+    ReadOutcome r = read_source("L2\nLu\xcc\x88" "ber A\xcc\x8a \xc3\xbc\nLe\xcc\x81\xcc\x81\n", 850);
+    EXPECT_EQ(r.result, -11) << "a second mark that composes to nothing";
+    r = read_source("L2\nLu\xcc\x88" "ber A\xcc\x8a \xc3\xbc\nLc\xcc\xa7" "a\n", 850);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(message_text(r.tables, 0), "\x81" "ber \x8f \x81");
+    EXPECT_EQ(message_text(r.tables, 1), "\x87" "a");
+    ReadOutcome greek = read_source(utf16_source(u"L1\nL\u03b9\u0308\u0301\n"), 869);
+    EXPECT_EQ(greek.result, 0);
+    auto dialytika_tonos = static_cast<char>(code_page_byte(*find_code_page(869), U'\u0390'));
+    EXPECT_EQ(message_text(greek.tables, 0), std::string(1, dialytika_tonos)) << "ΐ";
+}
+
+// U+037E is stored as ';', as '\;' is, in every kind of text, and never ends
+// a message or an ANSI translation.
+TEST(CodePageConversion, TakesTheGreekQuestionMarkAsASemicolonOfTheText) {
+    ReadOutcome r = read_source(
+        "L3\nL\xce\xb1\xcd\xbe (\xce\x9d/\xce\x9f)\nL\\\xcd\xbe\xcd\xbe;x\nL\\\\\xcd\xbe\n"
+        "P1 a\xcd\xbe\nA0041 \xcd\xbe\xcd\xbe\n?DOS\xcd\xbe\n",
+        737);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_EQ(message_text(r.tables, 0), "\x98; (\x8c/\x8e)");
+    EXPECT_EQ(message_text(r.tables, 1), ";;");
+    EXPECT_EQ(message_text(r.tables, 2), "\\;");
+    EXPECT_EQ(product_text(r.tables, 1), "a;");
+    EXPECT_EQ(ansi_data(r.tables), "\x41\0\x02;;"s);
 }
 
 // A cut line is told of once its last piece has been read, after what its
