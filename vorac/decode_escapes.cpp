@@ -38,7 +38,7 @@ std::size_t plain_run(const std::uint8_t* read) {
 }  // namespace
 
 std::int16_t decode_escapes(std::uint8_t* text, std::int16_t& before_zero,
-                            std::uint8_t& first_unknown) {
+                            std::uint8_t& first_unknown, DecodedEnd* end) {
     // Every escape is at least as long as what it yields, so writing over the
     // text never overtakes reading it.
     const std::uint8_t* read = text;
@@ -59,20 +59,9 @@ std::int16_t decode_escapes(std::uint8_t* text, std::int16_t& before_zero,
         if (byte == 0 && first_zero == nullptr) first_zero = write;
         *write++ = byte;
     }
+    if (end != nullptr) *end = {static_cast<std::size_t>(read - text), *read};
     *write = 0;
     before_zero = static_cast<std::int16_t>((first_zero != nullptr ? first_zero : write) - text);
     return static_cast<std::int16_t>(write - text);
 }
 
-std::size_t written_text_length(const std::uint8_t* text) {
-    const std::uint8_t* read = text;
-    for (;;) {
-        read += plain_run(read);
-        if (*read != '\\' || read[1] == 0 || read[1] == '\n') break;
-        std::uint8_t escaped = read[1];
-        read += 2;
-        if (escaped == '0') read_number(read, 8, &read);
-        if (escaped == 'x' || escaped == 'X') read_number(read, 16, &read);
-    }
-    return static_cast<std::size_t>(read - text);
-}

@@ -87,8 +87,12 @@ bool is_letter(std::uint8_t byte) {
 // ESC and every byte that is no printable ASCII as \x and two digits.
 void check_cut_sequence(ReadState& state, const std::uint8_t* text, std::size_t length) {
     std::size_t start = length;
-    for (std::size_t at = 0; at + 1 < length; ++at)
-        if (text[at] == 0x1b && text[at + 1] == '[') start = at;
+    // Most texts hold no ESC at all, which one search tells.
+    for (const void* found = std::memchr(text, 0x1b, length); found != nullptr;) {
+        auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - text);
+        if (at + 1 < length && text[at + 1] == '[') start = at;
+        found = std::memchr(text + at + 1, 0x1b, length - at - 1);
+    }
     if (start == length) return;
     char shown[4 * max_line_bytes + 1];
     std::size_t used = 0;
@@ -105,19 +109,18 @@ void check_cut_sequence(ReadState& state, const std::uint8_t* text, std::size_t 
 }
 
 // Decodes in place and warns of the first backslash that starts no escape,
-// and of a ';' that ends the text inside an escape sequence. `written` is
-// the length of the text as written. Returns the decoded length;
-// `before_zero` receives the length up to the first zero byte.
-std::size_t decode_text(ReadState& state, std::uint8_t* text, std::size_t written,
-                        std::size_t& before_zero) {
-    bool ended_by_semicolon = text[written] == ';';
+// and of a ';' that ends the text inside an escape sequence. Returns the
+// decoded length; `before_zero` receives the length up to the first zero
+// byte, and `end` where the text as written ended.
+std::size_t decode_text(ReadState& state, std::uint8_t* text, std::size_t& before_zero,
+                        DecodedEnd& end) {
     std::int16_t kept = 0;
     std::uint8_t unknown = 0;
-    auto decoded = static_cast<std::size_t>(decode_escapes(text, kept, unknown));
+    auto decoded = static_cast<std::size_t>(decode_escapes(text, kept, unknown, &end));
     if (unknown != 0)
         warn(state, {.event = SourceEvent::unknown_escape, .line = state.line, .kind = unknown});
     before_zero = static_cast<std::size_t>(kept);
-    if (ended_by_semicolon) check_cut_sequence(state, text, before_zero);
+    if (end.byte == ';') check_cut_sequence(state, text, before_zero);
     return decoded;
 }
 
@@ -126,8 +129,8 @@ bool is_greek(char32_t character) {
            (character >= 0x1f00 && character <= 0x1fff);
 }
 
-// The character that ends at text[end - 1]: in the code page, or else where
-// the bytes there are UTF-8; 0 for none.
+// The character that ends at text[end - 1] of the decoded text: in the code
+// page, or else where the bytes there are UTF-8; 0 for none.
 char32_t character_before(const ReadState& state, const std::uint8_t* text, std::size_t end) {
     if (end == 0) return 0;
     if (state.page != nullptr) return code_page_character(*state.page, text[end - 1]);
@@ -141,10 +144,12 @@ char32_t character_before(const ReadState& state, const std::uint8_t* text, std:
 
 // In Greek ';' is the question mark, but in a message it ends the text: a
 // message that goes on after one right after a Greek letter most likely
-// lost the rest. The rest is shown in UTF-8, without the blanks around it.
-void check_greek_question_mark(ReadState& state, const std::uint8_t* text, std::size_t written) {
-    if (text[written] != ';' || !is_greek(character_before(state, text, written))) return;
-    const std::uint8_t* rest = text + written + 1;
+// lost the rest. The rest of the line, which decoding leaves as it was, is
+// shown in UTF-8, without the blanks around it.
+void check_greek_question_mark(ReadState& state, const std::uint8_t* text, std::size_t length,
+                               const DecodedEnd& end) {
+    if (end.byte != ';' || !is_greek(character_before(state, text, length))) return;
+    const std::uint8_t* rest = text + end.written + 1;
     std::size_t size = std::strlen(reinterpret_cast<const char*>(rest));
     while (size > 0 && (rest[size - 1] == ' ' || rest[size - 1] == '\n')) --size;
     while (size > 0 && rest[0] == ' ') {
@@ -175,10 +180,10 @@ void warn_when_full(ReadState& state, SourceEvent event, std::int64_t before, st
 }
 
 void read_message_line(ReadState& state, std::uint8_t* text) {
-    std::size_t written = written_text_length(text);
-    check_greek_question_mark(state, text, written);
     std::size_t length = 0;
-    decode_text(state, text, written, length);
+    DecodedEnd end;
+    std::size_t decoded = decode_text(state, text, length, end);
+    check_greek_question_mark(state, text, decoded, end);
     if (length == 0) {
         if (state.declared_count != 0) warn(state, SourceEvent::empty_message);
         return;
@@ -331,7 +336,8 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
     std::uint8_t* text = line + 6;
     if (auto* blank = static_cast<std::uint8_t*>(std::memchr(text, ' ', line_size - 6))) *blank = 0;
     std::size_t kept = 0;
-    std::size_t decoded = decode_text(state, text, written_text_length(text), kept);
+    DecodedEnd end;
+    std::size_t decoded = decode_text(state, text, kept, end);
     warn_when_full(state, SourceEvent::ansi_table_full, state.ansi_bytes_needed,
                    state.ansi_bytes_needed + 3 + static_cast<std::int64_t>(decoded),
                    static_cast<std::int64_t>(ansi_table_size));
