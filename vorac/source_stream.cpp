@@ -278,36 +278,32 @@ char32_t utf16_unit(const SourceStream& stream, const std::uint8_t* at) {
 bool is_high_surrogate(char32_t unit) { return unit >= 0xd800 && unit < 0xdc00; }
 bool is_low_surrogate(char32_t unit) { return unit >= 0xdc00 && unit < 0xe000; }
 
-// Four units below 128 packed in the low bytes of their 16-bit lanes: the
-// four bytes they go on as, or false where one is above 127 or a Ctrl-Z.
-bool narrow_four_units(std::uint64_t units, std::uint32_t& bytes) {
-    constexpr std::uint64_t lanes_low = 0x0001000100010001;
-    constexpr std::uint64_t lanes_high = 0x8000800080008000;
-    if ((units & 0xff80ff80ff80ff80) != 0) return false;
-    std::uint64_t ctrl_z_off = units ^ (lanes_low * ctrl_z);
-    if (((ctrl_z_off - lanes_low) & ~ctrl_z_off & lanes_high) != 0) return false;
-    units = (units | units >> 8) & 0x0000ffff0000ffff;
-    bytes = static_cast<std::uint32_t>(units | units >> 16);
-    return true;
-}
-
-// Converts the units below 128 at the start of the raw bytes, four at a
-// time, which is what most of a source is.
+// Converts the units below 128 at the start of the raw bytes, a block of 16
+// at a time, which is what most of a source is, and between the blocks the
+// characters below U+0800 that the page has, which are most of the rest.
+// Each block writes 16 bytes, of which those past its plain units are
+// written over.
 void narrow_plain_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
                         std::size_t& out) {
-    const std::uint8_t* in = stream.raw + stream.raw_begin;
-    std::size_t units = std::min((stream.raw_end - stream.raw_begin) / 2, room - out) / 4;
     bool big_endian = stream.utf16_mark == 0xfeff;
-    std::size_t done = 0;
-    for (; done < units; ++done) {
-        std::uint64_t four = read32le(in + 8 * done) | std::uint64_t{read32le(in + 8 * done + 4)} << 32;
-        if (big_endian) four = (four & 0x00ff00ff00ff00ff) << 8 | (four >> 8 & 0x00ff00ff00ff00ff);
-        std::uint32_t bytes = 0;
-        if (!narrow_four_units(four, bytes)) break;
-        for (std::size_t i = 0; i < 4; ++i) into[out + i] = static_cast<std::uint8_t>(bytes >> 8 * i);
-        out += 4;
+    const std::uint8_t* in = stream.raw + stream.raw_begin;
+    const std::uint8_t* in_end = stream.raw + stream.raw_end;
+    std::uint8_t* to = into + out;
+    std::uint8_t* to_end = into + room;
+    while (in_end - in >= 2 * static_cast<std::ptrdiff_t>(mask_block_size) &&
+           to_end - to >= static_cast<std::ptrdiff_t>(mask_block_size)) {
+        std::size_t plain = narrow_utf16_block(in, to, big_endian);
+        to += plain;
+        in += 2 * plain;
+        if (plain == mask_block_size) continue;
+        char32_t unit = big_endian ? char32_t{in[0]} << 8 | in[1] : char32_t{in[1]} << 8 | in[0];
+        std::uint8_t byte = unit < 0x800 ? stream.short_bytes[unit] : 0;
+        if (byte == 0) break;
+        *to++ = byte;
+        in += 2;
     }
-    stream.raw_begin += 8 * done;
+    stream.raw_begin = static_cast<std::size_t>(in - stream.raw);
+    out = static_cast<std::size_t>(to - into);
 }
 
 // After the Ctrl-Z a unit goes on as one byte, only for telling the lines
@@ -333,6 +329,15 @@ bool convert_unit(SourceStream& stream, std::uint8_t* into, std::size_t& out, St
     if (stream.past_ctrl_z || unit < 128) {
         into[out++] = unit_past_input(unit);
         stream.past_ctrl_z |= unit == ctrl_z;
+        stream.raw_begin += 2;
+        return true;
+    }
+    // Most other characters of a text are of the table of those below
+    // U+0800, which the page has; the marks that compose and the Greek
+    // question mark are not in it.
+    std::uint8_t short_byte = unit < 0x800 ? stream.short_bytes[unit] : 0;
+    if (short_byte != 0) {
+        into[out++] = short_byte;
         stream.raw_begin += 2;
         return true;
     }
