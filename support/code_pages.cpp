@@ -135,11 +135,11 @@ std::int16_t code_page_byte(const CodePage& page, char32_t character) {
 }
 
 char32_t composed_character(char32_t first, char32_t mark) {
-    const auto* found = std::lower_bound(
-        compositions.begin(), compositions.end(), Composition{first, mark, 0},
-        [](const Composition& a, const Composition& b) {
-            return a.first != b.first ? a.first < b.first : a.mark < b.mark;
-        });
+    const auto* found =
+        std::lower_bound(compositions.begin(), compositions.end(), Composition{first, mark, 0},
+                         [](const Composition& a, const Composition& b) {
+                             return a.first != b.first ? a.first < b.first : a.mark < b.mark;
+                         });
     bool is_it = found != compositions.end() && found->first == first && found->mark == mark;
     return is_it ? found->composed : 0;
 }

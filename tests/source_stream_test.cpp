@@ -89,10 +89,10 @@ Converted model(const std::string& source, const CodePage& page) {
                        : read_utf8(bytes + at, source.size() - at);
         if (ended && utf16) {
             for (std::size_t i = 0; i < r.length; i += 2)
-                c.bytes += static_cast<char>(
-                    at + i + 1 < source.size() && unit_at(bytes + at + i, big_endian) < 128
-                        ? unit_at(bytes + at + i, big_endian)
-                        : stand_in_byte);
+                c.bytes += static_cast<char>(at + i + 1 < source.size() &&
+                                                     unit_at(bytes + at + i, big_endian) < 128
+                                                 ? unit_at(bytes + at + i, big_endian)
+                                                 : stand_in_byte);
             at += r.length;
             continue;
         }
@@ -119,8 +119,8 @@ Converted model(const std::string& source, const CodePage& page) {
         std::int16_t byte = r.whole ? code_page_byte(page, r.character) : -1;
         auto kind = r.whole ? StreamFaultKind::not_in_code_page : r.fault;
         if (byte < 0)
-            c.faults.push_back({c.bytes.size(), kind, r.whole || utf16 ? r.character : 0,
-                                bytes[at - r.length]});
+            c.faults.push_back(
+                {c.bytes.size(), kind, r.whole || utf16 ? r.character : 0, bytes[at - r.length]});
         c.bytes += static_cast<char>(byte < 0 ? stand_in_byte : byte);
         last = r.whole ? r.character : 0;
     }
@@ -229,10 +229,23 @@ TEST(SourceStream, ConvertsAcrossTheEndsOfItsOwnReads) {
 
 // The same texts in UTF-16, with surrogate pairs and halves of them.
 std::string random_utf16_source(std::mt19937& random, std::size_t size, bool big_endian) {
-    const std::vector<std::u16string> pieces = {
-        u"L", u"Grundeinstellung ", u"\r\n", u"\n", u"\u00fc", u"\u0416", u"\u03b1", u"\u2500",
-        u"\U0001F600", u"u\u0308", u"\u0308", u"\u03b9\u0308\u0301", u"\u037e", u"\xd83d",
-        u"\xde00", u"\x1a", u"0123456789abcdef"};
+    const std::vector<std::u16string> pieces = {u"L",
+                                                u"Grundeinstellung ",
+                                                u"\r\n",
+                                                u"\n",
+                                                u"\u00fc",
+                                                u"\u0416",
+                                                u"\u03b1",
+                                                u"\u2500",
+                                                u"\U0001F600",
+                                                u"u\u0308",
+                                                u"\u0308",
+                                                u"\u03b9\u0308\u0301",
+                                                u"\u037e",
+                                                u"\xd83d",
+                                                u"\xde00",
+                                                u"\x1a",
+                                                u"0123456789abcdef"};
     std::u16string text;
     while (text.size() < size / 2) text += pieces[random() % pieces.size()];
     std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";

@@ -140,7 +140,9 @@ std::string cut_sequence(int line, const std::string& sequence) {
 }
 
 // "Να κλείσει η γραμμή" and "(Ν/Ο)", "Close the line?" and "(Y/N)".
-const std::string greek_question = "\xce\x9d\xce\xb1 \xce\xba\xce\xbb\xce\xb5\xce\xaf\xcf\x83\xce\xb5\xce\xb9 \xce\xb7 \xce\xb3\xcf\x81\xce\xb1\xce\xbc\xce\xbc\xce\xae";
+const std::string greek_question =
+    "\xce\x9d\xce\xb1 \xce\xba\xce\xbb\xce\xb5\xce\xaf\xcf\x83\xce\xb5\xce\xb9 \xce\xb7 "
+    "\xce\xb3\xcf\x81\xce\xb1\xce\xbc\xce\xbc\xce\xae";
 const std::string greek_choice = "(\xce\x9d/\xce\x9f)";
 
 const std::string zero_byte =
@@ -455,17 +457,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "e \xe2\x94\x80\n",
                     {},
                     437},
-        WarningCase{"utf16_without_a_code_page", utf16_source(u"L1\nLa\n"), {utf16_refused("FF FE")}},
+        WarningCase{
+            "utf16_without_a_code_page", utf16_source(u"L1\nLa\n"), {utf16_refused("FF FE")}},
         WarningCase{"utf16_big_endian_without_a_code_page",
                     utf16_source(u"L1\nLa\n", true),
                     {utf16_refused("FE FF")}},
         WarningCase{"utf16_refused_before_anything_else",
                     utf16_source(u"L2\nLa\\q\0\nL\x1a\nx\n"s),
                     {utf16_refused("FF FE")}},
-        WarningCase{"utf16_converted",
-                    utf16_source(u"L1\nLGr\u00fc\u00dfe \u2500\n"),
-                    {},
-                    437},
+        WarningCase{"utf16_converted", utf16_source(u"L1\nLGr\u00fc\u00dfe \u2500\n"), {}, 437},
         WarningCase{"utf16_big_endian_converted",
                     utf16_source(u"L1\nLGr\u00fc\u00dfe \u2500\n", true),
                     {},
@@ -515,7 +515,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "4900'")},
                     437},
         WarningCase{"characters_the_page_lacks_in_lines_skipped",
-                    "; \xc3\x9c" "bersetzt von \xc5\x81ukasz\n?DOS; \xc5\x81\n?\xc5\x81\n"
+                    "; \xc3\x9c"
+                    "bersetzt von \xc5\x81ukasz\n?DOS; \xc5\x81\n?\xc5\x81\n"
                     "C \xe2\x82\xac\n\xc5\x81L1\n?DOS\xc5\x81L1\n L\xc5\x81\nL1\nLa\n",
                     {},
                     437},
@@ -536,13 +537,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {not_utf8(2, "E9", 3, 437)},
                     437},
         WarningCase{"letter_and_combining_marks_composed",
-                    "L1\nLu\xcc\x88" "ber A\xcc\x8a\n",
+                    "L1\nLu\xcc\x88"
+                    "ber A\xcc\x8a\n",
                     {},
                     437},
-        WarningCase{"letter_and_two_combining_marks_composed",
-                    "L1\nL\xce\xb9\xcc\x88\xcc\x81\n",
-                    {},
-                    869},
+        WarningCase{
+            "letter_and_two_combining_marks_composed", "L1\nL\xce\xb9\xcc\x88\xcc\x81\n", {}, 869},
         WarningCase{"letter_the_page_lacks_before_its_marks",
                     "L1\nL\xce\xb9\xcc\x88\xcc\x81\n",
                     {not_in_page(2, "'ι' (U+03B9)", 437)},
@@ -573,22 +573,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "L1\nL" + greek_question + "\\; " + greek_choice + "\n",
                     {},
                     737},
-        WarningCase{"semicolon_after_another_letter",
-                    "L1\nLTsch\xc3\xbc\xc3\x9f; Anmerkung\n",
-                    {},
-                    850},
-        WarningCase{"semicolon_after_a_blank_after_greek",
-                    "L1\nL" + greek_question + " ; x\n",
-                    {},
-                    737},
+        WarningCase{
+            "semicolon_after_another_letter", "L1\nLTsch\xc3\xbc\xc3\x9f; Anmerkung\n", {}, 850},
+        WarningCase{
+            "semicolon_after_a_blank_after_greek", "L1\nL" + greek_question + " ; x\n", {}, 737},
         WarningCase{"greek_question_mark_in_code_page_737",
                     "L1\nL" + greek_question + "\xcd\xbe " + greek_choice + "\n",
                     {},
                     737},
-        WarningCase{"semicolon_inside_an_escape_sequence",
-                    "L2\nL\\x1b[1;33mWarning:\nL\x1b[;x\nA4800 \\033[12;A\n",
-                    {cut_sequence(2, "\\x1b[1"), cut_sequence(3, "\\x1b["),
-                     cut_sequence(4, "\\x1b[12")}},
+        WarningCase{
+            "semicolon_inside_an_escape_sequence",
+            "L2\nL\\x1b[1;33mWarning:\nL\x1b[;x\nA4800 \\033[12;A\n",
+            {cut_sequence(2, "\\x1b[1"), cut_sequence(3, "\\x1b["), cut_sequence(4, "\\x1b[12")}},
         WarningCase{"semicolon_after_an_escape_sequence",
                     "L2\nL\\x1b[1m;x\nL\\x1b[1\\;33mWarning:\nA4800 \\x1b[1 ;x\nA4801 \\x1b;\n",
                     {}},
@@ -676,10 +672,12 @@ TEST(CodePageErrors, OnlyInTheLinesRead) {
 
 // A UTF-16 source reads as the same source in UTF-8, in both orders.
 TEST(CodePageConversion, ReadsUtf16AsUtf8) {
-    const std::u16string text = u"L2\r\nLK\u00f6ln \u2500\r\nL\\x1b[1mGr\u00fc\u00dfe\nP3 \u00e9\nA0041 \u00e4\n"s;
-    ReadOutcome utf8 = read_source("L2\r\nLK\xc3\xb6ln \xe2\x94\x80\r\nL\\x1b[1mGr\xc3\xbc\xc3\x9f"
-                                   "e\nP3 \xc3\xa9\nA0041 \xc3\xa4\n",
-                                   437);
+    const std::u16string text =
+        u"L2\r\nLK\u00f6ln \u2500\r\nL\\x1b[1mGr\u00fc\u00dfe\nP3 \u00e9\nA0041 \u00e4\n"s;
+    ReadOutcome utf8 = read_source(
+        "L2\r\nLK\xc3\xb6ln \xe2\x94\x80\r\nL\\x1b[1mGr\xc3\xbc\xc3\x9f"
+        "e\nP3 \xc3\xa9\nA0041 \xc3\xa4\n",
+        437);
     for (bool big_endian : {false, true}) {
         ReadOutcome utf16 = read_source(utf16_source(text, big_endian), 437);
         EXPECT_EQ(utf16.result, 0);
@@ -694,12 +692,23 @@ TEST(CodePageConversion, ReadsUtf16AsUtf8) {
 }
 
 TEST(CodePageConversion, ComposesALetterAndItsMarks) {
-    ReadOutcome r = read_source("L2\nLu\xcc\x88" "ber A\xcc\x8a \xc3\xbc\nLe\xcc\x81\xcc\x81\n", 850);
+    ReadOutcome r = read_source(
+        "L2\nLu\xcc\x88"
+        "ber A\xcc\x8a \xc3\xbc\nLe\xcc\x81\xcc\x81\n",
+        850);
     EXPECT_EQ(r.result, -11) << "a second mark that composes to nothing";
-    r = read_source("L2\nLu\xcc\x88" "ber A\xcc\x8a \xc3\xbc\nLc\xcc\xa7" "a\n", 850);
+    r = read_source(
+        "L2\nLu\xcc\x88"
+        "ber A\xcc\x8a \xc3\xbc\nLc\xcc\xa7"
+        "a\n",
+        850);
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(message_text(r.tables, 0), "\x81" "ber \x8f \x81");
-    EXPECT_EQ(message_text(r.tables, 1), "\x87" "a");
+    EXPECT_EQ(message_text(r.tables, 0),
+              "\x81"
+              "ber \x8f \x81");
+    EXPECT_EQ(message_text(r.tables, 1),
+              "\x87"
+              "a");
     ReadOutcome greek = read_source(utf16_source(u"L1\nL\u03b9\u0308\u0301\n"), 869);
     EXPECT_EQ(greek.result, 0);
     auto dialytika_tonos = static_cast<char>(code_page_byte(*find_code_page(869), U'\u0390'));

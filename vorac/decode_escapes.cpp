@@ -64,4 +64,3 @@ std::int16_t decode_escapes(std::uint8_t* text, std::int16_t& before_zero,
     before_zero = static_cast<std::int16_t>((first_zero != nullptr ? first_zero : write) - text);
     return static_cast<std::int16_t>(write - text);
 }
-

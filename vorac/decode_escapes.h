@@ -25,4 +25,3 @@ struct DecodedEnd {
 // text holds none; `end`, where given, where the text as written ended.
 std::int16_t decode_escapes(std::uint8_t* text, std::int16_t& before_zero,
                             std::uint8_t& first_unknown, DecodedEnd* end = nullptr);
-

@@ -104,8 +104,7 @@ void check_cut_sequence(ReadState& state, const std::uint8_t* text, std::size_t 
             used += static_cast<std::size_t>(
                 std::snprintf(shown + used, sizeof shown - used, "\\x%02x", text[at]));
     }
-    warn(state,
-         {.event = SourceEvent::sequence_cut, .line = state.line, .written = {shown, used}});
+    warn(state, {.event = SourceEvent::sequence_cut, .line = state.line, .written = {shown, used}});
 }
 
 // Decodes in place and warns of the first backslash that starts no escape,
@@ -168,8 +167,9 @@ void check_greek_question_mark(ReadState& state, const std::uint8_t* text, std::
             used += encode_utf8(character != 0 ? character : U'\ufffd', shown + used);
         }
     }
-    warn(state,
-         {.event = SourceEvent::semicolon_after_greek, .line = state.line, .written = {shown, used}});
+    warn(state, {.event = SourceEvent::semicolon_after_greek,
+                 .line = state.line,
+                 .written = {shown, used}});
 }
 
 // The first line that does not fit a table is named, once; the checks after
@@ -583,8 +583,7 @@ LinesRead read_lines(ReadState& state, std::FILE* source) {
         buffer[line.size] = 0;
         bool line_is_read = is_read(after_prefixes(buffer)[0]);
         // Most sources have no fault, and so cost a test per line.
-        if (lines.faults_taken < lines.fault_count)
-            report_faults(state, lines, line, line_is_read);
+        if (lines.faults_taken < lines.fault_count) report_faults(state, lines, line, line_is_read);
         // Most files hold neither sign, and so cost a test per line.
         if (lines.zero_byte_line != 0 || lines.opening_controls != 0)
             check_text(state, lines, line.number);

@@ -9,9 +9,9 @@
 // messages against the declared count and every table against its capacity.
 // With a `code_page` (one that code_page_numbers() lists; 0 for none) the
 // source is read as UTF-8, or UTF-16 after its mark, and every character
-// taken as its byte in that page; without one, UTF-16 is refused. Reports each problem on standard output, and tells `warnings` of
-// each line that is read but most likely not as it was meant, and of each
-// that cannot be converted. Returns 0, or the code of the last problem found:
+// taken as its byte in that page; without one, UTF-16 is refused. Reports each problem on standard
+// output, and tells `warnings` of each line that is read but most likely not as it was meant, and
+// of each that cannot be converted. Returns 0, or the code of the last problem found:
 //   -1 the source cannot be opened     -7 too many unattended remap lines
 //   -2 declared count above capacity   -8 product text too long
 //   -3 too many messages               -9 ANSI translate data too long

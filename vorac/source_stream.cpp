@@ -119,7 +119,8 @@ bool compose_with_last(const SourceStream& stream, std::uint8_t* into, std::size
     if (out == 0 || mark < 0x300 || mark > 0x36f) return false;
     StreamFault* fault = read.fault_count > 0 ? &read.faults[read.fault_count - 1] : nullptr;
     bool on_fault = fault != nullptr && fault->at == out - 1;
-    char32_t last = on_fault ? fault->character : code_page_character(*stream.code_page, into[out - 1]);
+    char32_t last =
+        on_fault ? fault->character : code_page_character(*stream.code_page, into[out - 1]);
     char32_t composed = composed_character(last, mark);
     std::int16_t byte = composed != 0 ? code_page_byte(*stream.code_page, composed) : -1;
     if (byte < 0) return false;
@@ -422,7 +423,8 @@ bool read_converted(SourceStream& stream, std::uint8_t* into, std::size_t room, 
 // place; an odd last byte as one more.
 std::size_t narrow_past_input(const SourceStream& stream, std::uint8_t* bytes, std::size_t size) {
     std::size_t units = size / 2;
-    for (std::size_t i = 0; i < units; ++i) bytes[i] = unit_past_input(utf16_unit(stream, bytes + 2 * i));
+    for (std::size_t i = 0; i < units; ++i)
+        bytes[i] = unit_past_input(utf16_unit(stream, bytes + 2 * i));
     if (size % 2 != 0) bytes[units++] = stand_in_byte;
     return units;
 }
@@ -459,7 +461,8 @@ std::size_t read_past_input(SourceStream& stream, const std::uint8_t*& bytes) {
     stream.raw_end = 0;
     // The buffer of the bytes to convert is free once they are taken, so
     // the rest of the file goes through it.
-    std::size_t got = read_ahead > 0 ? read_ahead : std::fread(stream.raw, 1, raw_size, stream.file);
+    std::size_t got =
+        read_ahead > 0 ? read_ahead : std::fread(stream.raw, 1, raw_size, stream.file);
     if (read_ahead == 0) at = stream.raw;
     bytes = at;
     return stream.utf16 ? narrow_past_input(stream, at, got) : got;

@@ -29,19 +29,19 @@ enum class SourceEvent : std::uint8_t {
     message_text_full,      // number: the message text capacity
     terminal_remaps_full,   // number: entries
     unattended_remaps_full,
-    product_text_full,    // number: bytes
-    ansi_table_full,      // number: bytes
-    count_declared_here,  // note; number: the declared count
-    first_past_count,     // note; number: the declared count
-    text_after_ctrl_z,    // number: the lines after the Ctrl-Z that hold text
-    zero_byte,            // the file holds a zero byte
-    control_bytes,        // the start of the file is full of control bytes
-    utf8_text,            // no code page given; number: the first character of more than one byte
-    semicolon_after_greek,  // a message ends at ';' after a Greek letter; written: the rest, in UTF-8
-    sequence_cut,         // ';' ends a text inside ESC [; written: the sequence as escapes show it
+    product_text_full,      // number: bytes
+    ansi_table_full,        // number: bytes
+    count_declared_here,    // note; number: the declared count
+    first_past_count,       // note; number: the declared count
+    text_after_ctrl_z,      // number: the lines after the Ctrl-Z that hold text
+    zero_byte,              // the file holds a zero byte
+    control_bytes,          // the start of the file is full of control bytes
+    utf8_text,              // no code page given; number: the first character of more than one byte
+    semicolon_after_greek,  // ';' after a Greek letter ends a message; written: the rest
+    sequence_cut,           // ';' ends a text inside ESC [; written: the sequence, escaped
     // The errors, which refuse the source, come last.
-    not_utf8,             // error; number: the column; other: the code page; kind: the byte
-    not_in_code_page,     // error; number: the character; other: the code page
+    not_utf8,                 // error; number: the column; other: the code page; kind: the byte
+    not_in_code_page,         // error; number: the character; other: the code page
     utf16_without_code_page,  // error; number: the mark, 0xfffe or 0xfeff
     unpaired_surrogate,       // error; number: the column; other: the unit
     utf16_cut_short,          // error; number: the column; kind: the byte
