@@ -9,7 +9,8 @@
 // checked against a reference and as one, compiled or as a source alike.
 // Each input is also read as UTF-8 in a code page that its size picks, and
 // a file compiled so goes round through vordec and the compiler with the
-// same code page.
+// same code page; and so are its bytes taken as UTF-16 units after that
+// one's mark.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,9 +37,11 @@ std::string source_path;
 std::string output_path;
 
 // -1 and -10 are for sources that cannot be opened or read, and this one
-// can; -11 for one that cannot be converted to its code page.
+// can; -11 for one that cannot be converted to its code page, -12 for UTF-16
+// without one.
 bool is_documented_read_result(std::int16_t result, std::uint16_t code_page) {
-    return result == 0 || (result <= -2 && result >= -9) || (code_page != 0 && result == -11);
+    return result == 0 || (result <= -2 && result >= -9) || (code_page != 0 && result == -11) ||
+           (code_page == 0 && result == -12);
 }
 
 void check_counts_within_capacities(const LanguageTables& tables) {
@@ -353,5 +356,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MessageLines lines(&warnings);
     const std::string converted = compile_input(code_page, tables, lines);
     if (!converted.empty()) check_round_trip_in(converted, code_page);
+    write_bytes(source_path, (size % 3 == 0 ? "\xfe\xff" : "\xff\xfe") +
+                                 std::string(reinterpret_cast<const char*>(data), size));
+    LanguageTables utf16_tables;
+    MessageLines utf16_lines(&warnings);
+    const std::string from_utf16 = compile_input(code_page, utf16_tables, utf16_lines);
+    if (!from_utf16.empty()) check_round_trip_in(from_utf16, code_page);
     return 0;
 }

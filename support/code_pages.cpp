@@ -1,5 +1,6 @@
 #include "code_pages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -131,6 +132,16 @@ std::int16_t code_page_byte(const CodePage& page, char32_t character) {
     if (character > 0xffff) return -1;
     std::uint8_t byte = page.bytes[page.block_of[character >> 8]][character & 0xff];
     return byte == 0 ? std::int16_t{-1} : std::int16_t{byte};
+}
+
+char32_t composed_character(char32_t first, char32_t mark) {
+    const auto* found =
+        std::lower_bound(compositions.begin(), compositions.end(), Composition{first, mark, 0},
+                         [](const Composition& a, const Composition& b) {
+                             return a.first != b.first ? a.first < b.first : a.mark < b.mark;
+                         });
+    bool is_it = found != compositions.end() && found->first == first && found->mark == mark;
+    return is_it ? found->composed : 0;
 }
 
 // The second byte of a character has a narrower range after some lead

@@ -40,6 +40,12 @@ char32_t code_page_character(const CodePage& page, std::uint8_t byte);
 // has no byte for it.
 std::int16_t code_page_byte(const CodePage& page, char32_t character);
 
+// The character that `first` followed by the combining `mark` composes to
+// canonically, as NFC composes them, where that leads to a character of one
+// of the pages; 0 otherwise. Never a character that the line syntax of a
+// language source reads (';', '\\').
+char32_t composed_character(char32_t first, char32_t mark);
+
 // UTF-8 as RFC 3629 has it: a character takes one to four bytes, and
 // neither surrogates, characters above U+10FFFF nor longer forms than
 // needed are UTF-8.

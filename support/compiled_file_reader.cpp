@@ -415,5 +415,8 @@ std::int16_t read_compiled_file(const std::string& bytes, CompiledFile& file, Fi
 
 bool looks_like_language_source(std::string_view bytes) {
     constexpr std::size_t sniffed_size = 4096;
-    return bytes.substr(0, sniffed_size).find('\0') == std::string_view::npos;
+    // A compiled file's first word, the message count, is never that of
+    // the marks, 0xfeff or 0xfffe: it is at most 1000.
+    bool utf16 = bytes.starts_with("\xff\xfe") || bytes.starts_with("\xfe\xff");
+    return utf16 || bytes.substr(0, sniffed_size).find('\0') == std::string_view::npos;
 }

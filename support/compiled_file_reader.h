@@ -95,5 +95,5 @@ std::int16_t read_compiled_file(const std::string& bytes, CompiledFile& file, Fi
 
 // A language source is text; a compiled file holds zero bytes from its
 // first words on. So a file with no zero byte in its first 4096 bytes is
-// taken for a source.
+// taken for a source, and so is one that begins with a UTF-16 mark.
 bool looks_like_language_source(std::string_view bytes);

@@ -180,6 +180,62 @@ TEST(CodePageVorac, ByteOrderMarkAtTheStartIsPassedOverWithOrWithoutTheOption) {
     }
 }
 
+// The text in UTF-16, its mark first, in either order.
+std::string in_utf16(const std::string& utf8, bool big_endian) {
+    std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
+    const auto* at = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t character = 0;
+        int length = decode_utf8(at + i, utf8.size() - i, character);
+        i += static_cast<std::size_t>(length);
+        std::u16string units;
+        if (character < 0x10000) {
+            units += static_cast<char16_t>(character);
+        } else {
+            units += static_cast<char16_t>(0xd800 + ((character - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xdc00 + ((character - 0x10000) & 0x3ff));
+        }
+        for (char16_t unit : units) {
+            auto high = static_cast<char>(unit >> 8);
+            auto low = static_cast<char>(unit & 0xff);
+            bytes += big_endian ? std::string{high, low} : std::string{low, high};
+        }
+    }
+    return bytes;
+}
+
+// Saved as UTF-16, the translation and its reference compile to the same
+// bytes with the option, and are refused without it, before anything else
+// is said of them.
+TEST(CodePageVorac, Utf16SourceCompilesWithTheOptionAndIsRefusedWithoutIt) {
+    TempDir dir;
+    std::string utf8 = read_file(fixtures + "/deutsch.src");
+    for (bool big_endian : {false, true}) {
+        SCOPED_TRACE(big_endian ? "FE FF" : "FF FE");
+        write_file(dir.file("utf16.src"), in_utf16(utf8, big_endian));
+        write_file(dir.file("de.lng"), "the previous file\n");
+        ProcessResult r = compile(dir, {"utf16.src", "de.lng"});
+        EXPECT_EQ(r.status, 240);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, banner + "utf16.src:1: error: the source is UTF-16 text (it begins with " +
+                             (big_endian ? "FE FF" : "FF FE") +
+                             "), which is read only to be converted: give the board's code page, "
+                             "as in --code-page=437\n");
+        EXPECT_EQ(read_file(dir.file("de.lng")), "the previous file\n");
+        r = compile(dir, {"--code-page=850", "utf16.src", "de.lng"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, banner);
+        EXPECT_TRUE(read_file(dir.file("de.lng")) == read_file(fixtures + "/deutsch.lng"));
+        write_file(dir.file("de.src"), utf8);
+        r = compile(dir, {"--code-page=850", "--reference=utf16.src", "de.src", "de.lng"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        r = compile(dir, {"--reference=utf16.src", "de.src", "de.lng"});
+        EXPECT_EQ(r.status, 240);
+        EXPECT_NE(r.err.find("utf16.src:1: error: the source is UTF-16 text"), std::string::npos)
+            << r.err;
+    }
+}
+
 // The checked-in file was compiled from the checked-in source on Linux; this
 // holds every other system to its bytes.
 TEST(CodePageVorac, TranslationInUtf8CompilesToTheBytesCheckedIn) {

@@ -81,3 +81,13 @@ std::string repeat_lines(const std::string& line, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) lines += line;
     return lines;
 }
+
+std::string utf16_source(const std::u16string& text, bool big_endian) {
+    std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
+    for (char16_t unit : text) {
+        auto high = static_cast<char>(unit >> 8);
+        auto low = static_cast<char>(unit & 0xff);
+        bytes += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}

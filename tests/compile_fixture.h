@@ -46,3 +46,7 @@ RemapEntry unattended_remap(const LanguageTables& tables, std::size_t index);
 std::string ansi_data(const LanguageTables& tables);  // the ANSI bytes in use
 
 std::string repeat_lines(const std::string& line, std::size_t count);
+
+// The text saved as UTF-16, its mark first: FF FE and each unit's low byte
+// first, or FE FF and its high byte first.
+std::string utf16_source(const std::u16string& text, bool big_endian = false);

@@ -502,10 +502,9 @@ TEST(VoracReference, ReferenceThatCannotBeReadOrIsRefusedWritesNothing) {
         {"none.lng", "", "VORAC: none.lng" + no_messages},
         // Zero bytes from its first character on, but a source, and named so.
         {"utf16.src", "",
-         "utf16.src:1: warning: file begins with FF FE, the mark of UTF-16 text, which is no "
-         "language source; save it as UTF-8 and give --code-page, or save it in the board's DOS "
-         "code page\nVORAC: utf16.src" +
-             no_messages},
+         "utf16.src:1: error: the source is UTF-16 text (it begins with FF FE), which is read "
+         "only to be converted: give the board's code page, as in --code-page=437\n"
+         "VORAC: utf16.src: refused as a reference: it does not compile\n"},
     };
     if (!on_windows) cases.push_back({"/dev/null", "", "VORAC: /dev/null" + no_messages});
     TempDir dir;

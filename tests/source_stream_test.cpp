@@ -20,44 +20,109 @@ using namespace std::string_literals;
 
 struct Fault {
     std::size_t at;  // in the whole of the bytes handed on
+    StreamFaultKind kind;
     char32_t character;
     std::uint8_t byte;
     bool operator==(const Fault&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Fault& f) {
-    return os << "at " << f.at << " U+" << std::hex << static_cast<unsigned>(f.character)
-              << " byte " << static_cast<unsigned>(f.byte) << std::dec;
+    return os << "at " << f.at << " kind " << static_cast<int>(f.kind) << " U+" << std::hex
+              << static_cast<unsigned>(f.character) << " byte " << static_cast<unsigned>(f.byte)
+              << std::dec;
 }
 
 struct Converted {
     std::string bytes;
     std::vector<Fault> faults;
+    std::vector<std::size_t> question_marks;
     std::uint16_t utf16_mark = 0;
 };
 
+// A character read whole, or what could not be read as one.
+struct Read {
+    char32_t character;
+    std::size_t length;  // of the bytes it takes
+    StreamFaultKind fault;
+    bool whole;
+};
+
+Read read_utf8(const std::uint8_t* bytes, std::size_t left) {
+    char32_t character = 0;
+    int length = decode_utf8(bytes, left, character);
+    if (length <= 0) return {0, 1, StreamFaultKind::not_utf8, false};
+    return {character, static_cast<std::size_t>(length), StreamFaultKind::not_utf8, true};
+}
+
+char32_t unit_at(const std::uint8_t* bytes, bool big_endian) {
+    return big_endian ? char32_t{bytes[0]} << 8 | bytes[1] : char32_t{bytes[1]} << 8 | bytes[0];
+}
+
+Read read_utf16(const std::uint8_t* bytes, std::size_t left, bool big_endian) {
+    if (left < 2) return {0, 1, StreamFaultKind::utf16_cut_short, false};
+    char32_t unit = unit_at(bytes, big_endian);
+    if (unit < 0xd800 || unit >= 0xe000) return {unit, 2, StreamFaultKind::not_utf8, true};
+    char32_t low = left >= 4 ? unit_at(bytes + 2, big_endian) : 0;
+    if (unit < 0xdc00 && low >= 0xdc00 && low < 0xe000)
+        return {0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00), 4, StreamFaultKind::not_utf8,
+                true};
+    return {unit, 2, StreamFaultKind::unpaired_surrogate, false};
+}
+
 // The rule: a byte order mark at the start is passed over; up to the first
 // Ctrl-Z every character becomes its byte in the page, or the stand-in byte
-// and a fault; what follows the Ctrl-Z goes on unchanged.
+// and a fault, a combining mark composes with the character before it where
+// the page has what they give, and U+037E is a ';'; what follows the Ctrl-Z
+// goes on unchanged, each UTF-16 unit as a byte.
 Converted model(const std::string& source, const CodePage& page) {
     Converted c;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.data());
     if (source.size() >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe) c.utf16_mark = 0xfffe;
     if (source.size() >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff) c.utf16_mark = 0xfeff;
-    std::size_t at = source.rfind("\xef\xbb\xbf", 0) == 0 ? 3 : 0;
+    bool utf16 = c.utf16_mark != 0;
+    bool big_endian = c.utf16_mark == 0xfeff;
+    std::size_t at = utf16 ? 2 : source.rfind("\xef\xbb\xbf", 0) == 0 ? 3 : 0;
     bool ended = false;
+    char32_t last = 0;  // the character whose byte went on last; 0 after a byte that is none
     while (at < source.size()) {
-        if (ended || bytes[at] < 128) {
-            ended |= bytes[at] == 26;
-            c.bytes += static_cast<char>(bytes[at++]);
+        Read r = utf16 ? read_utf16(bytes + at, source.size() - at, big_endian)
+                       : read_utf8(bytes + at, source.size() - at);
+        if (ended && utf16) {
+            for (std::size_t i = 0; i < r.length; i += 2)
+                c.bytes += static_cast<char>(at + i + 1 < source.size() &&
+                                                     unit_at(bytes + at + i, big_endian) < 128
+                                                 ? unit_at(bytes + at + i, big_endian)
+                                                 : stand_in_byte);
+            at += r.length;
             continue;
         }
-        char32_t character = 0;
-        int length = decode_utf8(bytes + at, source.size() - at, character);
-        std::int16_t byte = length > 0 ? code_page_byte(page, character) : -1;
-        if (byte < 0) c.faults.push_back({c.bytes.size(), length > 0 ? character : 0, bytes[at]});
+        if (ended) {
+            c.bytes += source[at++];
+            continue;
+        }
+        at += r.length;
+        ended = r.whole && r.character == 26;
+        char32_t composed = r.whole && last != 0 ? composed_character(last, r.character) : 0;
+        std::int16_t composed_byte = composed != 0 ? code_page_byte(page, composed) : -1;
+        if (composed_byte >= 0) {
+            if (!c.faults.empty() && c.faults.back().at == c.bytes.size() - 1) c.faults.pop_back();
+            c.bytes.back() = static_cast<char>(composed_byte);
+            last = composed;
+            continue;
+        }
+        if (r.whole && r.character == greek_question_mark) {
+            c.question_marks.push_back(c.bytes.size());
+            c.bytes += ';';
+            last = ';';
+            continue;
+        }
+        std::int16_t byte = r.whole ? code_page_byte(page, r.character) : -1;
+        auto kind = r.whole ? StreamFaultKind::not_in_code_page : r.fault;
+        if (byte < 0)
+            c.faults.push_back(
+                {c.bytes.size(), kind, r.whole || utf16 ? r.character : 0, bytes[at - r.length]});
         c.bytes += static_cast<char>(byte < 0 ? stand_in_byte : byte);
-        at += length > 0 ? static_cast<std::size_t>(length) : 1;
+        last = r.whole ? r.character : 0;
     }
     return c;
 }
@@ -80,8 +145,10 @@ Converted read_all(const std::string& source, const CodePage* page, std::size_t 
         EXPECT_LE(read.size, asked);
         EXPECT_LE(read.fault_count, stream_fault_room);
         for (std::size_t i = 0; i < read.fault_count; ++i)
-            c.faults.push_back({c.bytes.size() + read.faults[i].at, read.faults[i].character,
-                                read.faults[i].byte});
+            c.faults.push_back({c.bytes.size() + read.faults[i].at, read.faults[i].kind,
+                                read.faults[i].character, read.faults[i].byte});
+        for (std::size_t i = 0; i < read.question_mark_count; ++i)
+            c.question_marks.push_back(c.bytes.size() + read.question_marks[i]);
         if (read.size == 0) break;
         c.bytes.append(reinterpret_cast<const char*>(into.data()), read.size);
     }
@@ -94,6 +161,7 @@ void expect_same(const Converted& got, const Converted& want) {
     EXPECT_EQ(got.bytes.size(), want.bytes.size());
     EXPECT_TRUE(got.bytes == want.bytes) << "bytes differ";
     EXPECT_EQ(got.faults, want.faults);
+    EXPECT_EQ(got.question_marks, want.question_marks);
     EXPECT_EQ(got.utf16_mark, want.utf16_mark);
 }
 
@@ -117,6 +185,11 @@ std::string random_source(std::mt19937& random, std::size_t size, bool with_faul
                                              "\xf0\x9f\x98\x80",
                                              "\xc5\x82",
                                              "\xc2\xa0",
+                                             "u\xcc\x88",
+                                             "\xcc\x88",
+                                             "\xce\xb9\xcc\x88\xcc\x81",
+                                             "\xd0\x86\xcc\x88",
+                                             "\xcd\xbe",
                                              "0123456789abcdef"};
     const std::vector<std::string> faults = {"\xe9",     "\x80",         "\xc3", "\xe2\x94",
                                              "\xc0\xaf", "\xed\xa0\x80", "\xff", "\x1a"};
@@ -154,6 +227,52 @@ TEST(SourceStream, ConvertsAcrossTheEndsOfItsOwnReads) {
     }
 }
 
+// The same texts in UTF-16, with surrogate pairs and halves of them.
+std::string random_utf16_source(std::mt19937& random, std::size_t size, bool big_endian) {
+    const std::vector<std::u16string> pieces = {u"L",
+                                                u"Grundeinstellung ",
+                                                u"\r\n",
+                                                u"\n",
+                                                u"\u00fc",
+                                                u"\u0416",
+                                                u"\u03b1",
+                                                u"\u2500",
+                                                u"\U0001F600",
+                                                u"u\u0308",
+                                                u"\u0308",
+                                                u"\u03b9\u0308\u0301",
+                                                u"\u037e",
+                                                u"\xd83d",
+                                                u"\xde00",
+                                                u"\x1a",
+                                                u"0123456789abcdef"};
+    std::u16string text;
+    while (text.size() < size / 2) text += pieces[random() % pieces.size()];
+    std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
+    for (char16_t unit : text) {
+        auto high = static_cast<char>(unit >> 8);
+        auto low = static_cast<char>(unit & 0xff);
+        bytes += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return random() % 4 == 0 ? bytes + "x" : bytes;
+}
+
+TEST(SourceStream, ConvertsUtf16AsTheRuleReadOneCharacterAtATime) {
+    std::mt19937 random(20250307);
+    for (int round = 0; round < 60; ++round) {
+        std::uint16_t number = code_page_numbers()[round % code_page_numbers().size()];
+        std::string source = random_utf16_source(random, 1000 + random() % 3000, round % 2 == 0);
+        Converted want = model(source, page(number));
+        SCOPED_TRACE("code page " + std::to_string(number) + " round " + std::to_string(round));
+        expect_same(read_all(source, &page(number), 1 << 18), want);
+        expect_same(read_all(source, &page(number), 70, &random), want);
+    }
+    for (std::size_t shift = 0; shift < 6; ++shift) {
+        std::string source = random_utf16_source(random, 300000 + 2 * shift, shift % 2 == 0);
+        expect_same(read_all(source, &page(437), 1 << 18), model(source, page(437)));
+    }
+}
+
 TEST(SourceStream, StopsAReadAtTheRoomForItsFaults) {
     std::string source;
     for (int i = 0; i < 300; ++i) source += "\xe9\n";
@@ -164,7 +283,7 @@ TEST(SourceStream, StopsAReadAtTheRoomForItsFaults) {
 
 TEST(SourceStream, PassesOverTheByteOrderMarkAtTheStartOnly) {
     expect_same(read_all("\xef\xbb\xbfL1\n\xef\xbb\xbf", &page(437), 100),
-                {"L1\n\xff", {{3, 0xfeff, 0xef}}, 0});
+                {"L1\n\xff", {{3, StreamFaultKind::not_in_code_page, 0xfeff, 0xef}}, {}, 0});
     Converted as_they_stand = read_all("\xef\xbb\xbfL1\n\xef\xbb\xbf", nullptr, 100);
     EXPECT_EQ(as_they_stand.bytes, "L1\n\xef\xbb\xbf");
     EXPECT_EQ(read_all("\xef\xbb", nullptr, 100).bytes, "\xef\xbb");
@@ -180,7 +299,7 @@ TEST(SourceStream, TellsTheMarksOfUtf16) {
 
 TEST(SourceStream, LeavesWhatFollowsTheCtrlZAsItStands) {
     expect_same(read_all("L\xc3\xbc\x1a\xc3\xbc\xe9", &page(437), 100),
-                {"L\x81\x1a\xc3\xbc\xe9", {}, 0});
+                {"L\x81\x1a\xc3\xbc\xe9", {}, {}, 0});
 }
 
 // Without a code page the bytes are only looked at, in the pieces in which

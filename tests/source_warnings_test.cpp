@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "code_pages.h"
 #include "compile_fixture.h"
 
 namespace {
@@ -109,11 +110,40 @@ std::string not_utf8(int line, const std::string& byte, int column, int page) {
                         std::to_string(page) + " already");
 }
 
-std::string utf16_text(int line, const std::string& mark) {
-    return at(line, "warning: file begins with " + mark +
-                        ", the mark of UTF-16 text, which is no language source; save it as "
-                        "UTF-8 and give --code-page, or save it in the board's DOS code page");
+std::string utf16_refused(const std::string& mark) {
+    return at(1, "error: the source is UTF-16 text (it begins with " + mark +
+                     "), which is read only to be converted: give the board's code page, as in "
+                     "--code-page=437");
 }
+
+std::string unpaired(int line, const std::string& unit, int column) {
+    return at(line, "error: U+" + unit + " in column " + std::to_string(column) +
+                        " is half of a UTF-16 surrogate pair without the other half; save the "
+                        "source again as UTF-16 or UTF-8");
+}
+
+std::string utf16_cut_short(int line, const std::string& byte, int column) {
+    return at(line, "error: the source ends inside a UTF-16 character: byte 0x" + byte +
+                        " in column " + std::to_string(column) +
+                        " has no second byte; save the source again as UTF-16 or UTF-8");
+}
+
+std::string greek_semicolon(int line, const std::string& comment) {
+    return at(line, "warning: ';' ends the text here, so '" + comment +
+                        "' is a comment; in Greek ';' is the question mark: write '\\;' to keep "
+                        "it");
+}
+
+std::string cut_sequence(int line, const std::string& sequence) {
+    return at(line, "warning: ';' ends the text inside the escape sequence '" + sequence +
+                        "': write '\\;' to keep the sequence");
+}
+
+// "Να κλείσει η γραμμή" and "(Ν/Ο)", "Close the line?" and "(Y/N)".
+const std::string greek_question =
+    "\xce\x9d\xce\xb1 \xce\xba\xce\xbb\xce\xb5\xce\xaf\xcf\x83\xce\xb5\xce\xb9 \xce\xb7 "
+    "\xce\xb3\xcf\x81\xce\xb1\xce\xbc\xce\xbc\xce\xae";
+const std::string greek_choice = "(\xce\x9d/\xce\x9f)";
 
 const std::string zero_byte =
     "warning: file holds a zero byte, so it may not be a language source; a zero byte ends its "
@@ -427,17 +457,137 @@ INSTANTIATE_TEST_SUITE_P(
                     "e \xe2\x94\x80\n",
                     {},
                     437},
-        WarningCase{"utf16_little_endian", "\xff\xfeL\0001\0\n\0"s, {utf16_text(1, "FF FE")}},
-        WarningCase{"utf16_big_endian", "\xfe\xff\0L\0001\0\n"s, {utf16_text(1, "FE FF")}},
-        WarningCase{"utf16_given_a_code_page",
-                    "\xff\xfeL\0001\0\n\0"s,
-                    {utf16_text(1, "FF FE"), not_utf8(1, "FF", 1, 437)},
+        WarningCase{
+            "utf16_without_a_code_page", utf16_source(u"L1\nLa\n"), {utf16_refused("FF FE")}},
+        WarningCase{"utf16_big_endian_without_a_code_page",
+                    utf16_source(u"L1\nLa\n", true),
+                    {utf16_refused("FE FF")}},
+        WarningCase{"utf16_refused_before_anything_else",
+                    utf16_source(u"L2\nLa\\q\0\nL\x1a\nx\n"s),
+                    {utf16_refused("FF FE")}},
+        WarningCase{"utf16_converted", utf16_source(u"L1\nLGr\u00fc\u00dfe \u2500\n"), {}, 437},
+        WarningCase{"utf16_big_endian_converted",
+                    utf16_source(u"L1\nLGr\u00fc\u00dfe \u2500\n", true),
+                    {},
                     437},
+        WarningCase{"utf16_warns_as_utf8_does",
+                    utf16_source(u"L2\nLa\\qb\nLc\0d\n\x1a\nLe\n"s),
+                    {unknown_escape(2, 'q'), at(3, zero_byte), after_ctrl_z(4, 1)},
+                    437},
+        WarningCase{"utf16_surrogate_pair_is_one_character",
+                    utf16_source(u"L1\nL\U0001F600\n"),
+                    {not_in_page(2, "'😀' (U+1F600)", 437)},
+                    437},
+        WarningCase{"utf16_unpaired_surrogates_by_their_column",
+                    utf16_source(u"L3\nL\u00fc\u00fc\xd83d!\nLa\xde00\nL\xd83d\n;\xdc00\n"),
+                    {unpaired(2, "D83D", 4), unpaired(3, "DE00", 3), unpaired(4, "D83D", 2),
+                     unpaired(5, "DC00", 2)},
+                    437},
+        WarningCase{"utf16_high_surrogate_at_the_end",
+                    utf16_source(u"L1\nLa\n\xd83d"),
+                    {unpaired(3, "D83D", 1)},
+                    437},
+        WarningCase{"utf16_cut_short_at_the_end",
+                    utf16_source(u"L1\nLa\n;b") + "c",
+                    {utf16_cut_short(3, "63", 3)},
+                    437},
+        WarningCase{"utf16_big_endian_unpaired_surrogate",
+                    utf16_source(u"L1\nL\u00fc\xdbff\n", true),
+                    {unpaired(2, "DBFF", 3)},
+                    852},
         WarningCase{"characters_the_page_lacks",
                     "L2\nL\xc5\x81\xc3\xb3"
-                    "d\xc5\xba\n; \xe2\x82\xac\nLok\n",
+                    "d\xc5\xba\nLok\xe2\x82\xac\n",
                     {not_in_page(2, "'Ł' (U+0141)", 437), not_in_page(3, "'€' (U+20AC)", 437)},
                     437},
+        WarningCase{"characters_the_page_lacks_in_every_kind_read",
+                    "L2\nL\xc5\x81\n?DOSL\xc5\x81\nT1 \xc5\x81\nU\xc5\x81\nP1 \xc5\x81\nA0041 "
+                    "\xc5\x81\n?\xc5\x81\n",
+                    {not_in_page(2, "'Ł' (U+0141)", 437), not_in_page(3, "'Ł' (U+0141)", 437),
+                     not_in_page(4, "'Ł' (U+0141)", 437), not_in_page(5, "'Ł' (U+0141)", 437),
+                     not_in_page(6, "'Ł' (U+0141)", 437), not_in_page(7, "'Ł' (U+0141)", 437),
+                     at(4,
+                        "warning: terminal remap line has one hexadecimal number, not two: its "
+                        "entry holds 0 in place of the second; write two, as in 'T4800 4900'"),
+                     at(5,
+                        "warning: unattended remap line has no hexadecimal number that can be "
+                        "read: its entry holds 0 in place of both; write two, as in 'U4800 "
+                        "4900'")},
+                    437},
+        WarningCase{"characters_the_page_lacks_in_lines_skipped",
+                    "; \xc3\x9c"
+                    "bersetzt von \xc5\x81ukasz\n?DOS; \xc5\x81\n?\xc5\x81\n"
+                    "C \xe2\x82\xac\n\xc5\x81L1\n?DOS\xc5\x81L1\n L\xc5\x81\nL1\nLa\n",
+                    {},
+                    437},
+        WarningCase{"characters_the_page_lacks_in_the_piece_of_a_long_line_read",
+                    "L2\n; \xc5\x81" + std::string(250, 'c') + "L\xc5\x81\xc5\x81\nLa\n",
+                    {not_in_page(2, "'Ł' (U+0141)", 437), cut_taken(2, 254, 256, "a message line")},
+                    437},
+        WarningCase{"characters_the_page_lacks_in_the_piece_of_a_long_line_skipped",
+                    "L2\nLa" + std::string(251, 'c') + "c\xc5\x81\nLa\n",
+                    {cut_skipped(2, 254, 255)},
+                    437},
+        WarningCase{"utf16_characters_the_page_lacks_in_a_comment",
+                    utf16_source(u"; \u0141ukasz \U0001F600\nL1\nLa\n"),
+                    {},
+                    437},
+        WarningCase{"bytes_that_are_not_utf8_in_a_comment_too",
+                    "L1\n; \xe9\nLa\n",
+                    {not_utf8(2, "E9", 3, 437)},
+                    437},
+        WarningCase{"letter_and_combining_marks_composed",
+                    "L1\nLu\xcc\x88"
+                    "ber A\xcc\x8a\n",
+                    {},
+                    437},
+        WarningCase{
+            "letter_and_two_combining_marks_composed", "L1\nL\xce\xb9\xcc\x88\xcc\x81\n", {}, 869},
+        WarningCase{"letter_the_page_lacks_before_its_marks",
+                    "L1\nL\xce\xb9\xcc\x88\xcc\x81\n",
+                    {not_in_page(2, "'ι' (U+03B9)", 437)},
+                    437},
+        WarningCase{"letter_and_combining_marks_composed_in_866",
+                    "L1\nL\xd0\x86\xcc\x88 \xd1\x96\xcc\x88\n",
+                    {},
+                    866},
+        WarningCase{"combining_mark_that_composes_to_nothing_in_the_page",
+                    "L1\nLq\xcc\x88\n",
+                    {not_in_page(2, "'\xcc\x88' (U+0308)", 437)},
+                    437},
+        WarningCase{"semicolon_after_a_greek_letter",
+                    "L1\nL" + greek_question + "; " + greek_choice + "\n",
+                    {greek_semicolon(2, greek_choice), utf8_text(2, "'Ν'", "╬¥")}},
+        WarningCase{"semicolon_after_a_greek_letter_in_code_page_737",
+                    "L1\nL" + greek_question + ";  " + greek_choice + "  \r\n",
+                    {greek_semicolon(2, greek_choice)},
+                    737},
+        WarningCase{"semicolon_after_an_extended_greek_letter",
+                    "L1\nL\xe1\xbc\x80;x\n",
+                    {greek_semicolon(2, "x"), utf8_text(2, "'ἀ'", "ß╝Ç")}},
+        WarningCase{"semicolon_after_a_greek_letter_and_only_blanks",
+                    "L1\nL" + greek_question + ";   \n",
+                    {},
+                    737},
+        WarningCase{"semicolon_after_a_greek_letter_escaped",
+                    "L1\nL" + greek_question + "\\; " + greek_choice + "\n",
+                    {},
+                    737},
+        WarningCase{
+            "semicolon_after_another_letter", "L1\nLTsch\xc3\xbc\xc3\x9f; Anmerkung\n", {}, 850},
+        WarningCase{
+            "semicolon_after_a_blank_after_greek", "L1\nL" + greek_question + " ; x\n", {}, 737},
+        WarningCase{"greek_question_mark_in_code_page_737",
+                    "L1\nL" + greek_question + "\xcd\xbe " + greek_choice + "\n",
+                    {},
+                    737},
+        WarningCase{
+            "semicolon_inside_an_escape_sequence",
+            "L2\nL\\x1b[1;33mWarning:\nL\x1b[;x\nA4800 \\033[12;A\n",
+            {cut_sequence(2, "\\x1b[1"), cut_sequence(3, "\\x1b["), cut_sequence(4, "\\x1b[12")}},
+        WarningCase{"semicolon_after_an_escape_sequence",
+                    "L2\nL\\x1b[1m;x\nL\\x1b[1\\;33mWarning:\nA4800 \\x1b[1 ;x\nA4801 \\x1b;\n",
+                    {}},
         WarningCase{"characters_another_page_has",
                     "L2\nL\xc5\x81\xc3\xb3"
                     "d\xc5\xba\nLok\n",
@@ -499,6 +649,86 @@ TEST(CodePageErrors, NoneInASourceThatConverts) {
     EXPECT_EQ(converted.out, saved.out);
     EXPECT_EQ(message_text(converted.tables, 0), "K\x94ln \xc4");
     EXPECT_EQ(product_text(converted.tables, 3), "\x82");
+}
+
+// Only the lines read are told of, in order, also where more of the lines
+// skipped hold characters that the page lacks than one read of the source
+// holds faults.
+TEST(CodePageErrors, OnlyInTheLinesRead) {
+    std::string source = "L100\n";
+    Lines expected;
+    for (int i = 0; i < 100; ++i) {
+        source += "; \xc5\x81\n; \xc5\x81\nLa\\q\xc5\x81\n";
+        expected.push_back(not_in_page(4 + 3 * i, "'Ł' (U+0141)", 437));
+        expected.push_back(unknown_escape(4 + 3 * i, 'q'));
+    }
+    ReadOutcome r = read_source(source, 437);
+    EXPECT_EQ(r.warnings, expected);
+    EXPECT_EQ(r.result, -11);
+    ReadOutcome comments = read_source(repeat_lines("; \xc5\x81\n", 1000) + "L1\nLa\n", 437);
+    EXPECT_EQ(comments.result, 0);
+    EXPECT_TRUE(comments.warnings.empty());
+}
+
+// A UTF-16 source reads as the same source in UTF-8, in both orders.
+TEST(CodePageConversion, ReadsUtf16AsUtf8) {
+    const std::u16string text =
+        u"L2\r\nLK\u00f6ln \u2500\r\nL\\x1b[1mGr\u00fc\u00dfe\nP3 \u00e9\nA0041 \u00e4\n"s;
+    ReadOutcome utf8 = read_source(
+        "L2\r\nLK\xc3\xb6ln \xe2\x94\x80\r\nL\\x1b[1mGr\xc3\xbc\xc3\x9f"
+        "e\nP3 \xc3\xa9\nA0041 \xc3\xa4\n",
+        437);
+    for (bool big_endian : {false, true}) {
+        ReadOutcome utf16 = read_source(utf16_source(text, big_endian), 437);
+        EXPECT_EQ(utf16.result, 0);
+        EXPECT_EQ(message_text(utf16.tables, 0), "K\x94ln \xc4");
+        EXPECT_EQ(message_text(utf16.tables, 1), message_text(utf8.tables, 1));
+        EXPECT_EQ(product_text(utf16.tables, 3), "\x82");
+        EXPECT_EQ(ansi_data(utf16.tables), ansi_data(utf8.tables));
+    }
+    ReadOutcome refused = read_source(utf16_source(text), 0);
+    EXPECT_EQ(refused.result, -12);
+    EXPECT_EQ(refused.out, "");
+}
+
+TEST(CodePageConversion, ComposesALetterAndItsMarks) {
+    ReadOutcome r = read_source(
+        "L2\nLu\xcc\x88"
+        "ber A\xcc\x8a \xc3\xbc\nLe\xcc\x81\xcc\x81\n",
+        850);
+    EXPECT_EQ(r.result, -11) << "a second mark that composes to nothing";
+    r = read_source(
+        "L2\nLu\xcc\x88"
+        "ber A\xcc\x8a \xc3\xbc\nLc\xcc\xa7"
+        "a\n",
+        850);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(message_text(r.tables, 0),
+              "\x81"
+              "ber \x8f \x81");
+    EXPECT_EQ(message_text(r.tables, 1),
+              "\x87"
+              "a");
+    ReadOutcome greek = read_source(utf16_source(u"L1\nL\u03b9\u0308\u0301\n"), 869);
+    EXPECT_EQ(greek.result, 0);
+    auto dialytika_tonos = static_cast<char>(code_page_byte(*find_code_page(869), U'\u0390'));
+    EXPECT_EQ(message_text(greek.tables, 0), std::string(1, dialytika_tonos)) << "ΐ";
+}
+
+// U+037E is stored as ';', as '\;' is, in every kind of text, and never ends
+// a message or an ANSI translation.
+TEST(CodePageConversion, TakesTheGreekQuestionMarkAsASemicolonOfTheText) {
+    ReadOutcome r = read_source(
+        "L3\nL\xce\xb1\xcd\xbe (\xce\x9d/\xce\x9f)\nL\\\xcd\xbe\xcd\xbe;x\nL\\\\\xcd\xbe\n"
+        "P1 a\xcd\xbe\nA0041 \xcd\xbe\xcd\xbe\n?DOS\xcd\xbe\n",
+        737);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_EQ(message_text(r.tables, 0), "\x98; (\x8c/\x8e)");
+    EXPECT_EQ(message_text(r.tables, 1), ";;");
+    EXPECT_EQ(message_text(r.tables, 2), "\\;");
+    EXPECT_EQ(product_text(r.tables, 1), "a;");
+    EXPECT_EQ(ansi_data(r.tables), "\x41\0\x02;;"s);
 }
 
 // A cut line is told of once its last piece has been read, after what its

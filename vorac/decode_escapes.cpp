@@ -38,7 +38,7 @@ std::size_t plain_run(const std::uint8_t* read) {
 }  // namespace
 
 std::int16_t decode_escapes(std::uint8_t* text, std::int16_t& before_zero,
-                            std::uint8_t& first_unknown) {
+                            std::uint8_t& first_unknown, DecodedEnd* end) {
     // Every escape is at least as long as what it yields, so writing over the
     // text never overtakes reading it.
     const std::uint8_t* read = text;
@@ -59,6 +59,7 @@ std::int16_t decode_escapes(std::uint8_t* text, std::int16_t& before_zero,
         if (byte == 0 && first_zero == nullptr) first_zero = write;
         *write++ = byte;
     }
+    if (end != nullptr) *end = {static_cast<std::size_t>(read - text), *read};
     *write = 0;
     before_zero = static_cast<std::int16_t>((first_zero != nullptr ? first_zero : write) - text);
     return static_cast<std::int16_t>(write - text);

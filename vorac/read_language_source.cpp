@@ -30,6 +30,7 @@ struct ReadState {
     LanguageTables& tables;
     SourceWarnings& warnings;
     std::uint16_t code_page = 0;
+    const CodePage* page = nullptr;  // of code_page; null for none
     std::int64_t lines_not_converted = 0;
     std::int64_t line = 0;              // the physical line being read
     std::int64_t header_line = 0;       // the line that declared the count
@@ -77,17 +78,98 @@ void read_header_line(ReadState& state, const std::uint8_t* text) {
     }
 }
 
-// Decodes in place and warns of the first backslash that starts no escape.
-// Returns the decoded length; `before_zero` receives the length up to the
-// first zero byte.
-std::size_t decode_text(ReadState& state, std::uint8_t* text, std::size_t& before_zero) {
+bool is_letter(std::uint8_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+// A stored text whose last ESC [ no letter follows was cut inside that
+// sequence, by the ';' that ended it: the sequence as escapes write it,
+// ESC and every byte that is no printable ASCII as \x and two digits.
+void check_cut_sequence(ReadState& state, const std::uint8_t* text, std::size_t length) {
+    std::size_t start = length;
+    // Most texts hold no ESC at all, which one search tells.
+    for (const void* found = std::memchr(text, 0x1b, length); found != nullptr;) {
+        auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - text);
+        if (at + 1 < length && text[at + 1] == '[') start = at;
+        found = std::memchr(text + at + 1, 0x1b, length - at - 1);
+    }
+    if (start == length) return;
+    char shown[4 * max_line_bytes + 1];
+    std::size_t used = 0;
+    for (std::size_t at = start; at < length; ++at) {
+        if (is_letter(text[at])) return;
+        if (text[at] >= ' ' && text[at] < 127)
+            shown[used++] = static_cast<char>(text[at]);
+        else
+            used += static_cast<std::size_t>(
+                std::snprintf(shown + used, sizeof shown - used, "\\x%02x", text[at]));
+    }
+    warn(state, {.event = SourceEvent::sequence_cut, .line = state.line, .written = {shown, used}});
+}
+
+// Decodes in place and warns of the first backslash that starts no escape,
+// and of a ';' that ends the text inside an escape sequence. Returns the
+// decoded length; `before_zero` receives the length up to the first zero
+// byte, and `end` where the text as written ended.
+std::size_t decode_text(ReadState& state, std::uint8_t* text, std::size_t& before_zero,
+                        DecodedEnd& end) {
     std::int16_t kept = 0;
     std::uint8_t unknown = 0;
-    auto decoded = static_cast<std::size_t>(decode_escapes(text, kept, unknown));
+    auto decoded = static_cast<std::size_t>(decode_escapes(text, kept, unknown, &end));
     if (unknown != 0)
         warn(state, {.event = SourceEvent::unknown_escape, .line = state.line, .kind = unknown});
     before_zero = static_cast<std::size_t>(kept);
+    if (end.byte == ';') check_cut_sequence(state, text, before_zero);
     return decoded;
+}
+
+bool is_greek(char32_t character) {
+    return (character >= 0x370 && character <= 0x3ff) ||
+           (character >= 0x1f00 && character <= 0x1fff);
+}
+
+// The character that ends at text[end - 1] of the decoded text: in the code
+// page, or else where the bytes there are UTF-8; 0 for none.
+char32_t character_before(const ReadState& state, const std::uint8_t* text, std::size_t end) {
+    if (end == 0) return 0;
+    if (state.page != nullptr) return code_page_character(*state.page, text[end - 1]);
+    for (std::size_t length = 2; length <= 3 && length <= end; ++length) {
+        char32_t character = 0;
+        if (decode_utf8(text + end - length, length, character) == static_cast<int>(length))
+            return character;
+    }
+    return 0;
+}
+
+// In Greek ';' is the question mark, but in a message it ends the text: a
+// message that goes on after one right after a Greek letter most likely
+// lost the rest. The rest of the line, which decoding leaves as it was, is
+// shown in UTF-8, without the blanks around it.
+void check_greek_question_mark(ReadState& state, const std::uint8_t* text, std::size_t length,
+                               const DecodedEnd& end) {
+    if (end.byte != ';' || !is_greek(character_before(state, text, length))) return;
+    const std::uint8_t* rest = text + end.written + 1;
+    std::size_t size = std::strlen(reinterpret_cast<const char*>(rest));
+    while (size > 0 && (rest[size - 1] == ' ' || rest[size - 1] == '\n')) --size;
+    while (size > 0 && rest[0] == ' ') {
+        ++rest;
+        --size;
+    }
+    if (size == 0) return;
+    char shown[longest_utf8_character * max_line_bytes];
+    std::size_t used = size;
+    if (state.page == nullptr) {
+        std::memcpy(shown, rest, size);
+    } else {
+        used = 0;
+        for (std::size_t at = 0; at < size; ++at) {
+            char32_t character = code_page_character(*state.page, rest[at]);
+            used += encode_utf8(character != 0 ? character : U'\ufffd', shown + used);
+        }
+    }
+    warn(state, {.event = SourceEvent::semicolon_after_greek,
+                 .line = state.line,
+                 .written = {shown, used}});
 }
 
 // The first line that does not fit a table is named, once; the checks after
@@ -99,7 +181,9 @@ void warn_when_full(ReadState& state, SourceEvent event, std::int64_t before, st
 
 void read_message_line(ReadState& state, std::uint8_t* text) {
     std::size_t length = 0;
-    decode_text(state, text, length);
+    DecodedEnd end;
+    std::size_t decoded = decode_text(state, text, length, end);
+    check_greek_question_mark(state, text, decoded, end);
     if (length == 0) {
         if (state.declared_count != 0) warn(state, SourceEvent::empty_message);
         return;
@@ -252,7 +336,8 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
     std::uint8_t* text = line + 6;
     if (auto* blank = static_cast<std::uint8_t*>(std::memchr(text, ' ', line_size - 6))) *blank = 0;
     std::size_t kept = 0;
-    std::size_t decoded = decode_text(state, text, kept);
+    DecodedEnd end;
+    std::size_t decoded = decode_text(state, text, kept, end);
     warn_when_full(state, SourceEvent::ansi_table_full, state.ansi_bytes_needed,
                    state.ansi_bytes_needed + 3 + static_cast<std::int64_t>(decoded),
                    static_cast<std::int64_t>(ansi_table_size));
@@ -311,12 +396,49 @@ void warn_of_cut_line(ReadState& state) {
     state.cut_pieces = {};
 }
 
-// `line` holds the bytes of `source_line` and ends at its first zero byte,
-// which stands for the end of the line.
-void read_line(ReadState& state, std::uint8_t* line, const SourceLine& source_line) {
-    state.line = source_line.number;
+// The places of the Greek question marks in a line, from its start.
+struct QuestionMarks {
+    std::size_t at[max_line_bytes];
+    std::size_t count = 0;
+};
+
+// A Greek question mark is a ';' of the text: each gets the backslash that
+// '\;' has, unless one that starts an escape stands before it already.
+// Only those from `text_from` on, where the text of the line begins.
+void escape_question_marks(std::uint8_t* line, std::size_t size, const QuestionMarks& marks,
+                           std::size_t text_from) {
+    std::size_t added = 0;
+    for (std::size_t i = 0; i < marks.count; ++i) {
+        std::size_t at = marks.at[i] + added;
+        if (marks.at[i] < text_from) continue;
+        std::size_t backslashes = 0;
+        while (backslashes < at && line[at - 1 - backslashes] == '\\') ++backslashes;
+        if (backslashes % 2 != 0) continue;
+        std::memmove(line + at + 1, line + at, size + added + 1 - at);
+        line[at] = '\\';
+        ++added;
+    }
+}
+
+// The line after its "?DOS" prefixes, where its kind letter stands.
+std::uint8_t* after_prefixes(std::uint8_t* line) {
     while (line[0] == '?' && starts_with_dos(line + 1)) line += 4;
+    return line;
+}
+
+// Whether the line is one that the reader reads rather than skips.
+bool is_read(std::uint8_t kind) { return piece_kind(kind) != PieceKind::skipped; }
+
+// `buffer` holds the `size` bytes of `source_line` and a zero byte after
+// them; the line ends at its first zero byte, which stands for its end.
+void read_line(ReadState& state, std::uint8_t* buffer, std::size_t size,
+               const SourceLine& source_line, const QuestionMarks& marks) {
+    state.line = source_line.number;
+    std::uint8_t* line = after_prefixes(buffer);
     if (source_line.column > 1) count_cut_piece(state, source_line, line[0]);
+    auto text_from = static_cast<std::size_t>(line - buffer) + (line[0] == 'A' ? 6 : 1);
+    if (marks.count > 0 && (line[0] == 'L' || line[0] == 'A'))
+        escape_question_marks(buffer, size, marks, text_from);
     switch (line[0]) {
     case 'L': read_message_line(state, line + 1); break;
     case 'T':
@@ -337,8 +459,7 @@ constexpr FirstBytes kind_bytes = [] {
 
 // A zero byte anywhere, or control bytes making more than a tenth of the
 // start of the file: one warning, at the first line that shows it, once the
-// reading has come that far. It names UTF-16 where the file begins with its
-// mark.
+// reading has come that far.
 void check_text(ReadState& state, const SourceLines& lines, std::int64_t line_reached) {
     if (state.not_text_reported) return;
     bool controls = lines.opening_controls * 10 > lines.opening_bytes;
@@ -348,33 +469,64 @@ void check_text(ReadState& state, const SourceLines& lines, std::int64_t line_re
     std::int64_t line = zero_first ? lines.zero_byte_line : controls ? lines.first_control_line : 0;
     if (line == 0 || line > line_reached) return;
     state.not_text_reported = true;
-    std::uint16_t utf16_mark = lines.stream.utf16_mark;
-    SourceEvent event = utf16_mark != 0 ? SourceEvent::utf16_text
-                        : zero_first    ? SourceEvent::zero_byte
-                                        : SourceEvent::control_bytes;
-    warn(state,
-         {.event = event,
-          .line = line,
-          .number = utf16_mark != 0 ? utf16_mark : static_cast<std::int64_t>(lines.opening_bytes)});
+    warn(state, {.event = zero_first ? SourceEvent::zero_byte : SourceEvent::control_bytes,
+                 .line = line,
+                 .number = static_cast<std::int64_t>(lines.opening_bytes)});
+}
+
+void report_fault(ReadState& state, const SourceFault& fault) {
+    ++state.lines_not_converted;
+    auto column = static_cast<std::int64_t>(fault.column);
+    switch (fault.kind) {
+    case StreamFaultKind::not_in_code_page:
+        warn(state, {.event = SourceEvent::not_in_code_page,
+                     .line = fault.line,
+                     .number = fault.character,
+                     .other = state.code_page});
+        break;
+    case StreamFaultKind::not_utf8:
+        warn(state, {.event = SourceEvent::not_utf8,
+                     .line = fault.line,
+                     .number = column,
+                     .other = state.code_page,
+                     .kind = fault.byte});
+        break;
+    case StreamFaultKind::unpaired_surrogate:
+        warn(state, {.event = SourceEvent::unpaired_surrogate,
+                     .line = fault.line,
+                     .number = column,
+                     .other = fault.character});
+        break;
+    case StreamFaultKind::utf16_cut_short:
+        warn(state, {.event = SourceEvent::utf16_cut_short,
+                     .line = fault.line,
+                     .number = column,
+                     .kind = fault.byte});
+        break;
+    }
+}
+
+// A character that the page lacks matters only in a line that the reader
+// reads: one that it skips is never stored, and its stand-in byte cannot
+// make it another kind of line. Bytes that are no text are told anywhere.
+void report_fault_in(ReadState& state, const SourceFault& fault, bool line_is_read) {
+    if (line_is_read || fault.kind != StreamFaultKind::not_in_code_page) report_fault(state, fault);
+}
+
+// The faults of the lines passed over, which are all skipped.
+void report_passed_faults(ReadState& state, SourceLines& lines) {
+    SourceFault fault;
+    while (take_passed_fault(lines, fault)) report_fault_in(state, fault, false);
 }
 
 // Each line that could not be converted is told when the reading comes to
 // it, among the warnings of the lines around it.
-void report_faults(ReadState& state, SourceLines& lines, std::int64_t line_reached) {
+void report_faults(ReadState& state, SourceLines& lines, const SourceLine& line,
+                   bool line_is_read) {
     SourceFault fault;
-    while (take_source_fault(lines, line_reached, fault)) {
-        ++state.lines_not_converted;
-        if (fault.character != 0)
-            warn(state, {.event = SourceEvent::not_in_code_page,
-                         .line = fault.line,
-                         .number = fault.character,
-                         .other = state.code_page});
-        else
-            warn(state, {.event = SourceEvent::not_utf8,
-                         .line = fault.line,
-                         .number = static_cast<std::int64_t>(fault.column),
-                         .other = state.code_page,
-                         .kind = fault.byte});
+    while (take_source_fault(lines, line, fault)) {
+        bool in_line = fault.line == line.number && fault.column >= line.column;
+        report_fault_in(state, fault, in_line && line_is_read);
     }
 }
 
@@ -386,40 +538,58 @@ void check_utf8_text(ReadState& state, const SourceLines& lines) {
                      .number = lines.stream.first_multibyte});
 }
 
-// Returns false when the source could not be read to its end.
-bool read_lines(ReadState& state, std::FILE* source, std::string_view head) {
+enum class LinesRead { whole, failed, utf16_refused };
+
+// Without a code page, UTF-16 is not read at all: every line read as bytes
+// would be skipped, or worse.
+bool refuse_utf16(ReadState& state, const SourceLines& lines) {
+    if (lines.stream.utf16_mark == 0 || state.page != nullptr) return false;
+    warn(state, {.event = SourceEvent::utf16_without_code_page,
+                 .line = 1,
+                 .number = lines.stream.utf16_mark});
+    return true;
+}
+
+LinesRead finish_lines(ReadState& state, SourceLines& lines, LineStatus status) {
+    warn_of_cut_line(state);
+    report_passed_faults(state, lines);
+    check_text(state, lines, INT64_MAX);
+    if (lines.text_after_ctrl_z != 0)
+        warn(state, {.event = SourceEvent::text_after_ctrl_z,
+                     .line = lines.ctrl_z_line,
+                     .number = lines.text_after_ctrl_z});
+    if (status == LineStatus::end_of_input) check_utf8_text(state, lines);
+    return status == LineStatus::end_of_input ? LinesRead::whole : LinesRead::failed;
+}
+
+LinesRead read_lines(ReadState& state, std::FILE* source, std::string_view head) {
     SourceLines lines;
-    start_source_lines(lines, source, find_code_page(state.code_page), head);
+    start_source_lines(lines, source, state.page, head);
     SourceLine line;
-    // Room for the zero byte that ends the longest line, and for the decoder
-    // to read past it.
-    std::uint8_t buffer[max_line_bytes + 1 + decoding_overrun] = {};
-    for (;;) {
+    // Room for the zero byte that ends the longest line with a backslash
+    // before each Greek question mark, and for the decoder to read past it.
+    std::uint8_t buffer[2 * max_line_bytes + 1 + decoding_overrun] = {};
+    QuestionMarks marks;
+    for (bool first = true;; first = false) {
         LineStatus status = next_source_line(lines, kind_bytes, line);
+        if (first && refuse_utf16(state, lines)) return LinesRead::utf16_refused;
         if (status == LineStatus::faults_waiting) {
-            report_faults(state, lines, INT64_MAX);
+            report_passed_faults(state, lines);
             continue;
         }
-        if (status != LineStatus::line) {
-            warn_of_cut_line(state);
-            report_faults(state, lines, INT64_MAX);
-            check_text(state, lines, INT64_MAX);
-            if (lines.text_after_ctrl_z != 0)
-                warn(state, {.event = SourceEvent::text_after_ctrl_z,
-                             .line = lines.ctrl_z_line,
-                             .number = lines.text_after_ctrl_z});
-            if (status == LineStatus::end_of_input) check_utf8_text(state, lines);
-            return status == LineStatus::end_of_input;
-        }
-        // Most sources have no fault, and so cost a test per line.
-        if (lines.faults_taken < lines.fault_count) report_faults(state, lines, line.number);
-        // Most files hold neither sign, and so cost a test per line.
-        if (lines.zero_byte_line != 0 || lines.opening_controls != 0)
-            check_text(state, lines, line.number);
+        if (status != LineStatus::line) return finish_lines(state, lines, status);
         std::memcpy(buffer, line.bytes, line.size - 1);
         buffer[line.size - 1] = line.last;
         buffer[line.size] = 0;
-        read_line(state, buffer, line);
+        bool line_is_read = is_read(after_prefixes(buffer)[0]);
+        // Most sources have no fault, and so cost a test per line.
+        if (lines.faults_taken < lines.fault_count) report_faults(state, lines, line, line_is_read);
+        // Most files hold neither sign, and so cost a test per line.
+        if (lines.zero_byte_line != 0 || lines.opening_controls != 0)
+            check_text(state, lines, line.number);
+        marks.count = 0;
+        while (take_question_mark(lines, line, marks.at[marks.count])) ++marks.count;
+        read_line(state, buffer, line.size, line, marks);
     }
 }
 
@@ -510,7 +680,10 @@ std::int16_t read_open_language_source(const char* path, std::FILE* source, std:
                                        SourceWarnings& warnings) {
     ReadState state(tables, warnings);
     state.code_page = code_page;
-    if (!read_lines(state, source, head)) {
+    state.page = find_code_page(code_page);
+    LinesRead read = read_lines(state, source, head);
+    if (read == LinesRead::utf16_refused) return -12;
+    if (read == LinesRead::failed) {
         const char* reason = input_failure_reason();
         std::printf("Error reading input file %s\n", path);
         report_reason("VORAC", path, reason);

@@ -10,16 +10,16 @@
 // Reads the language source at `path` into the tables and checks the
 // messages against the declared count and every table against its capacity.
 // With a `code_page` (one that code_page_numbers() lists; 0 for none) the
-// source is read as UTF-8 and every character taken as its byte in that
-// page. Reports each problem on standard output, and tells `warnings` of
-// each line that is read but most likely not as it was meant, and of each
-// that cannot be converted. Returns 0, or the code of the last problem found:
+// source is read as UTF-8, or UTF-16 after its mark, and every character
+// taken as its byte in that page; without one, UTF-16 is refused. Reports each problem on standard
+// output, and tells `warnings` of each line that is read but most likely not as it was meant, and
+// of each that cannot be converted. Returns 0, or the code of the last problem found:
 //   -1 the source cannot be opened     -7 too many unattended remap lines
 //   -2 declared count above capacity   -8 product text too long
 //   -3 too many messages               -9 ANSI translate data too long
 //   -4 message text too long          -10 the source could not be read
 //   -5 declared count not matched     -11 lines that cannot be converted
-//   -6 too many terminal remap lines
+//   -6 too many terminal remap lines  -12 UTF-16 without a code page
 std::int16_t read_language_source(const char* path, std::uint16_t code_page, LanguageTables& tables,
                                   SourceWarnings& warnings);
 

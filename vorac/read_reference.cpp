@@ -69,9 +69,7 @@ public:
         : path_(path), lines_(lines), errors_(path, stderr) {}
 
     void report(const SourceWarning& warning) override {
-        if (warning.event == SourceEvent::not_utf8 ||
-            warning.event == SourceEvent::not_in_code_page ||
-            warning.event == SourceEvent::utf16_text)
+        if (is_source_error(warning.event))
             errors_.report_at(path_, warning.line, reference_warning_text(warning).text);
     }
     void header_read(std::int64_t line) override { lines_.header_read(line); }

@@ -123,10 +123,8 @@ void look_past_ctrl_z(SourceLines& lines, const std::uint8_t* ctrl_z_at,
 }
 
 // Gives each fault of the read its line and column, and keeps the first of
-// each line. The faults lie after `kept`, in the bytes just read.
+// each piece of a line. The faults lie after `kept`, in the bytes just read.
 void place_faults(SourceLines& lines, std::size_t kept, const StreamRead& read) {
-    lines.faults_taken = 0;
-    lines.fault_count = 0;
     const std::uint8_t* chunk = lines.chunk;
     std::size_t from = lines.begin;
     std::int64_t line = lines.line_number;
@@ -142,19 +140,48 @@ void place_faults(SourceLines& lines, std::size_t kept, const StreamRead& read) 
             start_column = 1;
         }
         from = at;
-        if (line == lines.last_fault_line) continue;
+        std::size_t column = start_column + (at - line_start);
+        std::size_t piece = (column - 1) / max_line_bytes;
+        if (line == lines.last_fault_line && piece == lines.last_fault_piece) continue;
         lines.last_fault_line = line;
-        lines.faults[lines.fault_count++] = {line, start_column + (at - line_start),
-                                             fault.character, fault.byte};
+        lines.last_fault_piece = piece;
+        lines.faults[lines.fault_count++] = {line, column, fault.kind, fault.character, fault.byte};
     }
+}
+
+// Whether the fault lies before chunk[begin], in a line handed out or
+// passed over.
+bool lies_before_begin(const SourceLines& lines, const SourceFault& fault) {
+    return fault.line < lines.line_number ||
+           (fault.line == lines.line_number && fault.column < lines.column);
+}
+
+// Keeps the faults and the question marks of the bytes from chunk[begin] on,
+// which are about to move to the start of the chunk; the faults before it
+// have all been taken.
+void keep_what_follows(SourceLines& lines) {
+    std::size_t kept = 0;
+    for (std::size_t i = lines.faults_taken; i < lines.fault_count; ++i)
+        lines.faults[kept++] = lines.faults[i];
+    lines.faults_taken = 0;
+    lines.fault_count = kept;
+    kept = 0;
+    for (std::size_t i = lines.question_marks_taken; i < lines.question_mark_count; ++i)
+        if (lines.question_marks[i] >= lines.begin)
+            lines.question_marks[kept++] = lines.question_marks[i] - lines.begin;
+    lines.question_marks_taken = 0;
+    lines.question_mark_count = kept;
 }
 
 enum class Refill { done, failed, faults_waiting };
 
 // Reads more of the stream behind the bytes still to be handed out, once
-// the faults of the last read have been taken.
+// the faults of the lines passed over have been taken.
 Refill refill(SourceLines& lines) {
-    if (lines.faults_taken < lines.fault_count) return Refill::faults_waiting;
+    if (lines.faults_taken < lines.fault_count &&
+        lies_before_begin(lines, lines.faults[lines.faults_taken]))
+        return Refill::faults_waiting;
+    keep_what_follows(lines);
     std::uint8_t* chunk = lines.chunk;
     std::size_t kept = lines.end - lines.begin;
     std::memmove(chunk, chunk + lines.begin, kept);
@@ -165,6 +192,8 @@ Refill refill(SourceLines& lines) {
     std::size_t got = read.size;
     lines.end = kept + got;
     place_faults(lines, kept, read);
+    for (std::size_t i = 0; i < read.question_mark_count; ++i)
+        lines.question_marks[lines.question_mark_count++] = kept + read.question_marks[i];
     lines.utf8_looked_to = kept;
     if (auto* z = static_cast<std::uint8_t*>(std::memchr(chunk + kept, ctrl_z, got))) {
         lines.end = static_cast<std::size_t>(z - chunk);
@@ -308,9 +337,36 @@ LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, Source
     }
 }
 
-bool take_source_fault(SourceLines& lines, std::int64_t line, SourceFault& fault) {
-    if (lines.faults_taken == lines.fault_count || lines.faults[lines.faults_taken].line > line)
-        return false;
-    fault = lines.faults[lines.faults_taken++];
+bool take_source_fault(SourceLines& lines, const SourceLine& line, SourceFault& fault) {
+    if (lines.faults_taken == lines.fault_count) return false;
+    const SourceFault& next = lines.faults[lines.faults_taken];
+    bool in_or_before = next.line < line.number ||
+                        (next.line == line.number && next.column < line.column + line.size);
+    if (!in_or_before) return false;
+    fault = next;
+    ++lines.faults_taken;
     return true;
+}
+
+bool take_passed_fault(SourceLines& lines, SourceFault& fault) {
+    if (lines.faults_taken == lines.fault_count) return false;
+    const SourceFault& next = lines.faults[lines.faults_taken];
+    if (!lines.input_ended && !lies_before_begin(lines, next)) return false;
+    fault = next;
+    ++lines.faults_taken;
+    return true;
+}
+
+bool take_question_mark(SourceLines& lines, const SourceLine& line, std::size_t& offset) {
+    auto start = static_cast<std::size_t>(line.bytes - lines.chunk);
+    while (lines.question_marks_taken < lines.question_mark_count) {
+        std::size_t at = lines.question_marks[lines.question_marks_taken];
+        if (at >= start + line.size) return false;
+        ++lines.question_marks_taken;
+        if (at >= start) {
+            offset = at - start;
+            return true;
+        }
+    }
+    return false;
 }

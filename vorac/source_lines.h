@@ -7,8 +7,8 @@
 // file's physical lines, which end at their line feeds: every piece of a
 // line longer than 253 bytes keeps the number of the line it was cut from.
 // The bytes come through the source stream, which converts them from UTF-8
-// where a code page is given; its faults wait here for the reader to come to
-// their lines.
+// or UTF-16 where a code page is given; its faults and the places of its
+// Greek question marks wait here for the reader to come to their lines.
 #pragma once
 
 #include <array>
@@ -24,12 +24,13 @@ inline constexpr std::size_t source_chunk_size = std::size_t{256} * 1024;
 // How many bytes at the start of the source are looked at for control bytes.
 inline constexpr std::size_t opening_size = 4096;
 
-// A fault of the source stream at its place; only the first of each line
-// is kept.
+// A fault of the source stream at its place; only the first of each piece
+// of 253 bytes of a line is kept, as each piece is read as a line of its own.
 struct SourceFault {
     std::int64_t line = 0;
     std::size_t column = 0;  // in the converted line
-    char32_t character = 0;  // that the code page lacks; 0 for a byte that is not UTF-8
+    StreamFaultKind kind = StreamFaultKind::not_utf8;
+    char32_t character = 0;  // as the stream's fault has it
     std::uint8_t byte = 0;
 };
 
@@ -52,12 +53,21 @@ struct SourceLines {
     std::size_t opening_controls = 0;     // and how many of them are control bytes
     std::int64_t first_control_line = 0;  // line of the first of those; 0 with none
 
-    // The faults of the last read that the reader has not taken yet, and
-    // the line of the last fault kept.
-    SourceFault faults[stream_fault_room];
+    // The faults that the reader has not taken yet, and the line and piece
+    // of the last fault kept. The reader takes those of the lines passed
+    // over before the next read; those of the line being cut, of at most one
+    // piece and so at most one fault, are kept over it.
+    SourceFault faults[stream_fault_room + 1];
     std::size_t faults_taken = 0;
     std::size_t fault_count = 0;
     std::int64_t last_fault_line = 0;
+    std::size_t last_fault_piece = 0;
+
+    // The places in the chunk of the Greek question marks not taken yet;
+    // as for the faults, those of the line being cut are kept over a read.
+    std::size_t question_marks[stream_fault_room + max_line_bytes];
+    std::size_t question_marks_taken = 0;
+    std::size_t question_mark_count = 0;
 
     // Without a code page: how far the chunk has been looked at for UTF-8,
     // and the line of the first character of more than one byte, or 0.
@@ -72,7 +82,7 @@ struct SourceLines {
 };
 
 // faults_waiting: no more can be read until the reader has taken the faults
-// waiting, which all lie at the line being cut or before it.
+// of the lines passed over (take_passed_fault).
 enum class LineStatus { line, end_of_input, read_failed, faults_waiting };
 
 // A line is its first size - 1 bytes, where they lie in the chunk, and then
@@ -103,5 +113,16 @@ void start_source_lines(SourceLines& lines, std::FILE* file, const CodePage* cod
 // source of comments quick to read.
 LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, SourceLine& line);
 
-// Takes the next fault at `line` or before it; false when none waits there.
-bool take_source_fault(SourceLines& lines, std::int64_t line, SourceFault& fault);
+// Takes the next fault that lies in `line` or before it; false when none
+// waits there. The reader takes the faults of each line handed out before
+// it asks for the next; those before the line lie in lines passed over.
+bool take_source_fault(SourceLines& lines, const SourceLine& line, SourceFault& fault);
+
+// Takes the next fault that lies in the lines passed over before the line
+// being cut, or at the end of the input in any line; false when none is left.
+bool take_passed_fault(SourceLines& lines, SourceFault& fault);
+
+// Takes the place, from the start of `line`, of the next Greek question mark
+// that lies in it, passing over those before it; false when none is left
+// in it.
+bool take_question_mark(SourceLines& lines, const SourceLine& line, std::size_t& offset);

@@ -6,6 +6,7 @@
 
 #include "byte_masks.h"
 #include "code_pages.h"
+#include "little_endian.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ std::size_t look_at_start(SourceStream& stream, const std::uint8_t* bytes, std::
     stream.started = true;
     if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe) stream.utf16_mark = 0xfffe;
     if (size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff) stream.utf16_mark = 0xfeff;
+    stream.utf16 = stream.utf16_mark != 0 && stream.code_page != nullptr;
+    if (stream.utf16) return 2;
     bool marked = size >= sizeof byte_order_mark &&
                   std::memcmp(bytes, byte_order_mark, sizeof byte_order_mark) == 0;
     return marked ? sizeof byte_order_mark : 0;
@@ -108,8 +111,45 @@ bool read_raw(SourceStream& stream) {
     return true;
 }
 
-void add_fault(StreamRead& read, std::size_t at, char32_t character, std::uint8_t byte) {
-    read.faults[read.fault_count++] = {at, character, byte};
+void add_fault(StreamRead& read, std::size_t at, StreamFaultKind kind, char32_t character,
+               std::uint8_t byte) {
+    read.faults[read.fault_count++] = {at, kind, character, byte};
+}
+
+bool has_room(const StreamRead& read) {
+    return read.fault_count < stream_fault_room && read.question_mark_count < stream_fault_room;
+}
+
+// Composes a combining mark with the character that went on last in this
+// read, where the page has what they compose to. The character is that of
+// the byte, or the one that a fault there names, which the page lacks.
+bool compose_with_last(const SourceStream& stream, std::uint8_t* into, std::size_t out,
+                       StreamRead& read, char32_t mark) {
+    if (out == 0 || mark < 0x300 || mark > 0x36f) return false;
+    StreamFault* fault = read.fault_count > 0 ? &read.faults[read.fault_count - 1] : nullptr;
+    bool on_fault = fault != nullptr && fault->at == out - 1;
+    char32_t last =
+        on_fault ? fault->character : code_page_character(*stream.code_page, into[out - 1]);
+    char32_t composed = composed_character(last, mark);
+    std::int16_t byte = composed != 0 ? code_page_byte(*stream.code_page, composed) : -1;
+    if (byte < 0) return false;
+    if (on_fault) --read.fault_count;
+    into[out - 1] = static_cast<std::uint8_t>(byte);
+    return true;
+}
+
+// A character that was read whole goes on as its byte in the page.
+void put_character(const SourceStream& stream, std::uint8_t* into, std::size_t& out,
+                   StreamRead& read, char32_t character, std::uint8_t first_byte) {
+    if (character == greek_question_mark) {
+        read.question_marks[read.question_mark_count++] = out;
+        into[out++] = ';';
+        return;
+    }
+    if (compose_with_last(stream, into, out, read, character)) return;
+    std::int16_t byte = code_page_byte(*stream.code_page, character);
+    if (byte < 0) add_fault(read, out, StreamFaultKind::not_in_code_page, character, first_byte);
+    into[out++] = byte < 0 ? stand_in_byte : static_cast<std::uint8_t>(byte);
 }
 
 // Converts one character, or the one byte that is not UTF-8, at the start
@@ -122,14 +162,12 @@ bool convert_character(SourceStream& stream, std::uint8_t* into, std::size_t& ou
     int length = decode_utf8(at, stream.raw_end - stream.raw_begin, character);
     if (length < 0 && !stream.file_ended) return false;
     if (length <= 0) {
-        add_fault(read, out, 0, *at);
+        add_fault(read, out, StreamFaultKind::not_utf8, 0, *at);
         into[out++] = stand_in_byte;
         ++stream.raw_begin;
         return true;
     }
-    std::int16_t byte = code_page_byte(*stream.code_page, character);
-    if (byte < 0) add_fault(read, out, character, *at);
-    into[out++] = byte < 0 ? stand_in_byte : static_cast<std::uint8_t>(byte);
+    put_character(stream, into, out, read, character, *at);
     stream.raw_begin += static_cast<std::size_t>(length);
     return true;
 }
@@ -221,8 +259,7 @@ void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room, 
 // their room. Returns false when the raw bytes end inside a character.
 bool convert_raw(SourceStream& stream, std::uint8_t* into, std::size_t room, std::size_t& out,
                  StreamRead& read) {
-    while (stream.raw_begin < stream.raw_end && out < room &&
-           read.fault_count < stream_fault_room) {
+    while (stream.raw_begin < stream.raw_end && out < room && has_room(read)) {
         if (!stream.past_ctrl_z) convert_common(stream, into, room, out);
         std::size_t left = std::min(stream.raw_end - stream.raw_begin, room - out);
         const std::uint8_t* at = stream.raw + stream.raw_begin;
@@ -242,10 +279,143 @@ bool convert_raw(SourceStream& stream, std::uint8_t* into, std::size_t room, std
     return true;
 }
 
+// The UTF-16 unit at `at`, in the order that the mark gave.
+char32_t utf16_unit(const SourceStream& stream, const std::uint8_t* at) {
+    return stream.utf16_mark == 0xfeff ? char32_t{at[0]} << 8 | at[1]
+                                       : char32_t{at[1]} << 8 | at[0];
+}
+
+bool is_high_surrogate(char32_t unit) { return unit >= 0xd800 && unit < 0xdc00; }
+bool is_low_surrogate(char32_t unit) { return unit >= 0xdc00 && unit < 0xe000; }
+
+// Converts the units below 128 at the start of the raw bytes, a block of 16
+// at a time, which is what most of a source is, and between the blocks the
+// characters below U+0800 that the page has, which are most of the rest.
+// Each block writes 16 bytes, of which those past its plain units are
+// written over.
+void narrow_plain_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
+                        std::size_t& out) {
+    bool big_endian = stream.utf16_mark == 0xfeff;
+    const std::uint8_t* in = stream.raw + stream.raw_begin;
+    const std::uint8_t* in_end = stream.raw + stream.raw_end;
+    std::uint8_t* to = into + out;
+    std::uint8_t* to_end = into + room;
+    while (in_end - in >= 2 * static_cast<std::ptrdiff_t>(mask_block_size) &&
+           to_end - to >= static_cast<std::ptrdiff_t>(mask_block_size)) {
+        std::size_t plain = narrow_utf16_block(in, to, big_endian);
+        to += plain;
+        in += 2 * plain;
+        if (plain == mask_block_size) continue;
+        char32_t unit = big_endian ? char32_t{in[0]} << 8 | in[1] : char32_t{in[1]} << 8 | in[0];
+        std::uint8_t byte = unit < 0x800 ? stream.short_bytes[unit] : 0;
+        if (byte == 0) break;
+        *to++ = byte;
+        in += 2;
+    }
+    stream.raw_begin = static_cast<std::size_t>(in - stream.raw);
+    out = static_cast<std::size_t>(to - into);
+}
+
+// After the Ctrl-Z a unit goes on as one byte, only for telling the lines
+// that hold text.
+std::uint8_t unit_past_input(char32_t unit) {
+    return unit < 128 ? static_cast<std::uint8_t>(unit) : stand_in_byte;
+}
+
+// Converts one unit, or a surrogate pair, at the start of the raw bytes.
+// Returns false when the raw bytes end inside it and the rest of the file
+// may complete it.
+bool convert_unit(SourceStream& stream, std::uint8_t* into, std::size_t& out, StreamRead& read) {
+    const std::uint8_t* at = stream.raw + stream.raw_begin;
+    std::size_t left = stream.raw_end - stream.raw_begin;
+    if (left < 2) {
+        if (!stream.file_ended) return false;
+        if (!stream.past_ctrl_z) add_fault(read, out, StreamFaultKind::utf16_cut_short, 0, *at);
+        into[out++] = stand_in_byte;
+        ++stream.raw_begin;
+        return true;
+    }
+    char32_t unit = utf16_unit(stream, at);
+    if (stream.past_ctrl_z || unit < 128) {
+        into[out++] = unit_past_input(unit);
+        stream.past_ctrl_z |= unit == ctrl_z;
+        stream.raw_begin += 2;
+        return true;
+    }
+    // Most other characters of a text are of the table of those below
+    // U+0800, which the page has; the marks that compose and the Greek
+    // question mark are not in it.
+    std::uint8_t short_byte = unit < 0x800 ? stream.short_bytes[unit] : 0;
+    if (short_byte != 0) {
+        into[out++] = short_byte;
+        stream.raw_begin += 2;
+        return true;
+    }
+    if (is_high_surrogate(unit) && left < 4 && !stream.file_ended) return false;
+    char32_t low = is_high_surrogate(unit) && left >= 4 ? utf16_unit(stream, at + 2) : 0;
+    if (is_high_surrogate(unit) && is_low_surrogate(low)) {
+        put_character(stream, into, out, read, 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00),
+                      *at);
+        stream.raw_begin += 4;
+        return true;
+    }
+    if (is_high_surrogate(unit) || is_low_surrogate(unit))
+        add_fault(read, out, StreamFaultKind::unpaired_surrogate, unit, *at);
+    if (is_high_surrogate(unit) || is_low_surrogate(unit))
+        into[out++] = stand_in_byte;
+    else
+        put_character(stream, into, out, read, unit, *at);
+    stream.raw_begin += 2;
+    return true;
+}
+
+bool convert_utf16(SourceStream& stream, std::uint8_t* into, std::size_t room, std::size_t& out,
+                   StreamRead& read) {
+    while (stream.raw_begin < stream.raw_end && out < room && has_room(read)) {
+        if (!stream.past_ctrl_z) narrow_plain_units(stream, into, room, out);
+        if (stream.raw_begin == stream.raw_end || out == room) continue;
+        if (!convert_unit(stream, into, out, read)) return false;
+    }
+    return true;
+}
+
+// The next character of the raw bytes, without taking it: its length, or 0
+// where the raw bytes hold none whole.
+std::size_t next_character(const SourceStream& stream, char32_t& character) {
+    const std::uint8_t* at = stream.raw + stream.raw_begin;
+    std::size_t left = stream.raw_end - stream.raw_begin;
+    if (!stream.utf16) {
+        int length = decode_utf8(at, left, character);
+        return length > 0 ? static_cast<std::size_t>(length) : 0;
+    }
+    // Every mark that composes is a unit of its own.
+    if (left < 2) return 0;
+    character = utf16_unit(stream, at);
+    return 2;
+}
+
+// A read that ends for want of room must not part a letter from the marks
+// that compose with it: they are taken into it first. Returns false when
+// reading the file failed.
+bool take_composing_marks(SourceStream& stream, std::uint8_t* into, std::size_t out,
+                          StreamRead& read) {
+    while (!stream.past_ctrl_z) {
+        if (stream.raw_end - stream.raw_begin < longest_utf8_character && !stream.file_ended &&
+            !read_raw(stream))
+            return false;
+        char32_t character = 0;
+        std::size_t length = next_character(stream, character);
+        if (length == 0 || !compose_with_last(stream, into, out, read, character)) return true;
+        stream.raw_begin += length;
+    }
+    return true;
+}
+
 bool read_converted(SourceStream& stream, std::uint8_t* into, std::size_t room, StreamRead& read) {
     std::size_t out = 0;
-    while (out < room && read.fault_count < stream_fault_room) {
-        bool whole = convert_raw(stream, into, room, out, read);
+    while (out < room && has_room(read)) {
+        bool whole = stream.utf16 ? convert_utf16(stream, into, room, out, read)
+                                  : convert_raw(stream, into, room, out, read);
         bool more_needed = !whole || stream.raw_begin == stream.raw_end;
         if (!more_needed) continue;
         if (stream.file_ended && stream.raw_begin == stream.raw_end) break;
@@ -255,7 +425,17 @@ bool read_converted(SourceStream& stream, std::uint8_t* into, std::size_t room, 
         }
     }
     read.size = out;
-    return true;
+    return take_composing_marks(stream, into, out, read) || out > 0;
+}
+
+// After the Ctrl-Z, the units of a UTF-16 file go on as a byte each, in
+// place; an odd last byte as one more.
+std::size_t narrow_past_input(const SourceStream& stream, std::uint8_t* bytes, std::size_t size) {
+    std::size_t units = size / 2;
+    for (std::size_t i = 0; i < units; ++i)
+        bytes[i] = unit_past_input(utf16_unit(stream, bytes + 2 * i));
+    if (size % 2 != 0) bytes[units++] = stand_in_byte;
+    return units;
 }
 
 }  // namespace
@@ -287,14 +467,16 @@ bool read_source_stream(SourceStream& stream, std::uint8_t* into, std::size_t ro
 
 std::size_t read_past_input(SourceStream& stream, const std::uint8_t*& bytes) {
     std::size_t read_ahead = stream.raw_end - stream.raw_begin;
-    bytes = stream.raw + stream.raw_begin;
+    std::uint8_t* at = stream.raw + stream.raw_begin;
     stream.raw_begin = 0;
     stream.raw_end = 0;
-    if (read_ahead > 0) return read_ahead;
-    // The buffer of the bytes to convert is free now, so the rest of the
-    // file goes through it.
-    bytes = stream.raw;
-    return read_file(stream, stream.raw, raw_size);
+    // The buffer of the bytes to convert is free once they are taken, so
+    // the rest of the file goes through it.
+    std::size_t got =
+        read_ahead > 0 ? read_ahead : read_file(stream, stream.raw, raw_size);
+    if (read_ahead == 0) at = stream.raw;
+    bytes = at;
+    return stream.utf16 ? narrow_past_input(stream, at, got) : got;
 }
 
 std::ptrdiff_t look_at_utf8(SourceStream& stream, const std::uint8_t* bytes, std::size_t size) {

@@ -1,12 +1,16 @@
 // The bytes of the language source on their way from the file to the line
 // cutter. A UTF-8 byte order mark at the very start is passed over. With a
-// code page, the source is read as UTF-8 and every character goes on as its
-// byte in that page, so that the reader sees the bytes of the same source
-// saved in the page; without one, the bytes go on as they stand, and are
-// looked at for whether they are UTF-8 text, which the board would show
-// otherwise than it was meant. Both look only up to the first Ctrl-Z, which
-// ends the input: whatever follows it goes on unchanged, and the line cutter
-// hands over for the look only the bytes before it.
+// code page, the source is read as UTF-8, or as UTF-16 where it begins with
+// that one's mark, and every character goes on as its byte in that page, so
+// that the reader sees the bytes of the same source saved in the page; a
+// letter and the combining marks after it go on as the one character they
+// compose to, where the page has that. Without a code page, the bytes go on
+// as they stand, and are looked at for whether they are UTF-8 text, which
+// the board would show otherwise than it was meant. Both look only up to the
+// first Ctrl-Z, which ends the input: whatever follows it goes on unchanged
+// (UTF-16 as a byte for each unit, ASCII as itself and the rest as one byte
+// of the upper half), and the line cutter hands over for the look only the
+// bytes before it.
 #pragma once
 
 #include <cstddef>
@@ -22,15 +26,28 @@ struct CodePage;
 // character of the page in its place.
 inline constexpr std::uint8_t stand_in_byte = 0xff;
 
+enum class StreamFaultKind : std::uint8_t {
+    not_utf8,            // byte: the first byte that is not UTF-8
+    not_in_code_page,    // character: the character that the page lacks
+    unpaired_surrogate,  // character: the half of a UTF-16 surrogate pair without the other
+    utf16_cut_short,     // byte: the file's last byte, half of a UTF-16 unit
+};
+
 struct StreamFault {
-    std::size_t at = 0;      // where it goes on, in the bytes of the read that found it
-    char32_t character = 0;  // the character that the page lacks; 0 for a byte that is not UTF-8
+    std::size_t at = 0;  // where it goes on, in the bytes of the read that found it
+    StreamFaultKind kind = StreamFaultKind::not_utf8;
+    char32_t character = 0;  // what could not be converted; 0 for a byte
     std::uint8_t byte = 0;   // the first byte of what could not be converted
 };
 
-// A read stops at this many faults, so that they can wait for the reader
-// to come to their lines without the memory growing with the source.
+// A read stops at this many faults, or at this many Greek question marks,
+// so that they can wait for the reader to come to their lines without the
+// memory growing with the source.
 inline constexpr std::size_t stream_fault_room = 64;
+
+// The Greek question mark goes on as the byte ';', which the reader takes
+// as a ';' of the text and never as its end, as it takes '\;'.
+inline constexpr char32_t greek_question_mark = 0x037e;
 
 struct SourceStream {
     std::FILE* file = nullptr;
@@ -38,6 +55,7 @@ struct SourceStream {
     const CodePage* code_page = nullptr;  // null: the bytes go on as they stand
     bool started = false;                 // the start of the file has been looked at
     std::uint16_t utf16_mark = 0;         // 0xfffe for a file beginning FF FE, 0xfeff for FE FF
+    bool utf16 = false;                   // read as UTF-16: it has the mark, and a code page
     bool past_ctrl_z = false;             // the input has ended; the rest goes on unchanged
 
     // Without a code page: whether the bytes so far are UTF-8, the start of
@@ -65,6 +83,8 @@ struct StreamRead {
     std::size_t size = 0;  // 0 at the end of the file
     StreamFault faults[stream_fault_room];
     std::size_t fault_count = 0;
+    std::size_t question_marks[stream_fault_room];  // where a Greek question mark goes on
+    std::size_t question_mark_count = 0;
 };
 
 // `code_page` null: the bytes go on as they stand. `head` holds the bytes

@@ -296,12 +296,36 @@ void put_code_page_fault(WarningText& out, const SourceWarning& w) {
 
 void put_valued(WarningText& out, const SourceWarning& w) {
     switch (w.event) {
-    case SourceEvent::utf16_text:
+    case SourceEvent::utf16_without_code_page:
         std::snprintf(out.text, sizeof out.text,
-                      "warning: file begins with %s, the mark of UTF-16 text, which is no language "
-                      "source; save it as UTF-8 and give --code-page, or save it in the board's "
-                      "DOS code page",
-                      w.number == 0xfffe ? "FF FE" : "FE FF");
+                      "error: the source is UTF-16 text (it begins with %s), which is read only "
+                      "to be converted: give the board's code page, as in --code-page=%d",
+                      w.number == 0xfffe ? "FF FE" : "FE FF", usual_code_page);
+        break;
+    case SourceEvent::unpaired_surrogate:
+        std::snprintf(out.text, sizeof out.text,
+                      "error: U+%04" PRIX64 " in column %" PRId64
+                      " is half of a UTF-16 surrogate pair without the other half; save the "
+                      "source again as UTF-16 or UTF-8",
+                      w.other, w.number);
+        break;
+    case SourceEvent::utf16_cut_short:
+        std::snprintf(out.text, sizeof out.text,
+                      "error: the source ends inside a UTF-16 character: byte 0x%02X in column "
+                      "%" PRId64 " has no second byte; save the source again as UTF-16 or UTF-8",
+                      w.kind, w.number);
+        break;
+    case SourceEvent::semicolon_after_greek:
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: ';' ends the text here, so '%.*s' is a comment; in Greek ';' is "
+                      "the question mark: write '\\;' to keep it",
+                      static_cast<int>(w.written.size()), w.written.data());
+        break;
+    case SourceEvent::sequence_cut:
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: ';' ends the text inside the escape sequence '%.*s': write '\\;' "
+                      "to keep the sequence",
+                      static_cast<int>(w.written.size()), w.written.data());
         break;
     case SourceEvent::utf8_text: put_utf8_text(out, static_cast<char32_t>(w.number)); break;
     case SourceEvent::not_utf8:
@@ -363,6 +387,11 @@ WarningText reference_warning_text(const SourceWarning& warning) {
                   " already",
                   warning.kind, warning.number, warning.other);
     return out;
+}
+
+bool is_source_error(SourceEvent event) {
+    // The errors are the last events.
+    return event >= SourceEvent::not_utf8;
 }
 
 WarningText source_warning_text(const SourceWarning& warning) {

@@ -29,18 +29,27 @@ enum class SourceEvent : std::uint8_t {
     message_text_full,      // number: the message text capacity
     terminal_remaps_full,   // number: entries
     unattended_remaps_full,
-    product_text_full,    // number: bytes
-    ansi_table_full,      // number: bytes
-    count_declared_here,  // note; number: the declared count
-    first_past_count,     // note; number: the declared count
-    text_after_ctrl_z,    // number: the lines after the Ctrl-Z that hold text
-    zero_byte,            // the file holds a zero byte
-    control_bytes,        // the start of the file is full of control bytes
-    utf16_text,           // a zero byte or control bytes; number: the mark, 0xfffe or 0xfeff
-    utf8_text,            // no code page given; number: the first character of more than one byte
-    not_utf8,             // error; number: the column; other: the code page; kind: the byte
-    not_in_code_page,     // error; number: the character; other: the code page
+    product_text_full,      // number: bytes
+    ansi_table_full,        // number: bytes
+    count_declared_here,    // note; number: the declared count
+    first_past_count,       // note; number: the declared count
+    text_after_ctrl_z,      // number: the lines after the Ctrl-Z that hold text
+    zero_byte,              // the file holds a zero byte
+    control_bytes,          // the start of the file is full of control bytes
+    utf8_text,              // no code page given; number: the first character of more than one byte
+    semicolon_after_greek,  // ';' after a Greek letter ends a message; written: the rest
+    sequence_cut,           // ';' ends a text inside ESC [; written: the sequence, escaped
+    // The errors, which refuse the source, come last.
+    not_utf8,                 // error; number: the column; other: the code page; kind: the byte
+    not_in_code_page,         // error; number: the character; other: the code page
+    utf16_without_code_page,  // error; number: the mark, 0xfffe or 0xfeff
+    unpaired_surrogate,       // error; number: the column; other: the unit
+    utf16_cut_short,          // error; number: the column; kind: the byte
 };
+
+// Whether the event is an error, which refuses the source, rather than a
+// warning or a note.
+bool is_source_error(SourceEvent event);
 
 // The pieces that the rest of a line longer than 253 bytes was read as, by
 // the kind that each piece's first byte gave it.
@@ -79,7 +88,7 @@ protected:
 // "warning: ...", "note: ..." or "error: ...", one line without its line
 // end; built in place, so that reporting never needs memory.
 struct WarningText {
-    char text[512];
+    char text[1024];
 };
 
 WarningText source_warning_text(const SourceWarning& warning);

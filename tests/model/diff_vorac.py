@@ -596,6 +596,11 @@ def generate(rng: random.Random) -> bytes:
         if rng_local.random() < 0.06:
             at = rng_local.randrange(len(data) + 1)
             data = data[:at] + b"\x1a" + pick(rng_local, [b"", b"L1\nLafter\n", b"\x1a"]) + data[at:]
+        # A few saved as UTF-16, which is refused without a code page.
+        if rng_local.random() < 0.02:
+            big = rng_local.random() < 0.5
+            data = (b"\xfe\xff" if big else b"\xff\xfe") + data.decode("latin-1").encode(
+                "utf-16-be" if big else "utf-16-le")
         return data
 
     # The line endings and sprinkles are drawn from a generator of their own,

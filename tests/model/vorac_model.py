@@ -452,7 +452,14 @@ def write_file(reader: Reader) -> tuple[list[str], bytes]:
     return out, bytes(blob)
 
 
+UTF16_MARKS = (b"\xff\xfe", b"\xfe\xff")
+
+
 def compile(source: bytes) -> tuple[bytes, int, bytes | None]:  # noqa: A001
+    # A UTF-16 source is read only to be converted, which needs a code page:
+    # refused at once, with its error on standard error alone.
+    if source.startswith(UTF16_MARKS):
+        return b"", 240, None
     reader = read_source(source)
     if reader.result != 0:
         return "".join(reader.out).encode(), 240, None
