@@ -63,7 +63,9 @@ bool is_parameter_byte(std::uint8_t byte) {
     return (byte >= '0' && byte <= '9') || byte == ';' || byte == '=' || byte == '?';
 }
 
-bool is_letter(std::uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+bool is_letter(std::uint8_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
 
 // The numbers between the semicolons; an empty one is absent (-1). Large
 // numbers stop growing, as no screen is that big.
@@ -81,14 +83,22 @@ std::vector<long> sequence_parameters(std::string_view parameters) {
 }
 
 void apply_colour_code(ScreenStyle& style, long code) {
-    if (code <= 0) style = ScreenStyle{};
-    else if (code == 1) style.bright = true;
-    else if (code == 4) style.underline = true;
-    else if (code == 5) style.blink = true;
-    else if (code == 7) style.reverse = true;
-    else if (code == 8) style.concealed = true;
-    else if (code >= 30 && code <= 37) style.foreground = static_cast<std::uint8_t>(code - 30);
-    else if (code >= 40 && code <= 47) style.background = static_cast<std::uint8_t>(code - 40);
+    if (code <= 0)
+        style = ScreenStyle{};
+    else if (code == 1)
+        style.bright = true;
+    else if (code == 4)
+        style.underline = true;
+    else if (code == 5)
+        style.blink = true;
+    else if (code == 7)
+        style.reverse = true;
+    else if (code == 8)
+        style.concealed = true;
+    else if (code >= 30 && code <= 37)
+        style.foreground = static_cast<std::uint8_t>(code - 30);
+    else if (code >= 40 && code <= 47)
+        style.background = static_cast<std::uint8_t>(code - 40);
 }
 
 std::string with_count(const char* what, long count) {
@@ -149,12 +159,13 @@ std::size_t draw_escape(Drawing& drawing, std::string_view text, std::size_t at)
 // The width that a conversion gives in its spelling, or 0 for none.
 std::size_t conversion_width(const PrintfConversion& conversion, std::string_view text) {
     std::size_t at = conversion.start + 1;
-    while (at < conversion.start + conversion.size && std::string_view("-+ #0").find(text[at]) !=
-                                                          std::string_view::npos)
+    while (at < conversion.start + conversion.size &&
+           std::string_view("-+ #0").find(text[at]) != std::string_view::npos)
         ++at;
     std::size_t width = 0;
     while (at < conversion.start + conversion.size && text[at] >= '0' && text[at] <= '9')
-        width = std::min<std::size_t>(width * 10 + static_cast<std::size_t>(text[at++] - '0'), 99999);
+        width =
+            std::min<std::size_t>(width * 10 + static_cast<std::size_t>(text[at++] - '0'), 99999);
     return width;
 }
 
@@ -183,12 +194,14 @@ std::map<std::size_t, std::string> argument_titles(std::string_view text) {
 }
 
 std::string title_without_argument(const PrintfConversion& conversion) {
-    return conversion.character == 0 ? "a conversion that the text ends inside: it takes no argument"
-                                      : "a conversion printf does not know: it takes no argument";
+    return conversion.character == 0
+               ? "a conversion that the text ends inside: it takes no argument"
+               : "a conversion printf does not know: it takes no argument";
 }
 
 std::size_t draw_conversion(Drawing& drawing, std::string_view text, std::size_t at,
-                            const CodePage& page, const std::map<std::size_t, std::string>& titles) {
+                            const CodePage& page,
+                            const std::map<std::size_t, std::string>& titles) {
     PrintfConversion conversion;
     std::size_t next = at;
     next_printf_conversion(text, next, conversion);
@@ -217,7 +230,8 @@ void draw_tab(Drawing& drawing) {
 }
 
 // Acts upon the byte at `at`, and returns where the text goes on.
-std::size_t draw_byte(Drawing& drawing, std::string_view text, std::size_t at, const CodePage& page) {
+std::size_t draw_byte(Drawing& drawing, std::string_view text, std::size_t at,
+                      const CodePage& page) {
     auto byte = static_cast<std::uint8_t>(text[at]);
     switch (byte) {
     case 7: add_mark(drawing, MarkKind::bell, "bell", text.substr(at, 1)); break;
@@ -372,25 +386,22 @@ const char* vga_colour(std::uint8_t index) { return vga_palette.at(index).value;
 
 const char* vga_colour_name(std::uint8_t index) { return vga_palette.at(index).name; }
 
-char32_t pc_glyph(std::uint8_t byte) {
-    return byte == 127 ? U'\u2302' : control_glyphs.at(byte);
-}
+char32_t pc_glyph(std::uint8_t byte) { return byte == 127 ? U'\u2302' : control_glyphs.at(byte); }
 
 std::vector<ScreenFinding> screen_findings(const Screen& screen, const Screen* reference) {
     std::vector<ScreenFinding> findings;
     if (screen.end_style != ScreenStyle{} &&
         (reference == nullptr || reference->end_style != screen.end_style))
-        findings.push_back(ScreenFinding{
-            ScreenFindingKind::attributes_left_on,
-            "leaves " + listed(attributes_on(screen.end_style)) +
-                " on: the text Quorvane writes next is shown so"});
+        findings.push_back(ScreenFinding{ScreenFindingKind::attributes_left_on,
+                                         "leaves " + listed(attributes_on(screen.end_style)) +
+                                             " on: the text Quorvane writes next is shown so"});
     if (reference == nullptr || !has_line_too_wide(*reference)) {
         for (std::size_t line = 0; line < screen.line_widths.size(); ++line) {
             if (screen.line_widths[line] <= screen_columns) continue;
-            findings.push_back(ScreenFinding{
-                ScreenFindingKind::line_too_wide,
-                "line " + std::to_string(line + 1) + " is " +
-                    std::to_string(screen.line_widths[line]) + " columns wide; the screen has 80"});
+            findings.push_back(ScreenFinding{ScreenFindingKind::line_too_wide,
+                                             "line " + std::to_string(line + 1) + " is " +
+                                                 std::to_string(screen.line_widths[line]) +
+                                                 " columns wide; the screen has 80"});
         }
     }
     for (const ScreenMark& mark : screen.marks) {

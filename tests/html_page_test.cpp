@@ -74,7 +74,8 @@ TEST(HtmlPage, EscapesEveryText) {
     EXPECT_EQ(page.find("<u>"), std::string::npos);
     EXPECT_EQ(occurrences(page, "</pre>"), occurrences(page, "<pre "));
     EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
-    EXPECT_NE(page.find("&lt;/pre&gt;&lt;b&gt;&quot;x&quot; &#39;y&#39; &amp;amp;"), std::string::npos);
+    EXPECT_NE(page.find("&lt;/pre&gt;&lt;b&gt;&quot;x&quot; &#39;y&#39; &amp;amp;"),
+              std::string::npos);
     EXPECT_NE(page.find("<title>&lt;b&gt;&amp;&quot;\uFFFD.lng"), std::string::npos);
     EXPECT_TRUE(is_utf8(page));
 }
@@ -85,10 +86,13 @@ TEST(HtmlPage, PolicyAllowsOnlyItsOwnStyleSheet) {
     std::string style = page.substr(start, page.find("</style>") - start);
     std::array<std::uint8_t, 32> digest = sha256(style);
     std::string policy = "content=\"default-src 'none'; style-src 'sha256-" +
-                         base64(digest.data(), digest.size()) + "'; base-uri 'none'; form-action 'none'\"";
+                         base64(digest.data(), digest.size()) +
+                         "'; base-uri 'none'; form-action 'none'\"";
     EXPECT_NE(page.find(policy), std::string::npos);
     EXPECT_EQ(page.find("style=\""), std::string::npos);
-    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n", 0), 0U);
+    EXPECT_EQ(
+        page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n", 0),
+        0U);
 }
 
 TEST(HtmlPage, Sha256AndBase64) {
@@ -127,9 +131,9 @@ TEST(HtmlPage, StatusesAgainstTheReference) {
     CompiledFile shorter = file_with({"Ja", "No"});
     CompiledFile longer = file_with({"Yes", "Nein", "Abbrechen", "Extra"});
     std::vector<MessageStatus> statuses = message_statuses(shorter, reference);
-    EXPECT_EQ(statuses, (std::vector<MessageStatus>{MessageStatus::translated,
-                                                    MessageStatus::as_in_reference,
-                                                    MessageStatus::missing}));
+    EXPECT_EQ(statuses,
+              (std::vector<MessageStatus>{MessageStatus::translated, MessageStatus::as_in_reference,
+                                          MessageStatus::missing}));
     statuses = message_statuses(longer, reference);
     EXPECT_EQ(statuses, (std::vector<MessageStatus>{
                             MessageStatus::as_in_reference, MessageStatus::translated,
@@ -193,11 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{0x3B00, "F1"}, KeyCase{0x4400, "F10"}, KeyCase{0x5400, "Shift-F1"},
                     KeyCase{0x5E00, "Ctrl-F1"}, KeyCase{0x6800, "Alt-F1"},
                     KeyCase{0x7100, "Alt-F10"}, KeyCase{0x8500, "F11"}, KeyCase{0x8600, "F12"},
-                    KeyCase{0x8C00, "Alt-F12"}, KeyCase{0x2D00, "Alt-X"},
-                    KeyCase{0x1000, "Alt-Q"}, KeyCase{0x1E00, "Alt-A"}, KeyCase{0x3200, "Alt-M"},
-                    KeyCase{0x7800, "Alt-1"}, KeyCase{0x8100, "Alt-0"},
-                    KeyCase{0x1E61, "a"}, KeyCase{0x1E41, "Shift-A"}, KeyCase{0x1E01, "Ctrl-A"},
-                    KeyCase{0x0231, "1"}, KeyCase{0x0B30, "0"}, KeyCase{0x0F00, "Shift-Tab"},
-                    KeyCase{0x0003, ""}, KeyCase{0x1E62, ""}, KeyCase{0xFF00, ""}));
+                    KeyCase{0x8C00, "Alt-F12"}, KeyCase{0x2D00, "Alt-X"}, KeyCase{0x1000, "Alt-Q"},
+                    KeyCase{0x1E00, "Alt-A"}, KeyCase{0x3200, "Alt-M"}, KeyCase{0x7800, "Alt-1"},
+                    KeyCase{0x8100, "Alt-0"}, KeyCase{0x1E61, "a"}, KeyCase{0x1E41, "Shift-A"},
+                    KeyCase{0x1E01, "Ctrl-A"}, KeyCase{0x0231, "1"}, KeyCase{0x0B30, "0"},
+                    KeyCase{0x0F00, "Shift-Tab"}, KeyCase{0x0003, ""}, KeyCase{0x1E62, ""},
+                    KeyCase{0xFF00, ""}));
 
 }  // namespace

@@ -60,7 +60,8 @@ void add_screen(std::string& json, const std::string& id, const std::string& tex
     json += "]";
 }
 
-std::string rows_json(const CompiledFile& file, const CompiledFile* reference, const CodePage& page) {
+std::string rows_json(const CompiledFile& file, const CompiledFile* reference,
+                      const CodePage& page) {
     std::string json = "{";
     for (std::size_t i = 0; i < file.messages.size(); ++i)
         add_screen(json, "message-" + std::to_string(i), file.messages[i], page,
@@ -71,7 +72,8 @@ std::string rows_json(const CompiledFile& file, const CompiledFile* reference, c
                        TextConversions::printf_format);
     }
     if (!file.product_texts.empty())
-        add_screen(json, "product-default", file.product_texts[0].bytes, page, TextConversions::plain);
+        add_screen(json, "product-default", file.product_texts[0].bytes, page,
+                   TextConversions::plain);
     for (std::size_t code = 0; code < product_code_count; ++code) {
         std::size_t text = file.product_text_of.at(code);
         if (text != 0 && text != no_product_text)
@@ -96,11 +98,13 @@ int main(int argc, char** argv) {
     int first = take_leading_options("html_page_writer", argc, argv, options);
     bool unknown_page = false;
     const CodePage* page =
-        first < 0 ? nullptr : code_page_of_option("html_page_writer", options[0].value, unknown_page);
+        first < 0 ? nullptr
+                  : code_page_of_option("html_page_writer", options[0].value, unknown_page);
     if (first < 0 || unknown_page || argc - first != 3) {
-        std::fputs("Usage: html_page_writer [--code-page=N] [--reference=FILE] language_file "
-                   "page.html rows.json\n",
-                   stderr);
+        std::fputs(
+            "Usage: html_page_writer [--code-page=N] [--reference=FILE] language_file "
+            "page.html rows.json\n",
+            stderr);
         return 1;
     }
     CompiledFile file;

@@ -55,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"Column81WrapsToTheNextRow", repeated('a', 81), repeated('a', 80) + "|a"},
         // Writing column 80 moves the cursor on at once, so the line feed
         // after it leaves a row empty, as on DOS.
-        RowsCase{"EightyColumnsAndALineFeed", repeated('a', 80) + "\nb",
-                 repeated('a', 80) + "||b"},
+        RowsCase{"EightyColumnsAndALineFeed", repeated('a', 80) + "\nb", repeated('a', 80) + "||b"},
         RowsCase{"BackspaceDoesNotGoBackIntoTheRowAbove", repeated('a', 80) + "\010b",
                  repeated('a', 80) + "|b"},
         RowsCase{"ControlBytesAreThePcGlyphs", "\001\002\003\004\005\006\016\037\177",
@@ -66,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"OtherSequencesAreNotActedUpon", "ab\x1b[2Jc\x1b[5Ad", "abcd"},
         RowsCase{"ConversionsAsSpelled", "to %-20s at %lu%%", "to %-20s at %lu%"},
         RowsCase{"PercentAtTheEnd", "100%", "100%"},
-        RowsCase{"EscapeWithoutBracket", "a\x1b" "b", "ab"},
+        RowsCase{"EscapeWithoutBracket",
+                 "a\x1b"
+                 "b",
+                 "ab"},
         RowsCase{"ByteEndingASequenceShortIsText", "a\x1b[1\nb", "a|b"},
         RowsCase{"CutOffAtTheEnd", "a\x1b[1;3", "a"}),
     [](const testing::TestParamInfo<RowsCase>& row) { return std::string(row.param.name); });
@@ -84,8 +86,8 @@ TEST(Screen, UpperBytesFollowTheCodePage) {
 // A style as "fF bB" and the attributes on: !bright _underline *blink
 // ~reverse #concealed.
 std::string described(const ScreenStyle& style) {
-    std::string text = "f" + std::to_string(style.foreground) + " b" +
-                       std::to_string(style.background);
+    std::string text =
+        "f" + std::to_string(style.foreground) + " b" + std::to_string(style.background);
     if (style.bright) text += " !";
     if (style.underline) text += " _";
     if (style.blink) text += " *";
@@ -98,9 +100,9 @@ struct StyleCase {
     std::string text;
     std::size_t row;
     std::size_t column;
-    std::string style;          // of that cell
-    std::uint8_t foreground;    // shown
-    std::uint8_t background;    // shown
+    std::string style;        // of that cell
+    std::uint8_t foreground;  // shown
+    std::uint8_t background;  // shown
 };
 
 class Styles : public testing::TestWithParam<StyleCase> {};
@@ -116,35 +118,35 @@ TEST_P(Styles, AreWhatTheAnsiDriverSets) {
     EXPECT_EQ(shown_background(style), expected.background) << expected.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screen, Styles,
-    testing::Values(StyleCase{"a", 0, 0, "f7 b0", 7, 0},
-                    StyleCase{"\x1b[1mB", 0, 0, "f7 b0 !", 15, 0},
-                    StyleCase{"\x1b[4mU", 0, 0, "f7 b0 _", 7, 0},
-                    StyleCase{"\x1b[5mK", 0, 0, "f7 b0 *", 7, 0},
-                    StyleCase{"\x1b[7mR", 0, 0, "f7 b0 ~", 0, 7},
-                    StyleCase{"\x1b[8mC", 0, 0, "f7 b0 #", 0, 0},
-                    StyleCase{"\x1b[30;47mX", 0, 0, "f0 b7", 0, 7},
-                    StyleCase{"\x1b[31;41mX", 0, 0, "f1 b1", 1, 1},
-                    StyleCase{"\x1b[32;42mX", 0, 0, "f2 b2", 2, 2},
-                    StyleCase{"\x1b[33;43mX", 0, 0, "f3 b3", 3, 3},
-                    StyleCase{"\x1b[34;44mX", 0, 0, "f4 b4", 4, 4},
-                    StyleCase{"\x1b[35;45mX", 0, 0, "f5 b5", 5, 5},
-                    StyleCase{"\x1b[36;46mX", 0, 0, "f6 b6", 6, 6},
-                    StyleCase{"\x1b[37;40mX", 0, 0, "f7 b0", 7, 0},
-                    StyleCase{"\x1b[1;5;33mX", 0, 0, "f3 b0 ! *", 11, 0},
-                    // Reverse takes the background as the foreground and
-                    // keeps the brightness with it.
-                    StyleCase{"\x1b[1;7;31;44mX", 0, 0, "f1 b4 ! ~", 12, 1},
-                    StyleCase{"\x1b[8;34;42mX", 0, 0, "f4 b2 #", 2, 2},
-                    StyleCase{"\x1b[1;32mX\x1b[0mY", 0, 1, "f7 b0", 7, 0},
-                    StyleCase{"\x1b[1;32mX\x1b[mY", 0, 1, "f7 b0", 7, 0},
-                    StyleCase{"\x1b[1;32mX\x1b[;34mY", 0, 1, "f4 b0", 4, 0},
-                    StyleCase{"\x1b[1;2;3;6;9;38;48;90;100mX", 0, 0, "f7 b0 !", 15, 0},
-                    StyleCase{"\x1b[1mA\nB", 1, 0, "f7 b0 !", 15, 0},
-                    StyleCase{"\x1b[44m\tX", 0, 3, "f7 b4", 7, 4},
-                    StyleCase{"\x1b[1m%s", 0, 1, "f7 b0 !", 15, 0},
-                    StyleCase{"\x1b[1mA\x1b[1;33", 0, 0, "f7 b0 !", 15, 0}));
+INSTANTIATE_TEST_SUITE_P(Screen, Styles,
+                         testing::Values(StyleCase{"a", 0, 0, "f7 b0", 7, 0},
+                                         StyleCase{"\x1b[1mB", 0, 0, "f7 b0 !", 15, 0},
+                                         StyleCase{"\x1b[4mU", 0, 0, "f7 b0 _", 7, 0},
+                                         StyleCase{"\x1b[5mK", 0, 0, "f7 b0 *", 7, 0},
+                                         StyleCase{"\x1b[7mR", 0, 0, "f7 b0 ~", 0, 7},
+                                         StyleCase{"\x1b[8mC", 0, 0, "f7 b0 #", 0, 0},
+                                         StyleCase{"\x1b[30;47mX", 0, 0, "f0 b7", 0, 7},
+                                         StyleCase{"\x1b[31;41mX", 0, 0, "f1 b1", 1, 1},
+                                         StyleCase{"\x1b[32;42mX", 0, 0, "f2 b2", 2, 2},
+                                         StyleCase{"\x1b[33;43mX", 0, 0, "f3 b3", 3, 3},
+                                         StyleCase{"\x1b[34;44mX", 0, 0, "f4 b4", 4, 4},
+                                         StyleCase{"\x1b[35;45mX", 0, 0, "f5 b5", 5, 5},
+                                         StyleCase{"\x1b[36;46mX", 0, 0, "f6 b6", 6, 6},
+                                         StyleCase{"\x1b[37;40mX", 0, 0, "f7 b0", 7, 0},
+                                         StyleCase{"\x1b[1;5;33mX", 0, 0, "f3 b0 ! *", 11, 0},
+                                         // Reverse takes the background as the foreground and
+                                         // keeps the brightness with it.
+                                         StyleCase{"\x1b[1;7;31;44mX", 0, 0, "f1 b4 ! ~", 12, 1},
+                                         StyleCase{"\x1b[8;34;42mX", 0, 0, "f4 b2 #", 2, 2},
+                                         StyleCase{"\x1b[1;32mX\x1b[0mY", 0, 1, "f7 b0", 7, 0},
+                                         StyleCase{"\x1b[1;32mX\x1b[mY", 0, 1, "f7 b0", 7, 0},
+                                         StyleCase{"\x1b[1;32mX\x1b[;34mY", 0, 1, "f4 b0", 4, 0},
+                                         StyleCase{"\x1b[1;2;3;6;9;38;48;90;100mX", 0, 0, "f7 b0 !",
+                                                   15, 0},
+                                         StyleCase{"\x1b[1mA\nB", 1, 0, "f7 b0 !", 15, 0},
+                                         StyleCase{"\x1b[44m\tX", 0, 3, "f7 b4", 7, 4},
+                                         StyleCase{"\x1b[1m%s", 0, 1, "f7 b0 !", 15, 0},
+                                         StyleCase{"\x1b[1mA\x1b[1;33", 0, 0, "f7 b0 !", 15, 0}));
 
 TEST(Screen, UnknownCodeChangesNothingOfWhatIsOn) {
     Screen screen =
@@ -189,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MarksCase{"\x1b[=7h\x1b[=7l\x1b[6n\x1b[5z",
                               "0:0 sets mode 7|0:0 resets mode 7|0:0 reports the cursor "
                               "position|0:0 a sequence the ANSI driver does not know"},
-                    MarksCase{"a\nb\x1b" "c", "1:1 broken escape sequence"},
+                    MarksCase{"a\nb\x1b"
+                              "c",
+                              "1:1 broken escape sequence"},
                     MarksCase{"ab\x1b", "0:2 broken escape sequence"},
                     MarksCase{"\x1b[1", "0:0 broken escape sequence"},
                     MarksCase{"\x1b[1;33", "0:0 broken escape sequence"},
@@ -208,11 +212,14 @@ TEST(Screen, ConversionsNameTheirArguments) {
     EXPECT_EQ(screen.conversions[0].spelling, "%s");
     EXPECT_EQ(screen.conversions[0].title, "argument 1: a string");
     EXPECT_EQ(screen.conversions[1].spelling, "%*.*ld");
-    EXPECT_EQ(screen.conversions[1].title,
-              "argument 2: an int, the width; argument 3: an int, the precision; argument 4: a long");
-    EXPECT_EQ(screen.conversions[2].title, "a conversion printf does not know: it takes no argument");
+    EXPECT_EQ(
+        screen.conversions[1].title,
+        "argument 2: an int, the width; argument 3: an int, the precision; argument 4: a long");
+    EXPECT_EQ(screen.conversions[2].title,
+              "a conversion printf does not know: it takes no argument");
     EXPECT_EQ(screen.conversions[3].spelling, "%5");
-    EXPECT_EQ(screen.conversions[3].title, "a conversion that the text ends inside: it takes no argument");
+    EXPECT_EQ(screen.conversions[3].title,
+              "a conversion that the text ends inside: it takes no argument");
     const std::vector<ScreenCell>& row = screen.rows[0];
     EXPECT_EQ(row[0].conversion, 0U);
     EXPECT_EQ(row[1].conversion, 0U);
@@ -258,20 +265,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "leaves underline, blink, reverse, concealed text, red foreground and blue "
                      "background on: the text Quorvane writes next is shown so"},
         FindingsCase{repeated('a', 80), ""},
-        FindingsCase{"a\n" + repeated('a', 87),
-                     "line 2 is 87 columns wide; the screen has 80"},
+        FindingsCase{"a\n" + repeated('a', 87), "line 2 is 87 columns wide; the screen has 80"},
         // A conversion counts as its width where it has one, else as spelled.
         FindingsCase{repeated('a', 60) + "%20s", ""},
         FindingsCase{repeated('a', 61) + "%-20s", "line 1 is 81 columns wide; the screen has 80"},
         FindingsCase{repeated('a', 78) + "%s", ""},
         FindingsCase{repeated('a', 78) + "%*s", "line 1 is 81 columns wide; the screen has 80"},
         FindingsCase{repeated('a', 79) + "%%", ""},
-        FindingsCase{repeated('a', 90) + "\r" + repeated('b', 10), "line 1 is 90 columns wide; the screen has 80"},
+        FindingsCase{repeated('a', 90) + "\r" + repeated('b', 10),
+                     "line 1 is 90 columns wide; the screen has 80"},
         FindingsCase{"\t\t\t\t\t\t\t\t\t\tx", "line 1 is 81 columns wide; the screen has 80"},
-        FindingsCase{repeated('a', 81) + "\010\010", "line 1 is 81 columns wide; the screen has 80"},
+        FindingsCase{repeated('a', 81) + "\010\010",
+                     "line 1 is 81 columns wide; the screen has 80"},
         FindingsCase{"L\x1b[1",
                      "broken escape sequence '\\x1b[1': the screen shows what follows as text"},
-        FindingsCase{"\x1b" "x", "broken escape sequence '\\x1b': the screen shows what follows as text"}));
+        FindingsCase{"\x1b"
+                     "x",
+                     "broken escape sequence '\\x1b': the screen shows what follows as text"}));
 
 TEST(Screen, FindingsTheReferenceSharesAreNotTold) {
     std::string bold = "\x1b[1mBold";

@@ -63,8 +63,8 @@ void append_escaped_character(std::string& html, char32_t character) {
     case U'\'': html += "&#39;"; break;
     default:
         // Control characters have no place in a page's text.
-        append_utf8(html, character < 32 || (character >= 127 && character < 160) ? U'\uFFFD'
-                                                                                  : character);
+        append_utf8(
+            html, character < 32 || (character >= 127 && character < 160) ? U'\uFFFD' : character);
         break;
     }
 }
@@ -100,8 +100,8 @@ struct CellLook {
 };
 
 CellLook look_of(const ScreenCell& cell) {
-    return CellLook{shown_foreground(cell.style), shown_background(cell.style), cell.style.underline,
-                    cell.style.blink, cell.conversion};
+    return CellLook{shown_foreground(cell.style), shown_background(cell.style),
+                    cell.style.underline, cell.style.blink, cell.conversion};
 }
 
 std::string classes_of(const CellLook& look) {
@@ -129,8 +129,8 @@ const char* mark_class(MarkKind kind) {
 
 void write_mark(std::string& html, const ScreenMark& mark) {
     std::string name = escaped(mark.name);
-    html += "<span class=\"" + std::string(mark_class(mark.kind)) + "\" role=\"img\" aria-label=\"" +
-            name + "\" title=\"" + name + "\"></span>";
+    html += "<span class=\"" + std::string(mark_class(mark.kind)) +
+            "\" role=\"img\" aria-label=\"" + name + "\" title=\"" + name + "\"></span>";
 }
 
 // A run of blanks that ends a row in a colour, as empty boxes.
@@ -217,7 +217,8 @@ void write_screen(std::string& html, const Screen& screen, const std::string& id
         writer.write_row(row);
         writer.write_marks_before(row, screen_columns);
     }
-    while (writer.next_mark < writer.marks.size()) write_mark(html, writer.marks[writer.next_mark++]);
+    while (writer.next_mark < writer.marks.size())
+        write_mark(html, writer.marks[writer.next_mark++]);
     html += "</pre>\n";
 }
 
@@ -264,7 +265,8 @@ std::vector<MessageView> message_views(const HtmlPageInput& input) {
             view.findings.emplace_back("missing: the translation ends before it");
             continue;
         }
-        view.screen = draw_screen(file.messages[i], *input.code_page, TextConversions::printf_format);
+        view.screen =
+            draw_screen(file.messages[i], *input.code_page, TextConversions::printf_format);
         for (const ScreenFinding& finding :
              screen_findings(view.screen, view.has_reference ? &view.reference_screen : nullptr))
             view.findings.push_back(finding.text);
@@ -286,8 +288,10 @@ std::string page_title(const HtmlPageInput& input) {
 void write_head(std::string& html, const HtmlPageInput& input) {
     std::array<std::uint8_t, 32> digest = sha256(style_sheet);
     html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    html += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'sha256-" +
-            base64(digest.data(), digest.size()) + "'; base-uri 'none'; form-action 'none'\">\n";
+    html +=
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+        "'sha256-" +
+        base64(digest.data(), digest.size()) + "'; base-uri 'none'; form-action 'none'\">\n";
     html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     html += "<title>" + escaped(page_title(input)) + " \u2013 Quorvane language file</title>\n";
     html += "<style>" + std::string(style_sheet) + "</style>\n</head>\n";
@@ -326,8 +330,8 @@ void write_findings(std::string& html, const std::vector<MessageView>& views) {
     std::string items;
     for (std::size_t i = 0; i < views.size(); ++i) {
         for (const std::string& finding : views[i].findings)
-            items += "<li><a href=\"#" + target_of(i, views[i]) + "\">Message " + std::to_string(i) +
-                     "</a>: " + escaped(finding) + "</li>\n";
+            items += "<li><a href=\"#" + target_of(i, views[i]) + "\">Message " +
+                     std::to_string(i) + "</a>: " + escaped(finding) + "</li>\n";
     }
     html += items.empty() ? "<p>None.</p>\n" : "<ul>\n" + items + "</ul>\n";
     html += "</section>\n";
@@ -351,11 +355,13 @@ void write_message(std::string& html, std::size_t number, const MessageView& vie
     std::string name = "Message " + std::to_string(number);
     html += "<h3>" + name;
     if (input.reference != nullptr)
-        html += "<span class=\"status\">" + std::string(message_status_name(view.status)) + "</span>";
+        html +=
+            "<span class=\"status\">" + std::string(message_status_name(view.status)) + "</span>";
     html += "</h3>\n";
     if (!view.findings.empty()) {
         html += "<ul>\n";
-        for (const std::string& finding : view.findings) html += "<li>" + escaped(finding) + "</li>\n";
+        for (const std::string& finding : view.findings)
+            html += "<li>" + escaped(finding) + "</li>\n";
         html += "</ul>\n";
     }
     if (input.reference == nullptr) {
@@ -392,7 +398,8 @@ void write_products(std::string& html, const HtmlPageInput& input) {
         std::size_t text = file.product_text_of.at(code);
         if (text == 0 || text == no_product_text) continue;
         html += "<h3>Code " + std::to_string(code) + "</h3>\n";
-        write_screen(html, draw_screen(file.products[code], *input.code_page, TextConversions::plain),
+        write_screen(html,
+                     draw_screen(file.products[code], *input.code_page, TextConversions::plain),
                      "product-" + std::to_string(code));
     }
     html += "</section>\n";
@@ -402,20 +409,21 @@ std::string key_cell(std::uint16_t code) {
     std::array<char, 5> hex{};
     std::snprintf(hex.data(), hex.size(), "%04X", static_cast<unsigned>(code));
     std::string name = key_name(code);
-    return "<td><code>" + std::string(hex.data()) + "</code>" + (name.empty() ? "" : " " + escaped(name)) +
-           "</td>";
+    return "<td><code>" + std::string(hex.data()) + "</code>" +
+           (name.empty() ? "" : " " + escaped(name)) + "</td>";
 }
 
 void write_remaps(std::string& html, const char* id, const char* heading,
                   const std::vector<CompiledRemap>& remaps) {
-    html += "<section aria-labelledby=\"" + std::string(id) + "\"><h2 id=\"" + id + "\">" + heading +
-            "</h2>\n";
+    html += "<section aria-labelledby=\"" + std::string(id) + "\"><h2 id=\"" + id + "\">" +
+            heading + "</h2>\n";
     if (remaps.empty()) {
         html += "<p>None.</p>\n</section>\n";
         return;
     }
-    html += "<table>\n<thead><tr><th scope=\"col\">New key</th><th scope=\"col\">Key it "
-            "replaces</th></tr></thead>\n<tbody>\n";
+    html +=
+        "<table>\n<thead><tr><th scope=\"col\">New key</th><th scope=\"col\">Key it "
+        "replaces</th></tr></thead>\n<tbody>\n";
     for (const CompiledRemap& remap : remaps)
         html += "<tr>" + key_cell(remap.first) + key_cell(remap.second) + "</tr>\n";
     html += "</tbody>\n</table>\n</section>\n";
@@ -424,8 +432,8 @@ void write_remaps(std::string& html, const char* id, const char* heading,
 // What the screen makes of a translation: the names of its marks, and the
 // text it shows.
 std::string translation_effect(const std::string& translation, const CodePage& page) {
-    Screen screen = draw_screen(translation.substr(0, translation.find('\0')), page,
-                                TextConversions::plain);
+    Screen screen =
+        draw_screen(translation.substr(0, translation.find('\0')), page, TextConversions::plain);
     std::string effect;
     for (const ScreenMark& mark : screen.marks) {
         if (!effect.empty()) effect += ", ";
@@ -436,7 +444,8 @@ std::string translation_effect(const std::string& translation, const CodePage& p
         if (!text.empty()) text += ' ';
         text += row;
     }
-    if (!text.empty()) effect += (effect.empty() ? "shows \u201C" : ", shows \u201C") + text + "\u201D";
+    if (!text.empty())
+        effect += (effect.empty() ? "shows \u201C" : ", shows \u201C") + text + "\u201D";
     return effect;
 }
 
@@ -447,12 +456,12 @@ void write_ansi_translations(std::string& html, const HtmlPageInput& input) {
         html += "<p>None.</p>\n</section>\n";
         return;
     }
-    html += "<table>\n<thead><tr><th scope=\"col\">Key</th><th scope=\"col\">Text</th>"
-            "<th scope=\"col\">On the screen</th></tr></thead>\n<tbody>\n";
+    html +=
+        "<table>\n<thead><tr><th scope=\"col\">Key</th><th scope=\"col\">Text</th>"
+        "<th scope=\"col\">On the screen</th></tr></thead>\n<tbody>\n";
     for (const CompiledAnsiEntry& entry : file.ansi_entries) {
-        std::string text =
-            utf8_from_code_page(*input.code_page, escaped_text(entry.translation, TextKind::ansi,
-                                                               Escaping::readable));
+        std::string text = utf8_from_code_page(
+            *input.code_page, escaped_text(entry.translation, TextKind::ansi, Escaping::readable));
         html += "<tr>" + key_cell(entry.key) + "<td><code>" + escaped(text) + "</code></td><td>" +
                 escaped(translation_effect(entry.translation, *input.code_page)) + "</td></tr>\n";
     }
@@ -461,14 +470,19 @@ void write_ansi_translations(std::string& html, const HtmlPageInput& input) {
 
 }  // namespace
 
-std::vector<MessageStatus> message_statuses(const CompiledFile& file, const CompiledFile& reference) {
+std::vector<MessageStatus> message_statuses(const CompiledFile& file,
+                                            const CompiledFile& reference) {
     std::size_t count = std::max(file.messages.size(), reference.messages.size());
     std::vector<MessageStatus> statuses(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (i >= file.messages.size()) statuses[i] = MessageStatus::missing;
-        else if (i >= reference.messages.size()) statuses[i] = MessageStatus::not_in_reference;
-        else if (file.messages[i] == reference.messages[i]) statuses[i] = MessageStatus::as_in_reference;
-        else statuses[i] = MessageStatus::translated;
+        if (i >= file.messages.size())
+            statuses[i] = MessageStatus::missing;
+        else if (i >= reference.messages.size())
+            statuses[i] = MessageStatus::not_in_reference;
+        else if (file.messages[i] == reference.messages[i])
+            statuses[i] = MessageStatus::as_in_reference;
+        else
+            statuses[i] = MessageStatus::translated;
     }
     return statuses;
 }
@@ -500,7 +514,8 @@ void write_html_page(const HtmlPageInput& input, std::string& page) {
     page += "</section>\n";
     write_products(page, input);
     write_remaps(page, "terminal-remaps", "Terminal mode remaps", input.file->terminal_remaps);
-    write_remaps(page, "unattended-remaps", "Unattended mode remaps", input.file->unattended_remaps);
+    write_remaps(page, "unattended-remaps", "Unattended mode remaps",
+                 input.file->unattended_remaps);
     write_ansi_translations(page, input);
     page += "</main>\n</body>\n</html>\n";
 }

@@ -41,7 +41,8 @@ struct HtmlPageInput {
 };
 
 // The status of each message of either file, by message number.
-std::vector<MessageStatus> message_statuses(const CompiledFile& file, const CompiledFile& reference);
+std::vector<MessageStatus> message_statuses(const CompiledFile& file,
+                                            const CompiledFile& reference);
 
 // "translated", "as in the reference", "missing", "not in the reference"
 const char* message_status_name(MessageStatus status);

@@ -64,7 +64,8 @@ std::string extended_key(std::uint8_t scan) {
     case 0x83: return "Alt-=";
     default: break;
     }
-    if (char letter = letter_of_scan(scan); letter != 0) return joined("Alt-", std::string_view(&letter, 1));
+    if (char letter = letter_of_scan(scan); letter != 0)
+        return joined("Alt-", std::string_view(&letter, 1));
     if (scan >= 0x78 && scan <= 0x81) return numbered("Alt-", (scan - 0x78 + 1) % 10);
     return function_key(scan);
 }

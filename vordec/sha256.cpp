@@ -15,7 +15,9 @@ constexpr std::array<std::uint32_t, 64> round_constants{
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
-std::uint32_t rotated(std::uint32_t value, int bits) { return (value >> bits) | (value << (32 - bits)); }
+std::uint32_t rotated(std::uint32_t value, int bits) {
+    return (value >> bits) | (value << (32 - bits));
+}
 
 void compress(std::array<std::uint32_t, 8>& state, const std::uint8_t* block) {
     std::array<std::uint32_t, 64> words{};
@@ -24,8 +26,10 @@ void compress(std::array<std::uint32_t, 8>& state, const std::uint8_t* block) {
                    static_cast<std::uint32_t>(block[4 * i + 1]) << 16 |
                    static_cast<std::uint32_t>(block[4 * i + 2]) << 8 | block[4 * i + 3];
     for (std::size_t i = 16; i < 64; ++i) {
-        std::uint32_t s0 = rotated(words[i - 15], 7) ^ rotated(words[i - 15], 18) ^ (words[i - 15] >> 3);
-        std::uint32_t s1 = rotated(words[i - 2], 17) ^ rotated(words[i - 2], 19) ^ (words[i - 2] >> 10);
+        std::uint32_t s0 =
+            rotated(words[i - 15], 7) ^ rotated(words[i - 15], 18) ^ (words[i - 15] >> 3);
+        std::uint32_t s1 =
+            rotated(words[i - 2], 17) ^ rotated(words[i - 2], 19) ^ (words[i - 2] >> 10);
         words[i] = words[i - 16] + s0 + words[i - 7] + s1;
     }
     std::array<std::uint32_t, 8> v = state;
@@ -49,7 +53,8 @@ std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
     padded.push_back(0x80);
     while (padded.size() % 64 != 56) padded.push_back(0);
     std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
-    for (int shift = 56; shift >= 0; shift -= 8) padded.push_back(static_cast<std::uint8_t>(bits >> shift));
+    for (int shift = 56; shift >= 0; shift -= 8)
+        padded.push_back(static_cast<std::uint8_t>(bits >> shift));
     for (std::size_t at = 0; at < padded.size(); at += 64) compress(state, padded.data() + at);
     std::array<std::uint8_t, 32> digest{};
     for (std::size_t i = 0; i < 32; ++i)
