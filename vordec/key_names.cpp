@@ -82,9 +82,10 @@ std::string character_key(std::uint8_t scan, std::uint8_t character) {
     default: break;
     }
     if (char letter = letter_of_scan(scan); letter != 0) {
-        if (character == letter + ('a' - 'A')) return std::string(1, character);
-        if (character == letter) return joined("Shift-", std::string_view(&letter, 1));
-        if (character == letter - 'A' + 1) return joined("Ctrl-", std::string_view(&letter, 1));
+        auto capital = static_cast<std::uint8_t>(letter);
+        if (character == capital + ('a' - 'A')) return std::string(1, static_cast<char>(character));
+        if (character == capital) return joined("Shift-", std::string_view(&letter, 1));
+        if (character == capital - 'A' + 1) return joined("Ctrl-", std::string_view(&letter, 1));
         return {};
     }
     if (scan >= 0x02 && scan <= 0x0B && character == '0' + (scan - 1) % 10)
