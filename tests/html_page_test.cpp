@@ -184,6 +184,8 @@ struct KeyCase {
     const char* name;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class KeyNames : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyNames, AreThePcKeyboardsCodes) { EXPECT_EQ(key_name(GetParam().code), GetParam().name); }

@@ -32,6 +32,8 @@ struct RowsCase {
     std::string rows;
 };
 
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
+
 class Rows : public testing::TestWithParam<RowsCase> {};
 
 TEST_P(Rows, AreWhatTheScreenShows) { EXPECT_EQ(rows_of(GetParam().text), GetParam().rows); }
@@ -105,6 +107,8 @@ struct StyleCase {
     std::uint8_t background;  // shown
 };
 
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
+
 class Styles : public testing::TestWithParam<StyleCase> {};
 
 TEST_P(Styles, AreWhatTheAnsiDriverSets) {
@@ -171,6 +175,8 @@ struct MarksCase {
     std::string text;
     std::string marks;
 };
+
+void PrintTo(const MarksCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
 
 class Marks : public testing::TestWithParam<MarksCase> {};
 
@@ -248,6 +254,8 @@ struct FindingsCase {
     std::string text;
     std::string findings;
 };
+
+void PrintTo(const FindingsCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
 
 class Findings : public testing::TestWithParam<FindingsCase> {};
 

@@ -95,7 +95,7 @@ const particular = {
   async hostile(tab) {
     const texts = await tab.$$eval("pre.screen", (screens) => screens.map((screen) => screen.innerText));
     check(texts.includes("<script>window.ran = 1</script>"), "hostile: the script is not shown as text");
-    check(texts.includes("\"quoted\" 'single' &amp; &lt;b&gt;"), "hostile: the quotes and entities are not shown as written");
+    check(texts.includes("\"quoted\" 'single' &amp; &lt;b&gt;\u00a0"), "hostile: the quotes and entities are not shown as written");
     const blink = await tab.$eval("#message-4 .k", (cell) => getComputedStyle(cell).animationName);
     check(blink === "blink", `hostile: the blinking text has the animation ${blink}`);
     await tab.emulateMedia({ reducedMotion: "reduce" });
