@@ -4,13 +4,16 @@
 // as the same tables, laid out alike unless the comment head says that the
 // layout differs, and to the same bytes where the input also has the
 // compiler's own text bases; so does the source written in UTF-8 from a
-// code page that the input's size picks, compiled in that page.
+// code page that the input's size picks, compiled in that page. The page of
+// its screens, in that code page, is UTF-8 and holds no markup of the
+// file's own.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "code_pages.h"
 #include "compiled_file_reader.h"
+#include "html_page.h"
 #include "round_trip.h"
 #include "write_language_source.h"
 
@@ -25,6 +28,45 @@ std::string comment_head(const std::string& source) {
         end = line_end == std::string::npos ? source.size() : line_end + 1;
     }
     return source.substr(0, end);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+bool is_utf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t character = 0;
+        int length = decode_utf8(bytes + at, text.size() - at, character);
+        if (length <= 0) return false;
+        at += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+// The file against itself as its reference, in every other run, so that
+// both forms of the page are drawn.
+void check_page(const CompiledFile& file, const CodePage& code_page, bool with_reference) {
+    HtmlPageInput input;
+    input.file = &file;
+    input.file_name = "fuzz.lng";
+    if (with_reference) {
+        input.reference = &file;
+        input.reference_name = "reference.lng";
+    }
+    input.code_page = &code_page;
+    input.code_page_given = true;
+    std::string page;
+    write_html_page(input, page);
+    require(is_utf8(page), "the page is not UTF-8");
+    require(occurrences(page, "<pre ") == occurrences(page, "</pre>") &&
+                occurrences(page, "<script") == 0 &&
+                occurrences(page, "<span") == occurrences(page, "</span>"),
+            "a text of the file stands in the page as markup");
 }
 
 }  // namespace
@@ -43,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::uint16_t code_page = code_page_numbers()[size % code_page_numbers().size()];
+    check_page(file, *find_code_page(code_page), size % 2 == 0);
     for (std::uint16_t written_in : {std::uint16_t{0}, code_page}) {
         std::string source;
         std::string text_fault;

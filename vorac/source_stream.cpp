@@ -472,8 +472,7 @@ std::size_t read_past_input(SourceStream& stream, const std::uint8_t*& bytes) {
     stream.raw_end = 0;
     // The buffer of the bytes to convert is free once they are taken, so
     // the rest of the file goes through it.
-    std::size_t got =
-        read_ahead > 0 ? read_ahead : read_file(stream, stream.raw, raw_size);
+    std::size_t got = read_ahead > 0 ? read_ahead : read_file(stream, stream.raw, raw_size);
     if (read_ahead == 0) at = stream.raw;
     bytes = at;
     return stream.utf16 ? narrow_past_input(stream, at, got) : got;
