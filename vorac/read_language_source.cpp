@@ -141,6 +141,42 @@ char32_t character_before(const ReadState& state, const std::uint8_t* text, std:
     return 0;
 }
 
+// The warning line has room for a comment of this many bytes.
+constexpr std::size_t shown_comment_room = 320;
+
+// The comment in UTF-8, whole characters only and at most as much as the
+// warning line holds: from the code page where one is given, else as the
+// UTF-8 it is. A control character, or a byte that is no UTF-8, stands as
+// \x and two digits, so that the warning is one line of printable text.
+std::size_t show_comment(const CodePage* page, const std::uint8_t* rest, std::size_t size,
+                         char* shown) {
+    std::size_t used = 0;
+    for (std::size_t at = 0; at < size;) {
+        char32_t character = 0;
+        int length = 1;
+        if (page != nullptr)
+            character = code_page_character(*page, rest[at]);
+        else
+            length = decode_utf8(rest + at, size - at, character);
+        bool printable = length > 0 && character >= ' ' && character != 127 &&
+                         (character < 0x80 || character >= 0xa0);
+        char piece[longest_utf8_character + 1];
+        std::size_t piece_size = 0;
+        if (printable) {
+            piece_size = encode_utf8(character, piece);
+        } else {
+            length = 1;
+            piece_size =
+                static_cast<std::size_t>(std::snprintf(piece, sizeof piece, "\\x%02x", rest[at]));
+        }
+        if (used + piece_size > shown_comment_room) break;
+        std::memcpy(shown + used, piece, piece_size);
+        used += piece_size;
+        at += static_cast<std::size_t>(length);
+    }
+    return used;
+}
+
 // In Greek ';' is the question mark, but in a message it ends the text: a
 // message that goes on after one right after a Greek letter most likely
 // lost the rest. The rest of the line, which decoding leaves as it was, is
@@ -156,17 +192,8 @@ void check_greek_question_mark(ReadState& state, const std::uint8_t* text, std::
         --size;
     }
     if (size == 0) return;
-    char shown[longest_utf8_character * max_line_bytes];
-    std::size_t used = size;
-    if (state.page == nullptr) {
-        std::memcpy(shown, rest, size);
-    } else {
-        used = 0;
-        for (std::size_t at = 0; at < size; ++at) {
-            char32_t character = code_page_character(*state.page, rest[at]);
-            used += encode_utf8(character != 0 ? character : U'\ufffd', shown + used);
-        }
-    }
+    char shown[shown_comment_room];
+    std::size_t used = show_comment(state.page, rest, size, shown);
     warn(state, {.event = SourceEvent::semicolon_after_greek,
                  .line = state.line,
                  .written = {shown, used}});
