@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::size_t feed_words = source_chunk_size / 64 + 2;  // + a zero word after the last
-constexpr std::uint8_t ctrl_z = 26;
 
 // Line feeds are marked a little ahead of the line being cut rather than a
 // chunk at a time, so that the bytes of a line are still in the processor's

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "code_pages.h"
+#include "language_file_format.h"
 
 namespace {
 
-constexpr std::uint8_t ctrl_z = 26;
 constexpr int no_byte = -1;
 
 bool is_octal_digit(int byte) { return byte >= '0' && byte <= '7'; }
