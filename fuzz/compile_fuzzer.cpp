@@ -293,7 +293,7 @@ void check_both_ways(const MessageSet& translation, const MessageSet& source,
                 counts.errors == from_compiled.counts.errors &&
                 counts.warnings == from_compiled.counts.warnings,
             "a compiled reference gives other counts than its source");
-    require(counts.translated + counts.same + counts.missing == source.count,
+    require(counts.translated + counts.same + counts.missing == source.texts.size(),
             "the summary does not count every message of the reference");
 }
 
@@ -311,7 +311,7 @@ void check_against_reference(const CompiledSource& read, const std::string& comp
                     input_as_reference,
                     compiled_messages("reference.lng", compiled_input.messages));
     CheckOutcome itself = checked(input, input_as_reference);
-    require(itself.lines.empty() && itself.counts.same == input.count,
+    require(itself.lines.empty() && itself.counts.same == input.texts.size(),
             "a source checked against itself has findings");
 }
 
