@@ -18,7 +18,7 @@ struct CompileRequest {
     const char* output_path = nullptr;
     const char* reference_path = nullptr;  // null: the source is not checked
     std::uint16_t code_page = 0;           // as the reader takes it; 0: none
-    std::FILE* summary_stream = nullptr;   // where a check's summary goes
+    std::FILE* summary_stream = nullptr;   // where a check's summary goes, with a reference
 };
 
 enum class CompileOutcome : std::uint8_t {
