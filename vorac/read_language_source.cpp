@@ -24,18 +24,23 @@
 
 namespace {
 
+constexpr auto message_capacity = static_cast<std::int64_t>(max_messages);
+constexpr auto message_text_capacity = static_cast<std::int64_t>(max_message_text_bytes);
+
 struct ReadState {
-    ReadState(LanguageTables& filled, SourceWarnings& told) : tables(filled), warnings(told) {}
+    ReadState(LanguageTables& filled, SourceWarnings& told, MessageLocations* located)
+        : tables(filled), warnings(told), locations(located) {}
 
     LanguageTables& tables;
     SourceWarnings& warnings;
+    MessageLocations* locations;  // null: not asked for
     std::uint16_t code_page = 0;
     const CodePage* page = nullptr;  // of code_page; null for none
     std::int64_t lines_not_converted = 0;
     std::int64_t line = 0;              // the physical line being read
     std::int64_t header_line = 0;       // the line that declared the count
     std::int64_t first_past_count = 0;  // the line of the first message past that count
-    std::array<std::int64_t, product_codes + 1> product_lines{};  // by code + 1; 0: none yet
+    std::array<std::int64_t, product_code_count + 1> product_lines{};  // by code + 1; 0: none yet
     // The rest of a line longer than 253 bytes, told of once the line ends.
     std::int64_t first_cut_column = 0;  // 0 while no piece is counted
     std::int64_t last_cut_column = 0;
@@ -70,10 +75,10 @@ void read_header_line(ReadState& state, const std::uint8_t* text) {
     }
     state.declared_count = static_cast<std::int16_t>(declared);
     state.header_line = state.line;
-    state.warnings.header_read(state.line);
-    if (state.declared_count > state.tables.message_capacity) {
-        std::printf("Messages in file = %d, Pointer array size = %d\n", state.declared_count,
-                    state.tables.message_capacity);
+    if (state.locations != nullptr) state.locations->header_line = state.line;
+    if (state.declared_count > static_cast<std::int64_t>(max_messages)) {
+        std::printf("Messages in file = %d, Pointer array size = %zu\n", state.declared_count,
+                    max_messages);
         state.result = -2;
     }
 }
@@ -223,19 +228,20 @@ void read_message_line(ReadState& state, std::uint8_t* text) {
     if (state.first_past_count == 0 && state.messages_read >= state.declared_count)
         state.first_past_count = state.line;
     warn_when_full(state, SourceEvent::messages_full, state.messages_read, state.messages_read + 1,
-                   tables.message_capacity);
+                   message_capacity);
     warn_when_full(state, SourceEvent::message_text_full, state.required_bytes,
                    state.required_bytes + static_cast<std::int64_t>(length) + 1,
-                   tables.message_text_capacity);
+                   message_text_capacity);
     state.required_bytes += static_cast<std::int64_t>(length) + 1;
-    if (state.required_bytes <= tables.message_text_capacity &&
-        state.messages_read < tables.message_capacity) {
+    if (state.required_bytes <= message_text_capacity && state.messages_read < message_capacity) {
         std::memcpy(&tables.message_text[state.next_message_byte], text, length + 1);
         write32le(&tables.message_pointers[state.messages_read * text_address_size],
-                  message_text_base + static_cast<std::uint32_t>(state.next_message_byte));
+                  compiler_message_base + static_cast<std::uint32_t>(state.next_message_byte));
         state.next_message_byte += length + 1;
+        if (state.locations != nullptr)
+            state.locations->message_lines[static_cast<std::size_t>(state.messages_read)] =
+                state.line;
     }
-    state.warnings.message_read(state.messages_read, state.line);
     ++state.messages_read;
 }
 
@@ -248,7 +254,7 @@ void read_remap_line(ReadState& state, const std::uint8_t* rest, std::uint8_t ki
     std::uint8_t* table = terminal ? tables.terminal_remaps.get() : tables.unattended_remaps.get();
     std::int64_t& lines_read = terminal ? state.terminal_lines : state.unattended_lines;
     std::int16_t& count = terminal ? tables.terminal_remap_count : tables.unattended_remap_count;
-    const auto capacity = static_cast<std::int64_t>(remap_table_entries);
+    const auto capacity = static_cast<std::int64_t>(max_remaps);
     warn_when_full(
         state, terminal ? SourceEvent::terminal_remaps_full : SourceEvent::unattended_remaps_full,
         lines_read, lines_read + 1, capacity);
@@ -283,7 +289,7 @@ std::string_view written_number(const std::uint8_t* rest, const std::uint8_t* en
 }
 
 bool is_product_code(std::int16_t code) {
-    return code >= -1 && code < static_cast<std::int16_t>(product_codes);
+    return code >= -1 && code < static_cast<std::int16_t>(product_code_count);
 }
 
 void check_product_code(ReadState& state, const std::uint8_t* rest, const std::uint8_t* end,
@@ -329,7 +335,8 @@ void read_product_line(ReadState& state, std::uint8_t* rest) {
         set_product_text(state.products, state.tables, static_cast<std::size_t>(code), text_start,
                          length);
     if (!overflowed && state.products.overflowed)
-        warn(state, SourceEvent::product_text_full, static_cast<std::int64_t>(product_text_size));
+        warn(state, SourceEvent::product_text_full,
+             static_cast<std::int64_t>(max_product_text_bytes));
 }
 
 // Whether an A line has its blank in column 6 and none in column 7; warns
@@ -367,9 +374,9 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
     std::size_t decoded = decode_text(state, text, kept, end);
     warn_when_full(state, SourceEvent::ansi_table_full, state.ansi_bytes_needed,
                    state.ansi_bytes_needed + 3 + static_cast<std::int64_t>(decoded),
-                   static_cast<std::int64_t>(ansi_table_size));
+                   static_cast<std::int64_t>(max_ansi_bytes));
     state.ansi_bytes_needed += 3 + static_cast<std::int64_t>(decoded);
-    if (state.ansi_bytes_needed > static_cast<std::int64_t>(ansi_table_size)) return;
+    if (state.ansi_bytes_needed > static_cast<std::int64_t>(max_ansi_bytes)) return;
 
     LanguageTables& tables = state.tables;
     std::uint8_t* entry =
@@ -627,15 +634,14 @@ void check_conversion(ReadState& state) {
 }
 
 void check_after_input(ReadState& state) {
-    LanguageTables& tables = state.tables;
-    if (state.messages_read > tables.message_capacity) {
-        std::printf("%" PRId64 " messages read exceeds pointer array size of %d\n",
-                    state.messages_read, tables.message_capacity);
+    if (state.messages_read > message_capacity) {
+        std::printf("%" PRId64 " messages read exceeds pointer array size of %zu\n",
+                    state.messages_read, max_messages);
         state.result = -3;
     }
-    if (state.required_bytes > tables.message_text_capacity) {
-        std::printf("Required memory of %" PRId64 " bytes exceeds %d bytes available\n",
-                    state.required_bytes, tables.message_text_capacity);
+    if (state.required_bytes > message_text_capacity) {
+        std::printf("Required memory of %" PRId64 " bytes exceeds %zu bytes available\n",
+                    state.required_bytes, max_message_text_bytes);
         state.result = -4;
     }
     if (state.declared_count != state.messages_read) {
@@ -655,40 +661,40 @@ void check_after_input(ReadState& state) {
 }
 
 void check_table_capacities(ReadState& state) {
-    const auto remap_capacity = static_cast<std::int64_t>(remap_table_entries);
+    const auto remap_capacity = static_cast<std::int64_t>(max_remaps);
     if (state.terminal_lines > remap_capacity) {
         std::printf("%" PRId64 " terminal remap lines exceed table size of %zu\n",
-                    state.terminal_lines, remap_table_entries);
+                    state.terminal_lines, max_remaps);
         state.result = -6;
     }
     if (state.unattended_lines > remap_capacity) {
         std::printf("%" PRId64 " unattended remap lines exceed table size of %zu\n",
-                    state.unattended_lines, remap_table_entries);
+                    state.unattended_lines, max_remaps);
         state.result = -7;
     }
     if (state.products.overflowed) {
         std::printf("Product text of %" PRId64 " bytes exceeds %zu bytes available\n",
-                    state.products.most_needed, product_text_size);
+                    state.products.most_needed, max_product_text_bytes);
         state.result = -8;
     }
-    if (state.ansi_bytes_needed > static_cast<std::int64_t>(ansi_table_size)) {
+    if (state.ansi_bytes_needed > static_cast<std::int64_t>(max_ansi_bytes)) {
         std::printf("ANSI translate data of %" PRId64 " bytes exceeds %zu bytes available\n",
-                    state.ansi_bytes_needed, ansi_table_size);
+                    state.ansi_bytes_needed, max_ansi_bytes);
         state.result = -9;
     }
 }
 
 void finish_message_table(ReadState& state) {
     LanguageTables& tables = state.tables;
-    tables.message_capacity = static_cast<std::int16_t>(state.messages_read);
-    tables.message_text_capacity = static_cast<std::int16_t>(state.required_bytes);
+    tables.message_count = static_cast<std::int16_t>(state.messages_read);
+    tables.message_text_bytes = static_cast<std::int16_t>(state.required_bytes);
     write32le(&tables.message_pointers[state.messages_read * text_address_size], 0);
 }
 
 }  // namespace
 
 std::int16_t read_language_source(const char* path, std::uint16_t code_page, LanguageTables& tables,
-                                  SourceWarnings& warnings) {
+                                  SourceWarnings& warnings, MessageLocations* locations) {
     std::FILE* source = open_input_file(path);
     if (source == nullptr) {
         const char* reason = input_failure_reason();
@@ -697,15 +703,16 @@ std::int16_t read_language_source(const char* path, std::uint16_t code_page, Lan
         return -1;
     }
     std::setvbuf(source, nullptr, _IONBF, 0);
-    std::int16_t result = read_open_language_source(path, source, {}, code_page, tables, warnings);
+    std::int16_t result =
+        read_open_language_source(path, source, {}, code_page, tables, warnings, locations);
     std::fclose(source);
     return result;
 }
 
 std::int16_t read_open_language_source(const char* path, std::FILE* source, std::string_view head,
                                        std::uint16_t code_page, LanguageTables& tables,
-                                       SourceWarnings& warnings) {
-    ReadState state(tables, warnings);
+                                       SourceWarnings& warnings, MessageLocations* locations) {
+    ReadState state(tables, warnings, locations);
     state.code_page = code_page;
     state.page = find_code_page(code_page);
     LinesRead read = read_lines(state, source, head);

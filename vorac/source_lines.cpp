@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::size_t feed_words = source_chunk_size / 64 + 2;  // + a zero word after the last
-constexpr std::uint8_t ctrl_z = 26;
 
 // Line feeds are marked a little ahead of the line being cut rather than a
 // chunk at a time, so that the bytes of a line are still in the processor's
@@ -59,7 +58,7 @@ void mark_line_feeds(SourceLines& lines) {
     look_at_utf8_text(lines, from, upper);
 }
 
-bool is_control_byte(std::uint8_t byte) {
+bool is_control_but_tab_or_line_end(std::uint8_t byte) {
     return (byte < 32 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 127;
 }
 
@@ -68,7 +67,7 @@ void count_opening_controls(SourceLines& lines) {
     lines.opening_counted = true;
     lines.opening_bytes = std::min(lines.end, opening_size);
     for (std::size_t at = 0; at < lines.opening_bytes; ++at) {
-        if (!is_control_byte(lines.chunk[at])) continue;
+        if (!is_control_but_tab_or_line_end(lines.chunk[at])) continue;
         if (lines.opening_controls++ == 0) lines.first_control_line = line_at(lines, at);
     }
 }

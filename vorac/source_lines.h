@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "language_file_format.h"
 #include "source_stream.h"
 
-inline constexpr std::size_t max_line_bytes = 253;
 // The source is read this many bytes at a time.
 inline constexpr std::size_t source_chunk_size = std::size_t{256} * 1024;
 // How many bytes at the start of the source are looked at for control bytes.

@@ -75,12 +75,6 @@ class SourceWarnings {
 public:
     virtual void report(const SourceWarning& warning) = 0;
 
-    // The physical lines of the header line and of each message counted,
-    // by its number from 0, as they are read: for a receiver that speaks of
-    // messages after the read. Most need neither.
-    virtual void header_read(std::int64_t /*line*/) {}
-    virtual void message_read(std::int64_t /*number*/, std::int64_t /*line*/) {}
-
 protected:
     ~SourceWarnings() = default;
 };

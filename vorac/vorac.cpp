@@ -15,19 +15,12 @@
 #include <new>
 
 #include "banner.h"
-#include "check_translation.h"
 #include "code_pages.h"
 #include "command_line.h"
+#include "compile_language_source.h"
 #include "exception_memory.h"
 #include "file_size_limit.h"
-#include "language_tables.h"
-#include "message_lines.h"
-#include "output_file.h"
 #include "printed_warnings.h"
-#include "read_language_source.h"
-#include "read_reference.h"
-#include "report_reason.h"
-#include "write_language_file.h"
 
 namespace {
 
@@ -105,11 +98,6 @@ bool answered_request(const CommandLine& line) {
     return false;
 }
 
-MessageSet reference_messages(const char* path, const Reference& reference) {
-    if (reference.is_compiled) return compiled_messages(path, reference.compiled.messages);
-    return source_messages(path, reference.tables, reference.lines);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,53 +131,20 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return status_wrong_command_line;
     }
-    const char* source_path = line.operands[0];
-    const char* output_path = line.operands[1];
-    const char* reference_path = option_value(line, "--reference");
-    // Replacing the reference would lose it, as replacing the source would.
-    if (reference_path != nullptr && same_file(output_path, reference_path)) {
-        std::printf("Can not open output file %s\n", output_path);
-        report_reason("VORAC", output_path, "is the reference itself");
-        return status_unwritable;
+    CompileRequest request{
+        .source_path = line.operands[0],
+        .output_path = line.operands[1],
+        .reference_path = option_value(line, "--reference"),
+        .code_page = code_page != nullptr ? code_page_number(*code_page) : std::uint16_t{0},
+        .summary_stream = stderr};
+    PrintedWarnings warnings(request.source_path, stderr);
+    CompiledSource compiled;
+    switch (compile_language_source(request, warnings, warnings, compiled)) {
+    case CompileOutcome::written: return status_written;
+    case CompileOutcome::unwritable: return status_unwritable;
+    case CompileOutcome::refused: return status_refused;
+    case CompileOutcome::tables_not_obtained: return status_no_memory;
+    case CompileOutcome::out_of_memory: std::fputs(out_of_memory, stderr); return status_no_memory;
     }
-    LanguageTables tables;
-    if (create_language_tables(tables, obtain_zeroed_block) != 0) return status_no_memory;
-    Reference reference;
-    if (reference_path != nullptr &&
-        create_language_tables(reference.tables, obtain_zeroed_block) != 0)
-        return status_no_memory;
-    PrintedWarnings warnings(source_path, stderr);
-    MessageLines lines(&warnings);
-    try {
-        std::uint16_t page_number = code_page != nullptr ? code_page_number(*code_page) : 0;
-        if (reference_path != nullptr &&
-            read_reference(reference_path, page_number, reference) != 0) {
-            print_unchecked_summary(source_path, RefusedFile::reference, stderr);
-            return status_refused;
-        }
-        std::int16_t read = read_language_source(source_path, page_number, tables, lines);
-        bool checked = read == 0 && reference_path != nullptr;
-        TranslationCounts counts;
-        if (checked)
-            counts = check_translation(source_messages(source_path, tables, lines),
-                                       reference_messages(reference_path, reference), warnings);
-        warnings.print_hidden_count();
-        int status = status_written;
-        if (read != 0 || counts.errors != 0)
-            status = status_refused;
-        else if (write_language_file(output_path, tables, source_path) != 0)
-            status = status_unwritable;
-        // Last, so that scripts find it at the end of every run that checks.
-        if (checked)
-            print_translation_summary(source_path, counts, stderr);
-        else if (reference_path != nullptr)
-            print_unchecked_summary(source_path, RefusedFile::source, stderr);
-        return status;
-    } catch (const std::bad_alloc&) {
-        // Only a compiled reference, as it is read, and the few bytes of the
-        // output's path names are obtained after the tables; without them
-        // nothing has been written yet.
-        std::fputs(out_of_memory, stderr);
-        return status_no_memory;
-    }
+    return status_no_memory;
 }
