@@ -27,6 +27,7 @@
 #include "read_language_source.h"
 #include "read_reference.h"
 #include "report_reason.h"
+#include "vorac.h"
 #include "write_language_file.h"
 
 namespace {
@@ -112,7 +113,7 @@ MessageSet reference_messages(const char* path, const Reference& reference) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int vorac_main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
     // Without the memory for its exceptions the C++ library ends the program
     // at the first allocation that fails, so that is asked for first.
