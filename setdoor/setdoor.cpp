@@ -21,6 +21,7 @@
 #include "config_file.h"
 #include "exception_memory.h"
 #include "file_size_limit.h"
+#include "setdoor.h"
 #include "standard_output.h"
 
 namespace {
@@ -409,7 +410,7 @@ int show_or_set_front_door(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int setdoor_main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
     // Without the memory for its exceptions the C++ library ends the program
     // at the first allocation that fails, so that is asked for first.

@@ -152,9 +152,9 @@ struct LineCase {
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
-class MessageLines : public testing::TestWithParam<LineCase> {};
+class MessageLineCase : public testing::TestWithParam<LineCase> {};
 
-TEST_P(MessageLines, StoreTheFirstMessageAsExpected) {
+TEST_P(MessageLineCase, StoreTheFirstMessageAsExpected) {
     ReadOutcome r = read_source("L1\n" + GetParam().source);
     ASSERT_EQ(r.result, 0) << r.out;
     EXPECT_EQ(message_text(r.tables, 0), GetParam().first_message);
@@ -162,7 +162,7 @@ TEST_P(MessageLines, StoreTheFirstMessageAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MessageLines,
+    Cases, MessageLineCase,
     testing::Values(LineCase{"blank_after_letter_kept", "L  two blanks\n", "  two blanks"},
                     LineCase{"crlf_is_line_feed", "Ltext\r\n", "text"},
                     LineCase{"lone_return_kept", "Ltext\rmore\n", "text\rmore"},

@@ -21,6 +21,7 @@
 #include "exception_memory.h"
 #include "file_size_limit.h"
 #include "printed_warnings.h"
+#include "vorac.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ bool answered_request(const CommandLine& line) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int vorac_main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
     // Without the memory for its exceptions the C++ library ends the program
     // at the first allocation that fails, so that is asked for first.

@@ -25,6 +25,7 @@
 #include "input_file.h"
 #include "output_file.h"
 #include "report_reason.h"
+#include "vordec.h"
 #include "write_language_source.h"
 
 namespace {
@@ -203,7 +204,7 @@ int decompile(const char* language_file, const char* source_file, const CodePage
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int vordec_main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
     // Without the memory for its exceptions the C++ library ends the program
     // at the first allocation that fails, so that is asked for first.
