@@ -54,8 +54,9 @@ struct ReadState {
 
 void warn(ReadState& state, const SourceWarning& warning) { state.warnings.report(warning); }
 
-void warn(ReadState& state, SourceEvent event, std::int64_t number = 0) {
-    warn(state, {.event = event, .line = state.line, .number = number});
+// An event whose words name no value, at the line being read.
+void warn(ReadState& state, SourceEvent event) {
+    warn(state, SourceWarning::plain(event, state.line));
 }
 
 void read_header_line(ReadState& state, const std::uint8_t* text) {
@@ -104,7 +105,7 @@ void check_cut_sequence(ReadState& state, const std::uint8_t* text, std::size_t 
             used += static_cast<std::size_t>(
                 std::snprintf(shown + used, sizeof shown - used, "\\x%02x", text[at]));
     }
-    warn(state, {.event = SourceEvent::sequence_cut, .line = state.line, .written = {shown, used}});
+    warn(state, SourceWarning::sequence_cut(state.line, {shown, used}));
 }
 
 // Decodes in place and warns of the first backslash that starts no escape,
@@ -116,8 +117,7 @@ std::size_t decode_text(ReadState& state, std::uint8_t* text, std::size_t& befor
     std::int16_t kept = 0;
     std::uint8_t unknown = 0;
     auto decoded = static_cast<std::size_t>(decode_escapes(text, kept, unknown, &end));
-    if (unknown != 0)
-        warn(state, {.event = SourceEvent::unknown_escape, .line = state.line, .kind = unknown});
+    if (unknown != 0) warn(state, SourceWarning::unknown_escape(state.line, unknown));
     before_zero = static_cast<std::size_t>(kept);
     if (end.byte == ';') check_cut_sequence(state, text, before_zero);
     return decoded;
@@ -167,16 +167,15 @@ void check_greek_question_mark(ReadState& state, const std::uint8_t* text, std::
             used += encode_utf8(character != 0 ? character : U'\ufffd', shown + used);
         }
     }
-    warn(state, {.event = SourceEvent::semicolon_after_greek,
-                 .line = state.line,
-                 .written = {shown, used}});
+    warn(state, SourceWarning::semicolon_after_greek(state.line, {shown, used}));
 }
 
 // The first line that does not fit a table is named, once; the checks after
 // the input tell by how much.
 void warn_when_full(ReadState& state, SourceEvent event, std::int64_t before, std::int64_t after,
                     std::int64_t capacity) {
-    if (before <= capacity && after > capacity) warn(state, event, capacity);
+    if (before <= capacity && after > capacity)
+        warn(state, SourceWarning::table_full(event, state.line, capacity));
 }
 
 void read_message_line(ReadState& state, std::uint8_t* text) {
@@ -238,10 +237,7 @@ void read_remap_line(ReadState& state, const std::uint8_t* rest, std::uint8_t ki
             }
         }
         if (numbers < 2)
-            warn(state, {.event = SourceEvent::remap_numbers_missing,
-                         .line = state.line,
-                         .number = numbers,
-                         .kind = kind});
+            warn(state, SourceWarning::remap_numbers_missing(state.line, kind, numbers));
         ++count;
     }
     ++lines_read;
@@ -266,20 +262,18 @@ void check_product_code(ReadState& state, const std::uint8_t* rest, const std::u
         return;
     }
     if (is_product_code(code) && value == code) return;
-    warn(state, {.event = is_product_code(code) ? SourceEvent::product_code_wrapped
-                                                : SourceEvent::product_code_outside,
-                 .line = state.line,
-                 .number = code,
-                 .other = value,
-                 .written = written_number(rest, end)});
+    std::string_view written = written_number(rest, end);
+    warn(state, is_product_code(code)
+                    ? SourceWarning::product_code_wrapped(state.line, code, value, written)
+                    : SourceWarning::product_code_outside(state.line, code, value, written));
 }
 
 // A later line for a code replaces what an earlier one set.
 void check_product_given_before(ReadState& state, std::int16_t code) {
     std::int64_t& earlier = state.product_lines[static_cast<std::size_t>(code + 1)];
     if (earlier != 0) {
-        warn(state, SourceEvent::product_given_again, code);
-        warn(state, {.event = SourceEvent::product_given_before, .line = earlier, .number = code});
+        warn(state, SourceWarning::product_given_again(state.line, code));
+        warn(state, SourceWarning::product_given_before(earlier, code));
     }
     earlier = state.line;
 }
@@ -302,7 +296,8 @@ void read_product_line(ReadState& state, std::uint8_t* rest) {
         set_product_text(state.products, state.tables, static_cast<std::size_t>(code), text_start,
                          length);
     if (!overflowed && state.products.overflowed)
-        warn(state, SourceEvent::product_text_full, static_cast<std::int64_t>(product_text_size));
+        warn(state, SourceWarning::table_full(SourceEvent::product_text_full, state.line,
+                                              static_cast<std::int64_t>(product_text_size)));
 }
 
 // Whether an A line has its blank in column 6 and none in column 7; warns
@@ -387,11 +382,8 @@ void count_cut_piece(ReadState& state, const SourceLine& cut, std::uint8_t first
 // that are shown.
 void warn_of_cut_line(ReadState& state) {
     if (state.first_cut_column == 0) return;
-    warn(state, {.event = SourceEvent::line_cut,
-                 .line = state.line,
-                 .number = state.first_cut_column,
-                 .other = state.last_cut_column,
-                 .pieces = &state.cut_pieces});
+    warn(state, SourceWarning::line_cut(state.line, state.first_cut_column, state.last_cut_column,
+                                        state.cut_pieces));
     state.first_cut_column = 0;
     state.cut_pieces = {};
 }
@@ -469,9 +461,9 @@ void check_text(ReadState& state, const SourceLines& lines, std::int64_t line_re
     std::int64_t line = zero_first ? lines.zero_byte_line : controls ? lines.first_control_line : 0;
     if (line == 0 || line > line_reached) return;
     state.not_text_reported = true;
-    warn(state, {.event = zero_first ? SourceEvent::zero_byte : SourceEvent::control_bytes,
-                 .line = line,
-                 .number = static_cast<std::int64_t>(lines.opening_bytes)});
+    warn(state, zero_first ? SourceWarning::plain(SourceEvent::zero_byte, line)
+                           : SourceWarning::control_bytes(
+                                 line, static_cast<std::int64_t>(lines.opening_bytes)));
 }
 
 void report_fault(ReadState& state, const SourceFault& fault) {
@@ -479,29 +471,16 @@ void report_fault(ReadState& state, const SourceFault& fault) {
     auto column = static_cast<std::int64_t>(fault.column);
     switch (fault.kind) {
     case StreamFaultKind::not_in_code_page:
-        warn(state, {.event = SourceEvent::not_in_code_page,
-                     .line = fault.line,
-                     .number = fault.character,
-                     .other = state.code_page});
+        warn(state, SourceWarning::not_in_code_page(fault.line, fault.character, state.code_page));
         break;
     case StreamFaultKind::not_utf8:
-        warn(state, {.event = SourceEvent::not_utf8,
-                     .line = fault.line,
-                     .number = column,
-                     .other = state.code_page,
-                     .kind = fault.byte});
+        warn(state, SourceWarning::not_utf8(fault.line, column, state.code_page, fault.byte));
         break;
     case StreamFaultKind::unpaired_surrogate:
-        warn(state, {.event = SourceEvent::unpaired_surrogate,
-                     .line = fault.line,
-                     .number = column,
-                     .other = fault.character});
+        warn(state, SourceWarning::unpaired_surrogate(fault.line, column, fault.character));
         break;
     case StreamFaultKind::utf16_cut_short:
-        warn(state, {.event = SourceEvent::utf16_cut_short,
-                     .line = fault.line,
-                     .number = column,
-                     .kind = fault.byte});
+        warn(state, SourceWarning::utf16_cut_short(fault.line, column, fault.byte));
         break;
     }
 }
@@ -533,9 +512,8 @@ void report_faults(ReadState& state, SourceLines& lines, const SourceLine& line,
 // Told at the end, as the whole source must be UTF-8 for it.
 void check_utf8_text(ReadState& state, const SourceLines& lines) {
     if (stream_is_utf8_text(lines.stream))
-        warn(state, {.event = SourceEvent::utf8_text,
-                     .line = lines.first_multibyte_line,
-                     .number = lines.stream.first_multibyte});
+        warn(state,
+             SourceWarning::utf8_text(lines.first_multibyte_line, lines.stream.first_multibyte));
 }
 
 enum class LinesRead { whole, failed, utf16_refused };
@@ -544,9 +522,7 @@ enum class LinesRead { whole, failed, utf16_refused };
 // would be skipped, or worse.
 bool refuse_utf16(ReadState& state, const SourceLines& lines) {
     if (lines.stream.utf16_mark == 0 || state.page != nullptr) return false;
-    warn(state, {.event = SourceEvent::utf16_without_code_page,
-                 .line = 1,
-                 .number = lines.stream.utf16_mark});
+    warn(state, SourceWarning::utf16_without_code_page(lines.stream.utf16_mark));
     return true;
 }
 
@@ -555,9 +531,7 @@ LinesRead finish_lines(ReadState& state, SourceLines& lines, LineStatus status) 
     report_passed_faults(state, lines);
     check_text(state, lines, INT64_MAX);
     if (lines.text_after_ctrl_z != 0)
-        warn(state, {.event = SourceEvent::text_after_ctrl_z,
-                     .line = lines.ctrl_z_line,
-                     .number = lines.text_after_ctrl_z});
+        warn(state, SourceWarning::text_after_ctrl_z(lines.ctrl_z_line, lines.text_after_ctrl_z));
     if (status == LineStatus::end_of_input) check_utf8_text(state, lines);
     return status == LineStatus::end_of_input ? LinesRead::whole : LinesRead::failed;
 }
@@ -615,15 +589,12 @@ void check_after_input(ReadState& state) {
         std::printf("Count of %d lines does not match %" PRId64 " lines actually read\n",
                     state.declared_count, state.messages_read);
         state.result = -5;
-        warn(state, {.event = SourceEvent::count_declared_here,
-                     .line = state.header_line,
-                     .number = state.declared_count});
+        warn(state, SourceWarning::count_declared_here(state.header_line, state.declared_count));
         // Set when there are more messages than declared, or any at all
         // after a negative count.
         if (state.first_past_count != 0)
-            warn(state, {.event = SourceEvent::first_past_count,
-                         .line = state.first_past_count,
-                         .number = state.declared_count});
+            warn(state,
+                 SourceWarning::first_past_count(state.first_past_count, state.declared_count));
     }
 }
 
