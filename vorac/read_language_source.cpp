@@ -15,6 +15,7 @@
 #include "code_pages.h"
 #include "decode_escapes.h"
 #include "input_file.h"
+#include "line_kinds.h"
 #include "little_endian.h"
 #include "product_texts.h"
 #include "read_number.h"
@@ -214,9 +215,9 @@ void read_message_line(ReadState& state, std::uint8_t* text) {
 // The entry's first word takes the line's second number and its second word
 // the first; a number that cannot be read leaves its word, and every later
 // one, zero.
-void read_remap_line(ReadState& state, const std::uint8_t* rest, std::uint8_t kind) {
+void read_remap_line(ReadState& state, const std::uint8_t* rest, LineKind kind) {
     LanguageTables& tables = state.tables;
-    bool terminal = kind == 'T';
+    bool terminal = kind == LineKind::terminal_remap;
     std::uint8_t* table = terminal ? tables.terminal_remaps.get() : tables.unattended_remaps.get();
     std::int64_t& lines_read = terminal ? state.terminal_lines : state.unattended_lines;
     std::int16_t& count = terminal ? tables.terminal_remap_count : tables.unattended_remap_count;
@@ -237,7 +238,8 @@ void read_remap_line(ReadState& state, const std::uint8_t* rest, std::uint8_t ki
             }
         }
         if (numbers < 2)
-            warn(state, SourceWarning::remap_numbers_missing(state.line, kind, numbers));
+            warn(state,
+                 SourceWarning::remap_numbers_missing(state.line, kind_letter(kind), numbers));
         ++count;
     }
     ++lines_read;
@@ -356,26 +358,15 @@ bool starts_with_dos(const std::uint8_t* rest) {
     return rest[0] == 'D' && rest[1] == 'O' && rest[2] == 'S';
 }
 
-PieceKind piece_kind(std::uint8_t first) {
-    switch (first) {
-    case 'L': return PieceKind::message;
-    case 'T': return PieceKind::terminal;
-    case 'U': return PieceKind::unattended;
-    case 'P': return PieceKind::product;
-    case 'A': return PieceKind::ansi;
-    default: return PieceKind::skipped;
-    }
-}
-
 // The rest of a cut line is read by its own first byte, which may give it
 // another kind than the line it was cut from; a rest that holds only the
 // line feed changes nothing.
-void count_cut_piece(ReadState& state, const SourceLine& cut, std::uint8_t first) {
+void count_cut_piece(ReadState& state, const SourceLine& cut, LineKind kind) {
     if (cut.size == 1 && cut.last == '\n') return;
     if (state.first_cut_column == 0) state.first_cut_column = static_cast<std::int64_t>(cut.column);
     state.last_cut_column =
         static_cast<std::int64_t>(cut.column + cut.size - 1 - (cut.last == '\n' ? 1 : 0));
-    ++state.cut_pieces.taken_as[static_cast<std::size_t>(piece_kind(first))];
+    ++state.cut_pieces.taken_as[static_cast<std::size_t>(kind)];
 }
 
 // One warning for every piece of a line would let one long line take all
@@ -419,7 +410,7 @@ std::uint8_t* after_prefixes(std::uint8_t* line) {
 }
 
 // Whether the line is one that the reader reads rather than skips.
-bool is_read(std::uint8_t kind) { return piece_kind(kind) != PieceKind::skipped; }
+bool is_read(std::uint8_t first) { return line_kind(first) != LineKind::skipped; }
 
 // `buffer` holds the `size` bytes of `source_line` and a zero byte after
 // them; the line ends at its first zero byte, which stands for its end.
@@ -427,26 +418,29 @@ void read_line(ReadState& state, std::uint8_t* buffer, std::size_t size,
                const SourceLine& source_line, const QuestionMarks& marks) {
     state.line = source_line.number;
     std::uint8_t* line = after_prefixes(buffer);
-    if (source_line.column > 1) count_cut_piece(state, source_line, line[0]);
-    auto text_from = static_cast<std::size_t>(line - buffer) + (line[0] == 'A' ? 6 : 1);
-    if (marks.count > 0 && (line[0] == 'L' || line[0] == 'A'))
+    LineKind kind = line_kind(line[0]);
+    if (source_line.column > 1) count_cut_piece(state, source_line, kind);
+    auto text_from = static_cast<std::size_t>(line - buffer) + (kind == LineKind::ansi ? 6 : 1);
+    if (marks.count > 0 && (kind == LineKind::message || kind == LineKind::ansi))
         escape_question_marks(buffer, size, marks, text_from);
-    switch (line[0]) {
-    case 'L': read_message_line(state, line + 1); break;
-    case 'T':
-    case 'U': read_remap_line(state, line + 1, line[0]); break;
-    case 'P': read_product_line(state, line + 1); break;
-    case 'A': read_ansi_line(state, line); break;
-    default: break;  // also a "?" without "DOS"
+    switch (kind) {
+    case LineKind::message: read_message_line(state, line + 1); break;
+    case LineKind::terminal_remap:
+    case LineKind::unattended_remap: read_remap_line(state, line + 1, kind); break;
+    case LineKind::product: read_product_line(state, line + 1); break;
+    case LineKind::ansi: read_ansi_line(state, line); break;
+    case LineKind::skipped: break;  // also a "?" without "DOS"
     }
     // The piece that ends with the line feed is the last of its line.
     if (source_line.column > 1 && source_line.last == '\n') warn_of_cut_line(state);
 }
 
+// The lines of every kind read, and those that a "?DOS" prefix may make one.
 constexpr FirstBytes kind_bytes = [] {
-    FirstBytes kinds{};
-    for (char kind : {'L', 'T', 'U', 'P', 'A', '?'}) kinds[static_cast<std::uint8_t>(kind)] = true;
-    return kinds;
+    FirstBytes wanted{};
+    for (char letter : kind_letters) wanted[static_cast<std::uint8_t>(letter)] = true;
+    wanted['?'] = true;
+    return wanted;
 }();
 
 // A zero byte anywhere, or control bytes making more than a tenth of the

@@ -21,7 +21,8 @@ struct PieceWords {
     const char* plural;
 };
 
-constexpr std::array<PieceWords, piece_kinds> piece_words = {{
+// By LineKind.
+constexpr std::array<PieceWords, line_kinds> piece_words = {{
     {"a message line of their own", "message line", "message lines"},
     {"a terminal remap line of their own", "terminal remap line", "terminal remap lines"},
     {"an unattended remap line of their own", "unattended remap line", "unattended remap lines"},
@@ -29,6 +30,14 @@ constexpr std::array<PieceWords, piece_kinds> piece_words = {{
     {"an ANSI translation line of their own", "ANSI translation line", "ANSI translation lines"},
     {"a line of their own and skipped", "skipped", "skipped"},
 }};
+
+constexpr bool every_kind_has_its_words() {
+    for (const PieceWords& words : piece_words)
+        if (words.alone == nullptr || words.singular == nullptr || words.plural == nullptr)
+            return false;
+    return true;
+}
+static_assert(every_kind_has_its_words(), "a line kind lacks the words for its pieces");
 
 // Builds a text from parts; what does not fit is cut off.
 struct TextBuilder {
@@ -55,11 +64,11 @@ void put(WarningText& out, const char* text) {
 // One warning for the whole line: how much was cut off, and what the
 // pieces it was read as were taken as.
 void put_cut(WarningText& out, const SourceWarning& w) {
-    const std::array<std::int64_t, piece_kinds>& taken = w.pieces->taken_as;
+    const std::array<std::int64_t, line_kinds>& taken = w.pieces->taken_as;
     std::int64_t pieces = 0;
     std::size_t kinds = 0;
     std::size_t last_kind = 0;
-    for (std::size_t kind = 0; kind < piece_kinds; ++kind) {
+    for (std::size_t kind = 0; kind < line_kinds; ++kind) {
         if (taken[kind] == 0) continue;
         pieces += taken[kind];
         ++kinds;
@@ -78,7 +87,7 @@ void put_cut(WarningText& out, const SourceWarning& w) {
         append(text, " lines of their own, of up to 253 bytes each");
         append(text, kinds == 1 ? ", all " : ": ");
         std::size_t listed = 0;
-        for (std::size_t kind = 0; kind < piece_kinds; ++kind) {
+        for (std::size_t kind = 0; kind < line_kinds; ++kind) {
             if (taken[kind] == 0) continue;
             if (kinds == 1) {
                 append(text, piece_words[kind].plural);
@@ -132,7 +141,7 @@ void put_unknown_escape(WarningText& out, std::uint8_t escaped) {
 }
 
 void put_remap_numbers(WarningText& out, const SourceWarning& w) {
-    bool terminal = w.kind == 'T';
+    bool terminal = w.kind == kind_letter(LineKind::terminal_remap);
     std::snprintf(out.text, sizeof out.text,
                   "warning: %s remap line has %s: its entry holds 0 in place of %s; write two, "
                   "as in '%s'",

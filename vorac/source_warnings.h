@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "line_kinds.h"
+
 enum class SourceEvent : std::uint8_t {
     line_cut,               // a line longer than 253 bytes, once it has ended
     empty_message,          // an L line after the header line with no text
@@ -53,11 +55,8 @@ bool is_source_error(SourceEvent event);
 
 // The pieces that the rest of a line longer than 253 bytes was read as, by
 // the kind that each piece's first byte gave it.
-enum class PieceKind : std::uint8_t { message, terminal, unattended, product, ansi, skipped };
-inline constexpr std::size_t piece_kinds = 6;
-
 struct CutPieces {
-    std::array<std::int64_t, piece_kinds> taken_as{};  // by PieceKind
+    std::array<std::int64_t, line_kinds> taken_as{};  // by LineKind
 };
 
 // What the slots `number`, `other`, `kind` and `written` hold depends on the
@@ -91,7 +90,7 @@ struct SourceWarning {
     static SourceWarning unknown_escape(std::int64_t line, std::uint8_t escaped) {
         return {.event = SourceEvent::unknown_escape, .line = line, .kind = escaped};
     }
-    // `letter`: 'T' or 'U'.
+    // `letter`: the line's, of a terminal or an unattended remap.
     static SourceWarning remap_numbers_missing(std::int64_t line, std::uint8_t letter,
                                                std::int64_t numbers_read) {
         return {.event = SourceEvent::remap_numbers_missing,
