@@ -448,16 +448,17 @@ constexpr FirstBytes kind_bytes = [] {
 // reading has come that far.
 void check_text(ReadState& state, const SourceLines& lines, std::int64_t line_reached) {
     if (state.not_text_reported) return;
-    bool controls = lines.opening_controls * 10 > lines.opening_bytes;
+    const OpeningControls& opening = lines.opening_controls();
+    std::int64_t zero_line = lines.zero_byte_line();
+    bool controls = opening.controls * 10 > opening.bytes;
     // A zero byte is the plainer sign, where it is also the first.
-    bool zero_first = lines.zero_byte_line != 0 &&
-                      (!controls || lines.zero_byte_line <= lines.first_control_line);
-    std::int64_t line = zero_first ? lines.zero_byte_line : controls ? lines.first_control_line : 0;
+    bool zero_first = zero_line != 0 && (!controls || zero_line <= opening.first_line);
+    std::int64_t line = zero_first ? zero_line : controls ? opening.first_line : 0;
     if (line == 0 || line > line_reached) return;
     state.not_text_reported = true;
-    warn(state, zero_first ? SourceWarning::plain(SourceEvent::zero_byte, line)
-                           : SourceWarning::control_bytes(
-                                 line, static_cast<std::int64_t>(lines.opening_bytes)));
+    warn(state, zero_first
+                    ? SourceWarning::plain(SourceEvent::zero_byte, line)
+                    : SourceWarning::control_bytes(line, static_cast<std::int64_t>(opening.bytes)));
 }
 
 void report_fault(ReadState& state, const SourceFault& fault) {
@@ -489,7 +490,7 @@ void report_fault_in(ReadState& state, const SourceFault& fault, bool line_is_re
 // The faults of the lines passed over, which are all skipped.
 void report_passed_faults(ReadState& state, SourceLines& lines) {
     SourceFault fault;
-    while (take_passed_fault(lines, fault)) report_fault_in(state, fault, false);
+    while (lines.take_passed_fault(fault)) report_fault_in(state, fault, false);
 }
 
 // Each line that could not be converted is told when the reading comes to
@@ -497,7 +498,7 @@ void report_passed_faults(ReadState& state, SourceLines& lines) {
 void report_faults(ReadState& state, SourceLines& lines, const SourceLine& line,
                    bool line_is_read) {
     SourceFault fault;
-    while (take_source_fault(lines, line, fault)) {
+    while (lines.take_fault(line, fault)) {
         bool in_line = fault.line == line.number && fault.column >= line.column;
         report_fault_in(state, fault, in_line && line_is_read);
     }
@@ -505,9 +506,9 @@ void report_faults(ReadState& state, SourceLines& lines, const SourceLine& line,
 
 // Told at the end, as the whole source must be UTF-8 for it.
 void check_utf8_text(ReadState& state, const SourceLines& lines) {
-    if (stream_is_utf8_text(lines.stream))
-        warn(state,
-             SourceWarning::utf8_text(lines.first_multibyte_line, lines.stream.first_multibyte));
+    FirstMultibyte first;
+    if (lines.is_utf8_text(first))
+        warn(state, SourceWarning::utf8_text(first.line, first.character));
 }
 
 enum class LinesRead { whole, failed, utf16_refused };
@@ -515,8 +516,8 @@ enum class LinesRead { whole, failed, utf16_refused };
 // Without a code page, UTF-16 is not read at all: every line read as bytes
 // would be skipped, or worse.
 bool refuse_utf16(ReadState& state, const SourceLines& lines) {
-    if (lines.stream.utf16_mark == 0 || state.page != nullptr) return false;
-    warn(state, SourceWarning::utf16_without_code_page(lines.stream.utf16_mark));
+    if (lines.utf16_mark() == 0 || state.page != nullptr) return false;
+    warn(state, SourceWarning::utf16_without_code_page(lines.utf16_mark()));
     return true;
 }
 
@@ -524,22 +525,22 @@ LinesRead finish_lines(ReadState& state, SourceLines& lines, LineStatus status) 
     warn_of_cut_line(state);
     report_passed_faults(state, lines);
     check_text(state, lines, INT64_MAX);
-    if (lines.text_after_ctrl_z != 0)
-        warn(state, SourceWarning::text_after_ctrl_z(lines.ctrl_z_line, lines.text_after_ctrl_z));
+    const TextAfterCtrlZ& after_ctrl_z = lines.text_after_ctrl_z();
+    if (after_ctrl_z.lines != 0)
+        warn(state, SourceWarning::text_after_ctrl_z(after_ctrl_z.ctrl_z_line, after_ctrl_z.lines));
     if (status == LineStatus::end_of_input) check_utf8_text(state, lines);
     return status == LineStatus::end_of_input ? LinesRead::whole : LinesRead::failed;
 }
 
 LinesRead read_lines(ReadState& state, std::FILE* source, std::string_view head) {
-    SourceLines lines;
-    start_source_lines(lines, source, state.page, head);
+    SourceLines lines(source, state.page, head);
     SourceLine line;
     // Room for the zero byte that ends the longest line with a backslash
     // before each Greek question mark, and for the decoder to read past it.
     std::uint8_t buffer[2 * max_line_bytes + 1 + decoding_overrun] = {};
     QuestionMarks marks;
     for (bool first = true;; first = false) {
-        LineStatus status = next_source_line(lines, kind_bytes, line);
+        LineStatus status = lines.next(kind_bytes, line);
         if (first && refuse_utf16(state, lines)) return LinesRead::utf16_refused;
         if (status == LineStatus::faults_waiting) {
             report_passed_faults(state, lines);
@@ -551,12 +552,12 @@ LinesRead read_lines(ReadState& state, std::FILE* source, std::string_view head)
         buffer[line.size] = 0;
         bool line_is_read = is_read(after_prefixes(buffer)[0]);
         // Most sources have no fault, and so cost a test per line.
-        if (lines.faults_taken < lines.fault_count) report_faults(state, lines, line, line_is_read);
+        if (lines.has_fault()) report_faults(state, lines, line, line_is_read);
         // Most files hold neither sign, and so cost a test per line.
-        if (lines.zero_byte_line != 0 || lines.opening_controls != 0)
+        if (lines.zero_byte_line() != 0 || lines.opening_controls().controls != 0)
             check_text(state, lines, line.number);
         marks.count = 0;
-        while (take_question_mark(lines, line, marks.at[marks.count])) ++marks.count;
+        while (lines.take_question_mark(line, marks.at[marks.count])) ++marks.count;
         read_line(state, buffer, line.size, line, marks);
     }
 }
