@@ -16,9 +16,10 @@ constexpr std::size_t head_size = 4096;
 
 // Reads up to `size` bytes in all into `bytes`, behind those it holds;
 // false after the reason line.
-bool read_more(const char* path, std::FILE* file, std::size_t size, std::string& bytes) {
+bool read_more(const char* program, const char* path, std::FILE* file, std::size_t size,
+               std::string& bytes) {
     if (read_up_to(file, size, bytes)) return true;
-    report_reason("VORAC", path, input_failure_reason());
+    report_reason(program, path, input_failure_reason());
     return false;
 }
 
@@ -28,23 +29,23 @@ bool begins_with_utf16_mark(std::string_view bytes) {
     return bytes.starts_with("\xff\xfe") || bytes.starts_with("\xfe\xff");
 }
 
-std::int16_t refuse_without_messages(const char* path) {
-    report_reason("VORAC", path, "refused as a reference: it has no messages");
+std::int16_t refuse_without_messages(const char* program, const char* path) {
+    report_reason(program, path, "refused as a reference: it has no messages");
     return -2;
 }
 
-std::int16_t read_compiled_reference(const char* path, std::FILE* file, std::string& bytes,
-                                     Reference& reference) {
+std::int16_t read_compiled_reference(const char* program, const char* path, std::FILE* file,
+                                     std::string& bytes, Reference& reference) {
     reference.is_compiled = true;
     // A file longer than the largest that the compiler writes is refused by
     // the reader whatever follows, so one byte more is enough.
-    if (!read_more(path, file, file_read_limit, bytes)) return -1;
+    if (!read_more(program, path, file, file_read_limit, bytes)) return -1;
     FileFault fault;
     if (read_compiled_file(bytes, reference.compiled, fault) == 0)
-        return reference.compiled.messages.empty() ? refuse_without_messages(path) : 0;
+        return reference.compiled.messages.empty() ? refuse_without_messages(program, path) : 0;
     std::string reason =
         "refused as a reference: offset " + std::to_string(fault.offset) + ": " + fault.what;
-    report_reason("VORAC", path, reason.c_str());
+    report_reason(program, path, reason.c_str());
     return -2;
 }
 
@@ -67,15 +68,17 @@ private:
     PrintedWarnings errors_;
 };
 
-std::int16_t read_reference_source(const char* path, std::FILE* file, std::string_view head,
-                                   std::uint16_t code_page, Reference& reference) {
+std::int16_t read_reference_source(const char* program, const char* path, std::FILE* file,
+                                   std::string_view head, std::uint16_t code_page,
+                                   Reference& reference) {
     ReferenceErrors errors(path);
     std::int16_t read = read_open_language_source(path, file, head, code_page, reference.tables,
                                                   errors, &reference.locations);
     errors.print_hidden_count();
     if (read == -10) return -1;
-    if (read == 0) return reference.tables.message_count == 0 ? refuse_without_messages(path) : 0;
-    report_reason("VORAC", path, "refused as a reference: it does not compile");
+    if (read == 0)
+        return reference.tables.message_count == 0 ? refuse_without_messages(program, path) : 0;
+    report_reason(program, path, "refused as a reference: it does not compile");
     return -2;
 }
 
@@ -83,19 +86,20 @@ std::int16_t read_reference_source(const char* path, std::FILE* file, std::strin
 
 // Opened once and read on from the bytes that told what it is, so that a
 // pipe or a FIFO is read as a file is, and nothing can change in between.
-std::int16_t read_reference(const char* path, std::uint16_t code_page, Reference& reference) {
+std::int16_t read_reference(const char* program, const char* path, std::uint16_t code_page,
+                            Reference& reference) {
     std::FILE* file = open_input_file(path);
     if (file == nullptr) {
-        report_reason("VORAC", path, input_failure_reason());
+        report_reason(program, path, input_failure_reason());
         return -1;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
     std::string bytes;
     std::int16_t result = -1;
-    if (read_more(path, file, head_size, bytes))
+    if (read_more(program, path, file, head_size, bytes))
         result = looks_like_language_source(bytes) || begins_with_utf16_mark(bytes)
-                     ? read_reference_source(path, file, bytes, code_page, reference)
-                     : read_compiled_reference(path, file, bytes, reference);
+                     ? read_reference_source(program, path, file, bytes, code_page, reference)
+                     : read_compiled_reference(program, path, file, bytes, reference);
     std::fclose(file);
     return result;
 }

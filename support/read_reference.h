@@ -22,5 +22,7 @@ struct Reference {
 // stand); a compiled file is bytes and needs none. The file is opened and
 // read once. Returns 0; or -1 when it cannot be opened or read, and -2 when
 // it is refused, also for having no messages, after its reason line on
-// standard error (a source's reader has also printed its own lines).
-std::int16_t read_reference(const char* path, std::uint16_t code_page, Reference& reference);
+// standard error, headed by `program` (a source's reader has also printed
+// its own lines).
+std::int16_t read_reference(const char* program, const char* path, std::uint16_t code_page,
+                            Reference& reference);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check_translation.h"
+#include "printed_warnings.h"
 
 namespace {
 

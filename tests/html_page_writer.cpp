@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     input.file = &file;
     input.file_name = line.operands[0];
     if (reference_path != nullptr) {
-        input.reference = &reference;
+        input.reference = &reference.messages;
         input.reference_name = reference_path;
     }
     input.code_page = page != nullptr ? page : find_code_page(437);
@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
     std::string html;
     write_html_page(input, html);
     if (!write_file(line.operands[1], html)) return 5;
-    if (!write_file(line.operands[2], rows_json(file, input.reference, *input.code_page))) return 5;
+    if (!write_file(
+            line.operands[2],
+            rows_json(file, reference_path != nullptr ? &reference : nullptr, *input.code_page)))
+        return 5;
     return 0;
 }
