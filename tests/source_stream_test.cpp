@@ -248,11 +248,13 @@ std::string random_page_text(std::mt19937& random, const CodePage& code_page, st
         if (character != 0 && (two_bytes || !dense || random() % 8 == 0))
             letters.push_back(character);
     }
-    const std::vector<std::string> breaks = {
-        "\xcc\x81", "\xcc\x88", "\xcc\x86", "\xcd\xaf", "\xcd\xbe", std::string(1, '\0'),
-        "\xd4\xb1", "\xe4\xb8\x80", "\xf0\x9f\x98\x80", "\x80", "\xbf", "\xd0", "\xd0 ",
-        "\xc0\xaf", "\xc1\x81", "\xe0\xa0", "\xe2\x94", "\xf0\x9f\x98", "\xed\xa0\x80", "\xff",
-        "\xd0\x90\x90"};
+    const std::vector<std::string> breaks = {"\xcc\x81",     "\xcc\x88",     "\xcc\x86",
+                                             "\xcd\xaf",     "\xcd\xbe",     std::string(1, '\0'),
+                                             "\xd4\xb1",     "\xe4\xb8\x80", "\xf0\x9f\x98\x80",
+                                             "\x80",         "\xbf",         "\xd0",
+                                             "\xd0 ",        "\xc0\xaf",     "\xc1\x81",
+                                             "\xe0\xa0",     "\xe2\x94",     "\xf0\x9f\x98",
+                                             "\xed\xa0\x80", "\xff",         "\xd0\x90\x90"};
     std::string text;
     while (text.size() < size) {
         unsigned kind = random() % 100;

@@ -190,8 +190,8 @@ std::uint16_t pair_entry(const std::uint16_t* pair_bytes, const std::uint8_t* at
 // not there is taken to stand just past the bytes given, so that what is
 // done for it is written over. `given` receives how many bytes it gives.
 // Returns false where the page lacks a character; then no byte given counts.
-bool convert_sparse_block(const std::uint16_t* pair_bytes, const std::uint8_t* in,
-                          std::uint8_t* to, std::uint32_t leads, std::size_t& given) {
+bool convert_sparse_block(const std::uint16_t* pair_bytes, const std::uint8_t* in, std::uint8_t* to,
+                          std::uint32_t leads, std::size_t& given) {
     std::uint32_t after_first = leads & (leads - 1);
     std::size_t count = std::size_t{leads != 0} + std::size_t{after_first != 0};
     given = mask_block_size - count;
@@ -488,8 +488,7 @@ void fill_pair_bytes(SourceStream& stream, const CodePage& page, std::uint16_t* 
         stream.short_bytes[character] = given ? static_cast<std::uint8_t>(byte) : 0;
         std::size_t lead = 0xc0 | character >> 6;
         std::size_t continuation = 0x80 | (character & 0x3f);
-        pair_bytes[continuation << 8 | lead] =
-            given ? static_cast<std::uint16_t>(byte) : not_given;
+        pair_bytes[continuation << 8 | lead] = given ? static_cast<std::uint16_t>(byte) : not_given;
     }
 }
 
