@@ -1,6 +1,7 @@
 #include "source_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -213,15 +214,44 @@ bool convert_sparse_block(const std::uint16_t* pair_bytes, const std::uint8_t* i
 
 // Where a text has more characters of two bytes than that, as a text in
 // Cyrillic or Greek letters has, it is converted a character at a time by
-// the table of pairs, a window of 64 bytes at a time, so that the processor
-// mispredicts how many characters a window holds once for the 64 bytes. A
-// character of two bytes may end one byte past the window. Stops at the
-// first character that the table does not give, or at a continuation byte
-// that follows none, and returns false there; `in` and `to` are moved past
-// what was converted. Writes 64 bytes ahead at most.
+// the table of pairs, from a window of 64 bytes whose continuation bytes
+// each follow the first byte of a character. The window goes in groups of 8
+// bytes, which then begin 4 characters or more each, and in such a text
+// seldom more than 5: a table by the group's bits of the bytes that begin
+// characters gives their places, and 5 are converted whatever the count,
+// the places past it repeating the last, so that their bytes are written
+// over by the next group's. A character of two bytes may end one byte past
+// the window.
 constexpr std::size_t window_size = 4 * mask_block_size;
+constexpr std::size_t group_size = 8;
+constexpr std::size_t group_slots = 5;
 
-bool convert_dense(const std::uint16_t* pair_bytes, const std::uint8_t*& in, std::uint8_t*& to) {
+// The places in a group of the bytes that begin characters, by the bits of
+// those bytes, with how many there are.
+struct StartPlaces {
+    std::uint8_t count = 0;
+    std::array<std::uint8_t, group_size> at{};
+};
+
+constexpr std::array<StartPlaces, 256> start_places = [] {
+    std::array<StartPlaces, 256> places{};
+    for (std::size_t bits = 0; bits < places.size(); ++bits) {
+        StartPlaces& group = places[bits];
+        for (std::uint8_t at = 0; at < group_size; ++at)
+            if ((bits >> at & 1) != 0) group.at[group.count++] = at;
+        for (std::size_t slot = group.count; slot < group_size; ++slot)
+            group.at[slot] = group.count > 0 ? group.at[group.count - 1] : 0;
+    }
+    return places;
+}();
+
+struct Window {
+    std::uint64_t starts;  // a bit for each byte that begins a character
+    std::uint64_t leads;   // and for each of those in the upper half
+    std::uint64_t strays;  // and for each continuation byte that follows none
+};
+
+Window window_at(const std::uint8_t* in) {
     std::uint64_t upper = 0;
     std::uint64_t continuation = 0;
     for (std::size_t i = 0; i < window_size / mask_block_size; ++i) {
@@ -230,26 +260,70 @@ bool convert_dense(const std::uint16_t* pair_bytes, const std::uint8_t*& in, std
         continuation |= std::uint64_t{masks.continuation} << (i * mask_block_size);
     }
     std::uint64_t leads = upper & ~continuation;
-    std::uint64_t strays = continuation & ~(leads << 1);
-    std::uint64_t before_stray = strays != 0 ? (strays & (0 - strays)) - 1 : ~std::uint64_t{0};
+    return {~continuation, leads, continuation & ~(leads << 1)};
+}
+
+// Where the window holds what the table does not give: converts up to the
+// first such character or stray byte, which the character at a time then
+// takes, and moves `in` and `to` past what it converted.
+void convert_to_first_stop(const std::uint16_t* pair_bytes, const Window& window,
+                           const std::uint8_t*& in, std::uint8_t*& to) {
+    std::uint64_t before_stray =
+        window.strays != 0 ? (window.strays & (0 - window.strays)) - 1 : ~std::uint64_t{0};
     const std::uint8_t* from = in;
-    std::uint8_t* out = to;
-    for (std::uint64_t starts = ~continuation & before_stray; starts != 0; starts &= starts - 1) {
+    for (std::uint64_t starts = window.starts & before_stray; starts != 0; starts &= starts - 1) {
         auto at = static_cast<std::size_t>(std::countr_zero(starts));
         std::uint16_t entry = pair_entry(pair_bytes, from + at);
         if (entry == not_given) {
             in = from + at;
-            to = out;
-            return false;
+            return;
         }
-        *out++ = static_cast<std::uint8_t>(entry);
+        *to++ = static_cast<std::uint8_t>(entry);
     }
-    to = out;
-    if (strays != 0) {
-        in = from + std::countr_zero(strays);
+    in = from + std::countr_zero(window.strays);
+}
+
+// Converts the characters that begin in one group to `to`; returns how
+// many, and or's their entries into `entries`.
+std::size_t convert_group(const std::uint16_t* pair_bytes, const std::uint8_t* group, unsigned bits,
+                          std::uint8_t* to, unsigned& entries) {
+    const StartPlaces& places = start_places[bits];
+    unsigned found = 0;
+    for (std::size_t slot = 0; slot < group_slots; ++slot) {
+        std::uint16_t entry = pair_entry(pair_bytes, group + places.at[slot]);
+        to[slot] = static_cast<std::uint8_t>(entry);
+        found |= entry;
+    }
+    for (std::size_t slot = group_slots; slot < places.count; ++slot) {
+        std::uint16_t entry = pair_entry(pair_bytes, group + places.at[slot]);
+        to[slot] = static_cast<std::uint8_t>(entry);
+        found |= entry;
+    }
+    entries |= found;
+    return places.count;
+}
+
+// Converts the window, or up to what stops the fast paths in it, and then
+// returns false; `in` and `to` are moved past what was converted. Writes
+// 64 bytes ahead at most, as a group begins at most at its own place.
+bool convert_dense(const std::uint16_t* pair_bytes, const std::uint8_t*& in, std::uint8_t*& to) {
+    Window window = window_at(in);
+    if (window.strays != 0) {
+        convert_to_first_stop(pair_bytes, window, in, to);
         return false;
     }
-    in = from + window_size + (leads >> (window_size - 1));
+    const std::uint8_t* from = in;
+    std::uint8_t* out = to;
+    unsigned entries = 0;
+    for (std::size_t group = 0; group < window_size; group += group_size)
+        out += convert_group(pair_bytes, from + group,
+                             static_cast<unsigned>(window.starts >> group) & 0xff, out, entries);
+    if ((entries & not_given) != 0) {
+        convert_to_first_stop(pair_bytes, window, in, to);
+        return false;
+    }
+    to = out;
+    in = from + window_size + (window.leads >> (window_size - 1));
     return true;
 }
 
