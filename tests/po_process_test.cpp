@@ -38,8 +38,10 @@ const std::string reference_source =
 // The header ends at line 4, so that the first entry's msgctxt stands at
 // line 6, its msgid at 7 and its msgstr at 8.
 std::string po_file(const std::string& entries, const std::string& page_field = "437") {
-    std::string header = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
-    header += page_field.empty() ? "\"Language: de\\n\"\n" : "\"X-Code-Page: " + page_field + "\\n\"\n";
+    std::string header =
+        "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+    header +=
+        page_field.empty() ? "\"Language: de\\n\"\n" : "\"X-Code-Page: " + page_field + "\\n\"\n";
     return header + "\n" + entries;
 }
 
@@ -75,15 +77,19 @@ const std::string refused = "de.po: not checked: the source is refused\n";
 std::vector<PoCase> po_cases() {
     const std::string carrier = entry("message 1", "No carrier", "Kein Träger");
     return {
-        {"a translated message", po_file(carrier), {"--reference=en.lng"},
+        {"a translated message",
+         po_file(carrier),
+         {"--reference=en.lng"},
          summary("1 translated, 0 as in the reference, 4 missing, 0 fuzzy; 0 errors, 0 warnings"),
          0},
-        {"an empty msgstr is as in the reference", po_file(entry("message 1", "No carrier", "")),
+        {"an empty msgstr is as in the reference",
+         po_file(entry("message 1", "No carrier", "")),
          {"--reference=en.lng"},
          summary("0 translated, 1 as in the reference, 4 missing, 0 fuzzy; 0 errors, 0 warnings"),
          0},
         {"a fuzzy entry keeps the reference's text",
-         po_file("#, fuzzy\n" + carrier), {"--reference=en.lng"},
+         po_file("#, fuzzy\n" + carrier),
+         {"--reference=en.lng"},
          summary("0 translated, 0 as in the reference, 4 missing, 1 fuzzy; 0 errors, 0 warnings"),
          0},
         {"comments and obsolete entries are skipped",
@@ -103,7 +109,8 @@ std::vector<PoCase> po_cases() {
                      "warnings"),
          0},
         {"changed English is warned of, and the translation used",
-         po_file(entry("message 1", "No carrier!", "Kein Träger")), {"--reference=en.lng"},
+         po_file(entry("message 1", "No carrier!", "Kein Träger")),
+         {"--reference=en.lng"},
          "de.po:7: warning: the English of message 1 has changed since this translation was "
          "made: run msgmerge with a new template\n" +
              summary("1 translated, 0 as in the reference, 4 missing, 0 fuzzy; 0 errors, 1 "
@@ -119,29 +126,34 @@ std::vector<PoCase> po_cases() {
                      "warnings"),
          240},
         {"a character that the code page lacks",
-         po_file(entry("message 2", "Done", "Fertig €")), {"--reference=en.lng"},
+         po_file(entry("message 2", "Done", "Fertig €")),
+         {"--reference=en.lng"},
          "de.po:8: error: the translation holds U+20AC, which code page 437 lacks\n" +
              summary("1 translated, 0 as in the reference, 4 missing, 0 fuzzy; 1 errors, 0 "
                      "warnings"),
          240},
         {"a message longer than an L line",
-         po_file(entry("message 2", "Done", std::string(253, 'x'))), {"--reference=en.lng"},
+         po_file(entry("message 2", "Done", std::string(253, 'x'))),
+         {"--reference=en.lng"},
          "de.po:8: error: the translation of message 2 takes 253 bytes in an L line, more than "
          "the 252 that a line holds\n" +
              summary("1 translated, 0 as in the reference, 4 missing, 0 fuzzy; 1 errors, 0 "
                      "warnings"),
          240},
         {"a product text with a line feed",
-         po_file(entry("product 5", "Fast modem", "Schnell\\nes Modem")), {"--reference=en.lng"},
+         po_file(entry("product 5", "Fast modem", "Schnell\\nes Modem")),
+         {"--reference=en.lng"},
          "de.po:8: error: the translation of product 5 holds a line feed, which ends a P line\n" +
              summary("1 translated, 0 as in the reference, 4 missing, 0 fuzzy; 1 errors, 0 "
                      "warnings"),
          240},
         {"a string without its closing quote",
          po_file("msgctxt \"message 1\"\nmsgid \"No carrier\nmsgstr \"\"\n"),
-         {"--reference=en.lng"}, "de.po:7: error: the string has no closing quote\n" + refused,
+         {"--reference=en.lng"},
+         "de.po:7: error: the string has no closing quote\n" + refused,
          240},
-        {"an unknown escape", po_file(entry("message 1", "No carrier", "Kein\\q")),
+        {"an unknown escape",
+         po_file(entry("message 1", "No carrier", "Kein\\q")),
          {"--reference=en.lng"},
          "de.po:8: error: unknown escape \\q (escapes are \\n \\t \\b \\r \\f \\v \\a \\\\ "
          "\\\", octal and \\x)\n" +
@@ -149,44 +161,61 @@ std::vector<PoCase> po_cases() {
          240},
         {"a keyword out of place",
          po_file("msgid \"No carrier\"\nmsgctxt \"message 1\"\nmsgstr \"\"\n"),
-         {"--reference=en.lng"}, "de.po:7: error: msgctxt out of place, where msgstr should come\n" + refused, 240},
+         {"--reference=en.lng"},
+         "de.po:7: error: msgctxt out of place, where msgstr should come\n" + refused,
+         240},
         {"a plural entry",
          po_file("msgid \"file\"\nmsgid_plural \"files\"\nmsgstr[0] \"\"\n"),
          {"--reference=en.lng"},
          "de.po:7: error: a plural entry (msgid_plural), which the board has no use for\n" +
              refused,
          240},
-        {"two entries with one context", po_file(carrier + carrier), {"--reference=en.lng"},
+        {"two entries with one context",
+         po_file(carrier + carrier),
+         {"--reference=en.lng"},
          "de.po:10: error: a second entry with the context \"message 1\"; the first is at "
-         "line 6\n" + refused, 240},
+         "line 6\n" +
+             refused,
+         240},
         {"a charset other than UTF-8",
-         "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n" + carrier,
+         "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n" +
+             carrier,
          {"--reference=en.lng"},
          "de.po:2: error: the header's charset is ISO-8859-1; only UTF-8 (or ASCII) is read\n" +
              refused,
          240},
-        {"bytes that are not UTF-8", po_file(entry("message 1", "No carrier", "Kein Tr\xe4ger")),
-         {"--reference=en.lng"}, "de.po:8: error: bytes that are not UTF-8\n" + refused, 240},
-        {"no code page in the header nor on the command line", po_file(carrier, ""),
+        {"bytes that are not UTF-8",
+         po_file(entry("message 1", "No carrier", "Kein Tr\xe4ger")),
+         {"--reference=en.lng"},
+         "de.po:8: error: bytes that are not UTF-8\n" + refused,
+         240},
+        {"no code page in the header nor on the command line",
+         po_file(carrier, ""),
          {"--reference=en.lng"},
          "de.po:2: error: the header names no code page (X-Code-Page): give the board's, as in "
          "--code-page=437\n" +
              refused,
          240},
-        {"the code page of the command line for a header without one", po_file(carrier, ""),
+        {"the code page of the command line for a header without one",
+         po_file(carrier, ""),
          {"--reference=en.lng", "--code-page=437"},
          summary("1 translated, 0 as in the reference, 4 missing, 0 fuzzy; 0 errors, 0 warnings"),
          0},
-        {"a code page of the command line that the header's contradicts", po_file(carrier, "850"),
+        {"a code page of the command line that the header's contradicts",
+         po_file(carrier, "850"),
          {"--reference=en.lng", "--code-page=437"},
          "de.po:2: error: the header's X-Code-Page is 850, but --code-page is 437\n" + refused,
          240},
-        {"an unknown code page in the header", po_file(carrier, "1252"), {"--reference=en.lng"},
+        {"an unknown code page in the header",
+         po_file(carrier, "1252"),
+         {"--reference=en.lng"},
          std::string("de.po:2: error: the header's X-Code-Page is \"1252\", which is none of the "
                      "code pages ") +
              code_page_list() + "\n" + refused,
          240},
-        {"a PO file without its reference", po_file(carrier), {},
+        {"a PO file without its reference",
+         po_file(carrier),
+         {},
          "VORAC: de.po: a PO file needs --reference=FILE, the language file that it "
          "translates\n" +
              vorac_usage,
@@ -245,17 +274,23 @@ struct VordecCase {
 
 TEST(PoVordec, CommandLinesAndRefusalsHaveTheirStatusAndLines) {
     const std::vector<VordecCase> cases = {
-        {"--po without the code page", {"--po", "en.lng", "en.pot"},
+        {"--po without the code page",
+         {"--po", "en.lng", "en.pot"},
          "vordec: --po needs the board's code page, as in --code-page=437: a PO file is UTF-8\n" +
              vordec_usage,
          1},
-        {"--reference without --po", {"--reference=en.lng", "en.lng", "en.src2"},
-         "vordec: --reference is for --po, the PO file of a translation\n" + vordec_usage, 1},
+        {"--reference without --po",
+         {"--reference=en.lng", "en.lng", "en.src2"},
+         "vordec: --reference is for --po, the PO file of a translation\n" + vordec_usage,
+         1},
         {"the output is the reference",
          {"--code-page=437", "--po", "--reference=en.lng", "de.lng", "en.lng"},
-         "vordec: en.lng: is the reference itself\n", 5},
-        {"the output is the input", {"--code-page=437", "--po", "de.lng", "de.lng"},
-         "vordec: de.lng: is the language file itself\n", 5},
+         "vordec: en.lng: is the reference itself\n",
+         5},
+        {"the output is the input",
+         {"--code-page=437", "--po", "de.lng", "de.lng"},
+         "vordec: de.lng: is the language file itself\n",
+         5},
         {"a reference source",
          {"--code-page=437", "--po", "--reference=en.src", "de.lng", "de.po"},
          "vordec: en.src: refused as a reference: this looks like a language source; give the "
@@ -263,7 +298,8 @@ TEST(PoVordec, CommandLinesAndRefusalsHaveTheirStatusAndLines) {
          3},
         {"a reference that cannot be read",
          {"--code-page=437", "--po", "--reference=none.lng", "de.lng", "de.po"},
-         "vordec: none.lng: " + system_reason("No such file or directory", 2) + "\n", 2},
+         "vordec: none.lng: " + system_reason("No such file or directory", 2) + "\n",
+         2},
     };
     for (const VordecCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,8 +326,9 @@ TEST(PoVordec, AnUndefinedByteIsStatus4NamingTheMessage) {
     write_file(dir.file("x.pot"), "the previous PO file\n");
     ProcessResult r = run_in(dir, vordec, {"--code-page=864", "--po", "x.lng", "x.pot"});
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.err, "vordec: x.lng: message 1: the text holds byte 0xFF, which code page 864 "
-                     "leaves undefined, and a PO file is UTF-8\n");
+    EXPECT_EQ(r.err,
+              "vordec: x.lng: message 1: the text holds byte 0xFF, which code page 864 "
+              "leaves undefined, and a PO file is UTF-8\n");
     EXPECT_EQ(read_file(dir.file("x.pot")), "the previous PO file\n");
 }
 
@@ -339,16 +376,17 @@ TEST(PoRoundTrip, TheCheckedInTranslationGoesThroughItsPoFileToTheSameBytes) {
     TempDir dir;
     write_file(dir.file("en.src"), english_of_deutsch);
     ASSERT_EQ(run_in(dir, vorac, {"en.src", "en.lng"}).status, 0);
-    ProcessResult po = run_in(dir, vordec,
-                              {"--code-page=850", "--po", "--reference=en.lng",
-                               fixtures + "/deutsch.lng", "de.po"});
+    ProcessResult po = run_in(
+        dir, vordec,
+        {"--code-page=850", "--po", "--reference=en.lng", fixtures + "/deutsch.lng", "de.po"});
     ASSERT_EQ(po.status, 0) << po.err;
     EXPECT_EQ(po.err, "");
     EXPECT_TRUE(read_file(dir.file("de.po")) == read_file(fixtures + "/deutsch.po"));
     ProcessResult back = run_in(dir, vorac, {"--reference=en.lng", "de.po", "de.lng"});
     ASSERT_EQ(back.status, 0) << back.err;
-    EXPECT_EQ(back.err, banner + "de.po: 8 translated, 1 as in the reference, 0 missing, 0 "
-                                 "fuzzy; 0 errors, 0 warnings\n");
+    EXPECT_EQ(back.err, banner +
+                            "de.po: 8 translated, 1 as in the reference, 0 missing, 0 "
+                            "fuzzy; 0 errors, 0 warnings\n");
     EXPECT_TRUE(read_file(dir.file("de.lng")) == read_file(fixtures + "/deutsch.lng"));
     // A reference source is read in the PO file's code page, as UTF-8.
     write_file(dir.file("en.src"), utf8_from_code_page(*find_code_page(850), english_of_deutsch));
@@ -362,8 +400,7 @@ TEST(PoRoundTrip, TheExampleGoesThroughItsTemplateToTheSameBytes) {
     ASSERT_EQ(run_in(dir, vorac, {EXAMPLES_DIR "/english.src", "en.lng"}).status, 0);
     ProcessResult pot = run_in(dir, vordec, {"--code-page=437", "--po", "en.lng", "en.pot"});
     ASSERT_EQ(pot.status, 0) << pot.err;
-    ProcessResult back =
-        run_in(dir, vorac, {"--reference=en.lng", "--po", "en.pot", "again.lng"});
+    ProcessResult back = run_in(dir, vorac, {"--reference=en.lng", "--po", "en.pot", "again.lng"});
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_TRUE(read_file(dir.file("again.lng")) == read_file(dir.file("en.lng")));
 }
@@ -389,9 +426,11 @@ TEST(PoRoundTrip, EveryCodePageGoesThroughAPoFileToTheSameBytes) {
         const std::string half = upper.substr(0, upper.size() / 2);
         const std::string rest = upper.substr(upper.size() / 2);
         write_file(dir.file("en.src"), "L3\nLone\nLtwo\nLthree\nP-1 modem\nP7 fast\n" + tables);
-        write_file(dir.file("x.src"), "L3\nL" + half + "\nL" + rest +
-                                          "\nL\\t\\r\\n\\a\\b\\f\\v\\x1b\"\\\\\\x7f\nP-1 " + half +
-                                          "\nP7 " + rest + "\n" + tables);
+        // The bytes that a PO file writes as escapes, and ESC and DEL as they stand.
+        std::string x = "L3\nL" + half;
+        x.append("\nL").append(rest).append("\nL\\x09\\x0d\\n\\x07\\x08\\x0c\\x0b\\x1b\"\\\\\\x7f");
+        x.append("\nP-1 ").append(half).append("\nP7 ").append(rest).append("\n").append(tables);
+        write_file(dir.file("x.src"), x);
         ASSERT_EQ(run_in(dir, vorac, {"en.src", "en.lng"}).status, 0);
         ASSERT_EQ(run_in(dir, vorac, {"x.src", "x.lng"}).status, 0);
         ProcessResult po =
@@ -423,10 +462,10 @@ void write_example_translation(const TempDir& dir) {
     replace("P-1 Unknown modem", "P-1 Unbekanntes Modem");
     write_file(dir.file("de.src"), source);
     ASSERT_EQ(run_in(dir, vorac, {"--code-page=437", "de.src", "de.lng"}).status, 0);
-    ASSERT_EQ(run_in(dir, vordec,
-                     {"--code-page=437", "--po", "--reference=en.lng", "de.lng", "de.po"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        run_in(dir, vordec, {"--code-page=437", "--po", "--reference=en.lng", "de.lng", "de.po"})
+            .status,
+        0);
 }
 
 TEST(PoGettext, MsgfmtTakesWhatVordecWritesAndMsgcatChangesNothing) {
@@ -456,8 +495,9 @@ TEST(PoGettext, MsgfmtStatisticsAgreeWithTheSummary) {
               "3 translated messages, 1 fuzzy translation, 6 untranslated messages.\n");
     ProcessResult r = run_in(dir, vorac, {"--reference=en.lng", "de.po", "de2.lng"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, banner + "de.po: 3 translated, 6 as in the reference, 0 missing, 1 fuzzy; 0 "
-                              "errors, 0 warnings\n");
+    EXPECT_EQ(r.err, banner +
+                         "de.po: 3 translated, 6 as in the reference, 0 missing, 1 fuzzy; 0 "
+                         "errors, 0 warnings\n");
 }
 
 TEST(PoGettext, APoFileMergedWithANewTemplateCompiles) {
@@ -474,8 +514,9 @@ TEST(PoGettext, APoFileMergedWithANewTemplateCompiles) {
     ASSERT_EQ(merged.status, 0) << merged.err;
     ProcessResult r = run_in(dir, vorac, {"--reference=new.lng", "merged.po", "de2.lng"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, banner + "merged.po: 3 translated, 7 as in the reference, 0 missing, 1 "
-                              "fuzzy; 0 errors, 0 warnings\n");
+    EXPECT_EQ(r.err, banner +
+                         "merged.po: 3 translated, 7 as in the reference, 0 missing, 1 "
+                         "fuzzy; 0 errors, 0 warnings\n");
 }
 
 #endif

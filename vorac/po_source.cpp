@@ -40,8 +40,8 @@ PoSourceRead refuse(PoFault& fault, std::int64_t line, std::string reason) {
     return PoSourceRead::refused;
 }
 
-PoSourceRead find_page(const std::vector<PoEntry>& entries, const CodePage* given,
-                       PoSource& source, PoFault& fault) {
+PoSourceRead find_page(const std::vector<PoEntry>& entries, const CodePage* given, PoSource& source,
+                       PoFault& fault) {
     const PoEntry* header = header_of(entries);
     std::string field;
     if (header == nullptr || !po_header_field(*header, "X-Code-Page", field)) {
@@ -69,8 +69,7 @@ PoSourceRead find_page(const std::vector<PoEntry>& entries, const CodePage* give
 PoSourceRead read_po_source(const char* path, const CodePage* given, PoSource& source,
                             PoFault& fault) {
     std::string bytes;
-    if (PoSourceRead read = read_bytes(path, bytes, fault); read != PoSourceRead::read)
-        return read;
+    if (PoSourceRead read = read_bytes(path, bytes, fault); read != PoSourceRead::read) return read;
     if (read_po_file(bytes, source.entries, fault) != PoRead::read) return PoSourceRead::refused;
     return find_page(source.entries, given, source, fault);
 }

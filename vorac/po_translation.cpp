@@ -164,7 +164,8 @@ void use_entry(Compiler& c, const PoEntry& entry, const Target& target, std::str
 std::vector<std::vector<std::size_t>> codes_by_text(const CompiledFile& file) {
     std::vector<std::vector<std::size_t>> codes(file.product_texts.size());
     for (std::size_t code = 0; code < product_code_count; ++code)
-        if (product_code_has_own_text(file, code)) codes[file.product_text_of[code]].push_back(code);
+        if (product_code_has_own_text(file, code))
+            codes[file.product_text_of[code]].push_back(code);
     return codes;
 }
 

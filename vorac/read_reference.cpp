@@ -141,10 +141,12 @@ std::string compiled_bytes(const LanguageTables& tables) {
     std::string bytes;
     append_word(bytes, tables.message_capacity);
     append_word(bytes, tables.message_text_capacity);
-    append_block(bytes, tables.message_pointers, size_of(tables.message_capacity, text_address_size));
+    append_block(bytes, tables.message_pointers,
+                 size_of(tables.message_capacity, text_address_size));
     append_block(bytes, tables.message_text, size_of(tables.message_text_capacity, 1));
     append_word(bytes, tables.terminal_remap_count);
-    append_block(bytes, tables.terminal_remaps, size_of(tables.terminal_remap_count, remap_entry_size));
+    append_block(bytes, tables.terminal_remaps,
+                 size_of(tables.terminal_remap_count, remap_entry_size));
     append_word(bytes, tables.unattended_remap_count);
     append_block(bytes, tables.unattended_remaps,
                  size_of(tables.unattended_remap_count, remap_entry_size));

@@ -140,8 +140,7 @@ void print_po_summary(const char* source, const PoEntryCounts& entries, std::siz
 
 // The PO file is read whole before the reference, whose source is read in
 // the code page that the PO file names.
-bool read_po(const char* path, const CodePage* given, PoSource& source,
-             PrintedWarnings& findings) {
+bool read_po(const char* path, const CodePage* given, PoSource& source, PrintedWarnings& findings) {
     PoFault fault;
     switch (read_po_source(path, given, source, fault)) {
     case PoSourceRead::read: return true;

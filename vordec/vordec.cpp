@@ -291,9 +291,10 @@ int decompile_to_po(const char* language_file, const char* po_file, const char* 
 bool po_options_agree(const CommandLine& line, const CodePage* code_page) {
     const bool po = option_value(line, "--po") != nullptr;
     if (po && code_page == nullptr) {
-        std::fputs("vordec: --po needs the board's code page, as in --code-page=437: a PO file "
-                   "is UTF-8\n",
-                   stderr);
+        std::fputs(
+            "vordec: --po needs the board's code page, as in --code-page=437: a PO file "
+            "is UTF-8\n",
+            stderr);
         return false;
     }
     if (!po && option_value(line, "--reference") != nullptr) {
