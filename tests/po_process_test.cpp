@@ -260,8 +260,8 @@ TEST(PoVorac, UnreadablePoFileIsStatus240AndWritesNothing) {
     ProcessResult r = run_in(dir, vorac, {"--reference=en.lng", "de.po", "de.lng"});
     EXPECT_EQ(r.status, 240);
     EXPECT_EQ(r.out, "Can not open input file de.po\n");
-    EXPECT_EQ(r.err, banner + "VORAC: de.po: " + system_reason("No such file or directory", 2) +
-                         "\n" + refused);
+    EXPECT_EQ(r.err, banner + "VORAC: de.po: " + std::string("No such file or directory") + "\n" +
+                         refused);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"en.lng", "en.src"}));
 }
 
@@ -298,7 +298,7 @@ TEST(PoVordec, CommandLinesAndRefusalsHaveTheirStatusAndLines) {
          3},
         {"a reference that cannot be read",
          {"--code-page=437", "--po", "--reference=none.lng", "de.lng", "de.po"},
-         "vordec: none.lng: " + system_reason("No such file or directory", 2) + "\n",
+         "vordec: none.lng: " + std::string("No such file or directory") + "\n",
          2},
     };
     for (const VordecCase& c : cases) {
