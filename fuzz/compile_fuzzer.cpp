@@ -22,15 +22,15 @@
 
 #include "check_translation.h"
 #include "code_pages.h"
+#include "compile_language_source.h"
 #include "compiled_file_reader.h"
+#include "language_file_format.h"
 #include "language_tables.h"
 #include "little_endian.h"
-#include "message_lines.h"
 #include "printed_warnings.h"
 #include "read_language_source.h"
 #include "round_trip.h"
 #include "source_warnings.h"
-#include "write_language_file.h"
 
 namespace {
 
@@ -46,36 +46,46 @@ bool is_documented_read_result(std::int16_t result, std::uint16_t code_page) {
            (code_page == 0 && result == -12);
 }
 
+bool within(std::int16_t count, std::size_t capacity) {
+    return count >= 0 && static_cast<std::size_t>(count) <= capacity;
+}
+
 void check_counts_within_capacities(const LanguageTables& tables) {
-    require(tables.message_capacity >= 0 && tables.message_capacity <= 1000,
-            "message count outside 0 to 1000");
-    require(tables.message_text_capacity >= 0 && tables.message_text_capacity <= 32000,
-            "message text bytes outside 0 to 32000");
-    require(tables.terminal_remap_count >= 0 && tables.terminal_remap_count <= 1024,
-            "terminal remap count outside 0 to 1024");
-    require(tables.unattended_remap_count >= 0 && tables.unattended_remap_count <= 1024,
-            "unattended remap count outside 0 to 1024");
-    require(tables.product_text_bytes >= 0 && tables.product_text_bytes <= 8192,
-            "product text bytes outside 0 to 8192");
-    require(tables.ansi_byte_count >= 0 && tables.ansi_byte_count <= 2560,
-            "ANSI byte count outside 0 to 2560");
-    require(tables.ansi_entry_count >= 0 && 3 * tables.ansi_entry_count <= tables.ansi_byte_count,
+    require(within(tables.message_count, max_messages), "message count above its capacity");
+    require(within(tables.message_text_bytes, max_message_text_bytes),
+            "message text bytes above their capacity");
+    require(within(tables.terminal_remap_count, max_remaps),
+            "terminal remap count above its capacity");
+    require(within(tables.unattended_remap_count, max_remaps),
+            "unattended remap count above its capacity");
+    require(within(tables.product_text_bytes, max_product_text_bytes),
+            "product text bytes above their capacity");
+    require(within(tables.ansi_byte_count, max_ansi_bytes), "ANSI byte count above its capacity");
+    require(tables.ansi_entry_count >= 0 &&
+                ansi_entry_least_size * static_cast<std::size_t>(tables.ansi_entry_count) <=
+                    static_cast<std::size_t>(tables.ansi_byte_count),
             "ANSI entry count above what the ANSI bytes can hold");
-    require(tables.product_count == 256, "product count is not 256");
+    require(tables.product_count == static_cast<std::int16_t>(product_code_count),
+            "product count is not one for every code");
 }
 
 void check_closing_null_entry(const LanguageTables& tables) {
-    std::size_t slot = static_cast<std::size_t>(tables.message_capacity) * text_address_size;
+    std::size_t slot = static_cast<std::size_t>(tables.message_count) * text_address_size;
     require(read32le(&tables.message_pointers[slot]) == 0,
             "the slot after the last message is not the null text address");
 }
 
 void check_compiled_file(const std::string& bytes, const LanguageTables& tables) {
-    const long expected_size = 1040L + 4L * tables.message_count + tables.message_text_bytes +
-                               4L * tables.terminal_remap_count +
-                               4L * tables.unattended_remap_count + tables.product_text_bytes +
-                               tables.ansi_byte_count;
-    require(static_cast<long>(bytes.size()) == expected_size, "file size differs from its counts");
+    // Eight count words and the product codes' addresses stand in every file.
+    const std::size_t expected_size =
+        8 * count_word_size + text_address_size * product_code_count +
+        text_address_size * static_cast<std::size_t>(tables.message_count) +
+        static_cast<std::size_t>(tables.message_text_bytes) +
+        remap_entry_size * static_cast<std::size_t>(tables.terminal_remap_count) +
+        remap_entry_size * static_cast<std::size_t>(tables.unattended_remap_count) +
+        static_cast<std::size_t>(tables.product_text_bytes) +
+        static_cast<std::size_t>(tables.ansi_byte_count);
+    require(bytes.size() == expected_size, "file size differs from its counts");
     CompiledFile file;
     FileFault fault;
     if (read_compiled_file(bytes, file, fault) != 0) {
@@ -146,20 +156,26 @@ void check_round_trip_in(const std::string& compiled, std::uint16_t code_page) {
 }
 
 // Compiles the input, in the code page or, with 0, as its bytes stand, into
-// `tables`, which are created. Returns the compiled file, or an empty text
-// when none is written.
-std::string compile_input(std::uint16_t code_page, LanguageTables& tables, MessageLines& lines) {
-    require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
-    std::int16_t read_result = read_language_source(source_path.c_str(), code_page, tables, lines);
-    require(is_documented_read_result(read_result, code_page),
+// `read`, as VORAC does without a reference. Returns the compiled file, or
+// an empty text when none is written.
+std::string compile_input(std::uint16_t code_page, SourceWarnings& warnings, CompiledSource& read) {
+    // Without a reference there is nothing to check, so nothing to print.
+    PrintedWarnings findings(source_path.c_str(), stderr);
+    CompileOutcome outcome = compile_language_source({.source_path = source_path.c_str(),
+                                                      .output_path = output_path.c_str(),
+                                                      .code_page = code_page},
+                                                     warnings, findings, read);
+    require(is_documented_read_result(read.read_result, code_page),
             "read result is not a documented one");
-    if (read_result != 0) return "";
-    check_counts_within_capacities(tables);
-    check_closing_null_entry(tables);
-    require(write_language_file(output_path.c_str(), tables, source_path.c_str()) == 0,
-            "writing the file failed");
+    if (read.read_result != 0) {
+        require(outcome == CompileOutcome::refused, "a source read with failure is not refused");
+        return "";
+    }
+    require(outcome == CompileOutcome::written, "writing the file failed");
+    check_counts_within_capacities(read.tables);
+    check_closing_null_entry(read.tables);
     std::string compiled = read_bytes(output_path);
-    check_compiled_file(compiled, tables);
+    check_compiled_file(compiled, read.tables);
     return compiled;
 }
 
@@ -212,7 +228,7 @@ const char* const reference_source =
 
 struct ReadSource {
     LanguageTables tables;
-    MessageLines lines{nullptr};
+    MessageLocations locations;
     CompiledFile compiled;
 };
 
@@ -279,25 +295,25 @@ void check_both_ways(const MessageSet& translation, const MessageSet& source,
                 counts.errors == from_compiled.counts.errors &&
                 counts.warnings == from_compiled.counts.warnings,
             "a compiled reference gives other counts than its source");
-    require(counts.translated + counts.same + counts.missing == source.count,
+    require(counts.translated + counts.same + counts.missing == source.texts.size(),
             "the summary does not count every message of the reference");
 }
 
-void check_against_reference(const LanguageTables& tables, const MessageLines& lines,
-                             const std::string& compiled) {
+void check_against_reference(const CompiledSource& read, const std::string& compiled) {
     CompiledFile compiled_input;
     FileFault fault;
     require(read_compiled_file(compiled, compiled_input, fault) == 0, "compiled file refused");
-    MessageSet input = source_messages("input.src", tables, lines);
+    MessageSet input = source_messages("input.src", read.tables, read.locations);
     MessageSet input_as_reference = input;
     input_as_reference.file = "reference.src";
-    check_both_ways(input, source_messages("reference.src", reference->tables, reference->lines),
+    check_both_ways(input,
+                    source_messages("reference.src", reference->tables, reference->locations),
                     compiled_messages("reference.lng", reference->compiled.messages));
-    check_both_ways(source_messages("input.src", reference->tables, reference->lines),
+    check_both_ways(source_messages("input.src", reference->tables, reference->locations),
                     input_as_reference,
                     compiled_messages("reference.lng", compiled_input.messages));
     CheckOutcome itself = checked(input, input_as_reference);
-    require(itself.lines.empty() && itself.counts.same == input.count,
+    require(itself.lines.empty() && itself.counts.same == input.texts.size(),
             "a source checked against itself has findings");
 }
 
@@ -307,7 +323,9 @@ void read_reference() {
             "tables cannot be obtained");
     std::string path = work_file("reference.src");
     write_bytes(path, reference_source);
-    require(read_language_source(path.c_str(), 0, reference->tables, reference->lines) == 0,
+    CheckedWarnings warnings(std::string(reference_source).size());
+    require(read_language_source(path.c_str(), 0, reference->tables, warnings,
+                                 &reference->locations) == 0,
             "the reference does not compile");
     std::string compiled;
     require(compile_in_process(reference_source, compiled), "the reference does not compile");
@@ -381,25 +399,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckedWarnings warnings(size);
     std::string compiled;
     {
-        LanguageTables tables;
-        MessageLines lines(&warnings);
-        compiled = compile_input(0, tables, lines);
+        CompiledSource read;
+        compiled = compile_input(0, warnings, read);
         if (!compiled.empty()) {
             check_round_trip(compiled);
-            check_against_reference(tables, lines, compiled);
+            check_against_reference(read, compiled);
         }
     }
     std::uint16_t code_page = code_page_numbers()[size % code_page_numbers().size()];
-    LanguageTables tables;
-    MessageLines lines(&warnings);
-    const std::string converted = compile_input(code_page, tables, lines);
+    CompiledSource converted_read;
+    const std::string converted = compile_input(code_page, warnings, converted_read);
     if (!converted.empty()) check_round_trip_in(converted, code_page);
     if (!compiled.empty()) check_po_round_trip(converted, compiled, code_page);
     write_bytes(source_path, (size % 3 == 0 ? "\xfe\xff" : "\xff\xfe") +
                                  std::string(reinterpret_cast<const char*>(data), size));
-    LanguageTables utf16_tables;
-    MessageLines utf16_lines(&warnings);
-    const std::string from_utf16 = compile_input(code_page, utf16_tables, utf16_lines);
+    CompiledSource utf16_read;
+    const std::string from_utf16 = compile_input(code_page, warnings, utf16_read);
     if (!from_utf16.empty()) check_round_trip_in(from_utf16, code_page);
     return 0;
 }

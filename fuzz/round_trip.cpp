@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "code_pages.h"
+#include "compile_language_source.h"
 #include "language_tables.h"
 #include "po_entries.h"
 #include "po_reader.h"
 #include "po_translation.h"
 #include "po_writer.h"
-#include "read_language_source.h"
 #include "source_warnings.h"
 #include "write_language_file.h"
 #include "write_language_source.h"
@@ -75,12 +75,19 @@ bool compile_in_process(const std::string& source, std::string& compiled, std::u
     const std::string source_path = work_file("round_trip.src");
     const std::string output_path = work_file("round_trip.lng");
     write_bytes(source_path, source);
-    LanguageTables tables;
-    require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
     IgnoredWarnings warnings;
-    if (read_language_source(source_path.c_str(), code_page, tables, warnings) != 0) return false;
-    require(write_language_file(output_path.c_str(), tables, source_path.c_str()) == 0,
-            "writing the file failed");
+    // Without a reference there is nothing to check, so nothing to print.
+    PrintedWarnings findings(source_path.c_str(), stderr);
+    CompiledSource read;
+    CompileOutcome outcome = compile_language_source({.source_path = source_path.c_str(),
+                                                      .output_path = output_path.c_str(),
+                                                      .code_page = code_page},
+                                                     warnings, findings, read);
+    require(outcome == CompileOutcome::written || outcome == CompileOutcome::refused,
+            "the compile failed other than by refusing the source");
+    require((outcome == CompileOutcome::written) == (read.read_result == 0),
+            "a source read without failure is not written");
+    if (outcome != CompileOutcome::written) return false;
     compiled = read_bytes(output_path);
     return true;
 }

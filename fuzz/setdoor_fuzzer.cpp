@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-int setdoor_main(int argc, char** argv);
+#include "setdoor.h"
 
 namespace {
 

@@ -1,42 +1,25 @@
-// bbscfg.dat through POSIX and the C library's buffered streams.
+// bbscfg.dat through the C library's buffered streams, whose calls leave
+// their cause in errno on every system; the calls that differ are in
+// config_file_system.h.
 
 #include "config_file.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-// Opening for update neither creates nor cuts the file.
-std::FILE* open_stream(const char* name, bool for_writing, int& write_error) {
-    if (for_writing) {
-        if (std::FILE* file = std::fopen(name, "r+b")) return file;
-        write_error = errno;
-    }
-    return std::fopen(name, "rb");
-}
-
-}  // namespace
+#include "config_file_system.h"
 
 int open_config(const char* name, bool for_writing, ConfigStream& stream) {
     int write_error = 0;
-    std::FILE* file = open_stream(name, for_writing, write_error);
+    std::FILE* file = open_config_stream(name, for_writing, write_error);
     if (file == nullptr) return errno;
-    struct stat status {};
-    int error = 0;
-    if (fstat(fileno(file), &status) != 0)
-        error = errno;
-    else if (S_ISDIR(status.st_mode))
-        error = EISDIR;
-    if (error != 0) {
+    unsigned long long length = 0;
+    if (int error = measure_config_stream(file, length); error != 0) {
         std::fclose(file);
         return error;
     }
     stream.file = file;
-    stream.length = static_cast<unsigned long long>(status.st_size);
+    stream.length = length;
     stream.write_error = write_error;
     return 0;
 }
@@ -49,7 +32,7 @@ int read_bytes(const ConfigStream& stream, char* buffer, std::size_t count, std:
 void close_unwritten(const ConfigStream& stream) { std::fclose(stream.file); }
 
 // The seek also ends the stream's reading, as a change from reading to
-// writing needs. fsync makes success mean the bytes are on disk.
+// writing needs. The sync makes success mean the bytes are on disk.
 int write_in_place(const ConfigStream& stream, long offset, const char* bytes, std::size_t count) {
     std::FILE* file = stream.file;
     if (stream.write_error != 0) {
@@ -59,7 +42,7 @@ int write_in_place(const ConfigStream& stream, long offset, const char* bytes, s
     // The chain stops at the first call that fails, so errno is still its own.
     bool written = std::fseek(file, offset, SEEK_SET) == 0 &&
                    std::fwrite(bytes, 1, count, file) == count && std::fflush(file) == 0 &&
-                   fsync(fileno(file)) == 0;
+                   sync_config_to_disk(file);
     int error = written ? 0 : errno;
     // The file is closed after a failure too; the first failure is the one told.
     if (std::fclose(file) != 0 && error == 0) error = errno;

@@ -6,9 +6,8 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "config_file.h"
+#include "config_file_system.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ bool has_attribute(const char* name, DWORD attribute) {
 // The read-only attribute binds every user, also where the system lets a
 // privileged one open the file for writing all the same. Opening for update
 // neither creates nor cuts the file.
-std::FILE* open_stream(const char* name, bool for_writing, int& write_error) {
+std::FILE* open_for_update_or_reading(const char* name, bool for_writing, int& write_error) {
     if (for_writing && has_attribute(name, FILE_ATTRIBUTE_READONLY)) {
         write_error = EACCES;
     } else if (for_writing) {
@@ -35,46 +34,18 @@ std::FILE* open_stream(const char* name, bool for_writing, int& write_error) {
 // Windows opens no directory as a stream; the failure is told as on POSIX
 // systems, not as a want of permission. While the file is open, Windows
 // lets no other program rename or delete it.
-int open_config(const char* name, bool for_writing, ConfigStream& stream) {
-    int write_error = 0;
-    std::FILE* file = open_stream(name, for_writing, write_error);
-    if (file == nullptr) return has_attribute(name, FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : errno;
+std::FILE* open_config_stream(const char* name, bool for_writing, int& write_error) {
+    std::FILE* file = open_for_update_or_reading(name, for_writing, write_error);
+    if (file == nullptr && has_attribute(name, FILE_ATTRIBUTE_DIRECTORY)) errno = EISDIR;
+    return file;
+}
+
+int measure_config_stream(std::FILE* file, unsigned long long& length) {
     struct _stat64 status {};
-    if (_fstat64(_fileno(file), &status) != 0) {
-        int error = errno;
-        std::fclose(file);
-        return error;
-    }
-    stream.file = file;
-    stream.length = static_cast<unsigned long long>(status.st_size);
-    stream.write_error = write_error;
+    if (_fstat64(_fileno(file), &status) != 0) return errno;
+    length = static_cast<unsigned long long>(status.st_size);
     return 0;
 }
 
-int read_bytes(const ConfigStream& stream, char* buffer, std::size_t count, std::size_t& got) {
-    got = std::fread(buffer, 1, count, stream.file);
-    return got < count && std::ferror(stream.file) != 0 ? errno : 0;
-}
-
-void close_unwritten(const ConfigStream& stream) { std::fclose(stream.file); }
-
-// The seek also ends the stream's reading, as a change from reading to
-// writing needs. _commit has the system write the file's buffers to the
-// disk.
-int write_in_place(const ConfigStream& stream, long offset, const char* bytes, std::size_t count) {
-    std::FILE* file = stream.file;
-    if (stream.write_error != 0) {
-        std::fclose(file);
-        return stream.write_error;
-    }
-    // The chain stops at the first call that fails, so errno is still its own.
-    bool written = std::fseek(file, offset, SEEK_SET) == 0 &&
-                   std::fwrite(bytes, 1, count, file) == count && std::fflush(file) == 0 &&
-                   _commit(_fileno(file)) == 0;
-    int error = written ? 0 : errno;
-    // The file is closed after a failure too; the first failure is the one told.
-    if (std::fclose(file) != 0 && error == 0) error = errno;
-    return error;
-}
-
-const char* describe_error(int error) { return std::strerror(error); }
+// _commit has the system write the file's buffers to the disk.
+bool sync_config_to_disk(std::FILE* file) { return _commit(_fileno(file)) == 0; }

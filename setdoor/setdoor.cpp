@@ -21,6 +21,7 @@
 #include "config_file.h"
 #include "exception_memory.h"
 #include "file_size_limit.h"
+#include "setdoor.h"
 #include "standard_output.h"
 
 namespace {
@@ -164,7 +165,7 @@ bool convert_new_text(const CodePage& code_page, const char* text, std::string& 
 // own is not known.
 constexpr std::uint16_t usual_code_page = 437;
 
-bool is_control_byte(unsigned char byte) { return byte < 32 || byte == 127; }
+bool is_ascii_control(unsigned char byte) { return byte < 32 || byte == 127; }
 
 // A control byte as a backslash escape, so that the terminal does not act
 // on it.
@@ -192,7 +193,7 @@ std::string shown(const std::string& bytes, const CodePage* code_page) {
     std::string text;
     for (char byte : bytes) {
         auto value = static_cast<unsigned char>(byte);
-        text += is_control_byte(value) ? escaped_control(value) : std::string(1, byte);
+        text += is_ascii_control(value) ? escaped_control(value) : std::string(1, byte);
     }
     return code_page != nullptr ? utf8_from_code_page(*code_page, text) : text;
 }
@@ -267,7 +268,7 @@ void warn_of_utf8(const std::string& text) {
 // A control byte in a new text is most often a paste mistake.
 void warn_of_control_byte(const std::string& bytes) {
     auto control = std::find_if(bytes.begin(), bytes.end(), [](char byte) {
-        return is_control_byte(static_cast<unsigned char>(byte));
+        return is_ascii_control(static_cast<unsigned char>(byte));
     });
     if (control == bytes.end()) return;
     std::fprintf(note_stream(),
@@ -409,7 +410,7 @@ int show_or_set_front_door(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int setdoor_main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
     // Without the memory for its exceptions the C++ library ends the program
     // at the first allocation that fails, so that is asked for first.

@@ -9,14 +9,7 @@
 
 namespace {
 
-// The compiler's capacities, which Quorvane's tables share: a count above
-// one of them cannot come from a file that both can hold.
-constexpr std::size_t max_messages = 1000;
-constexpr std::size_t max_remaps = 1024;
-constexpr std::size_t max_ansi_bytes = 2560;
 constexpr std::size_t no_limit = 0xffff;
-
-constexpr std::size_t address_size = 4;
 
 struct Reader {
     const std::uint8_t* data;
@@ -91,7 +84,7 @@ std::string entry_name(const AddressedBlock& block, std::size_t index) {
 }
 
 std::size_t fixup_at(const AddressedBlock& block, std::size_t index) {
-    return block.fixups_at + address_size * index;
+    return block.fixups_at + text_address_size * index;
 }
 
 // Takes `count` addresses and then `size` bytes of text block.
@@ -99,9 +92,9 @@ bool take_block(Reader& r, std::size_t count, std::size_t size, AddressedBlock& 
     const std::string name = block.name;
     block.fixups_at = r.at;
     const std::uint8_t* fixups = nullptr;
-    if (!take(r, address_size * count, name + " fixup array", fixups)) return false;
+    if (!take(r, text_address_size * count, name + " fixup array", fixups)) return false;
     for (std::size_t i = 0; i < count; ++i)
-        block.addresses.push_back(read32le(fixups + address_size * i));
+        block.addresses.push_back(read32le(fixups + text_address_size * i));
     block.block_at = r.at;
     block.size = size;
     return take(r, size, name + " text block", block.bytes);

@@ -23,13 +23,7 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr std::uint32_t compiler_message_base = 0x00010000;
-inline constexpr std::uint32_t compiler_product_base = 0x00020000;
-
-// The compiler's capacities for the two text blocks, which Quorvane's
-// tables share.
-inline constexpr std::size_t max_message_text_bytes = 32000;
-inline constexpr std::size_t max_product_text_bytes = 8192;
+#include "language_file_format.h"
 
 // The two values of a T or U line, as the entry keeps them.
 struct CompiledRemap {
@@ -54,7 +48,6 @@ struct BlockText {
     bool operator==(const BlockText&) const = default;
 };
 
-inline constexpr std::size_t product_code_count = 256;
 inline constexpr std::size_t no_product_text = static_cast<std::size_t>(-1);
 
 // What a program needs of a file is mostly `messages` and `products`, the

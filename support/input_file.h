@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // Null, with the cause in errno, when the path cannot be opened for
 // reading or names a directory.
@@ -15,3 +17,15 @@ std::FILE* open_input_file(const char* path);
 // Asked at once after the failure, before the file is closed: every failure
 // leaves its cause in errno, and nothing runs between the two.
 inline const char* input_failure_reason() { return std::strerror(errno); }
+
+// Reads on from where `file` stands until `bytes` holds `limit` bytes in
+// all, behind those it holds, or the file ends: a file is read whole only up
+// to what a program can use, so that a device that never ends is no
+// trouble. False when a read fails, with the cause in errno.
+inline bool read_up_to(std::FILE* file, std::size_t limit, std::string& bytes) {
+    std::size_t had = bytes.size();
+    bytes.resize(limit);
+    std::size_t got = std::fread(bytes.data() + had, 1, limit - had, file);
+    bytes.resize(had + got);
+    return std::ferror(file) == 0;
+}

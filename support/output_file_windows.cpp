@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "output_file.h"
+#include "output_file_stream.h"
 #include "utf16_windows.h"
 
 namespace {
@@ -62,34 +63,6 @@ std::unique_ptr<OutputFile> open_failed_with_system_error(DWORD error) {
     open_failure.set_from_system(error);
     return nullptr;
 }
-
-class StreamFile final : public OutputFile {
-public:
-    explicit StreamFile(std::FILE* stream) : stream_(stream) {}
-    ~StreamFile() override { abandon(); }
-
-    bool write_items(const std::uint8_t* data, std::size_t size, std::size_t count) override {
-        if (std::fwrite(data, size, count, stream_) == count) return true;
-        failure_.set_from_errno(errno);
-        return false;
-    }
-    bool commit() override {
-        bool closed = std::fclose(stream_) == 0;
-        if (!closed) failure_.set_from_errno(errno);
-        stream_ = nullptr;
-        return closed;
-    }
-    void abandon() override {
-        if (stream_ != nullptr) std::fclose(stream_);
-        stream_ = nullptr;
-    }
-    bool replaces_a_file() const override { return false; }
-    const char* failure_reason() const override { return failure_.text(); }
-
-private:
-    std::FILE* stream_;
-    FailureReason failure_;
-};
 
 // A buffered binary stream over a handle, which the stream then owns. Null
 // with the cause in errno.
@@ -295,7 +268,7 @@ std::unique_ptr<OutputFile> open_output_file(const char* path) {
     if (GetFileType(probe) != FILE_TYPE_DISK) {
         std::FILE* stream = stream_over(probe);
         if (stream == nullptr) return open_failed_with_errno(errno);
-        return std::make_unique<StreamFile>(stream);
+        return output_file_over_stream(stream);
     }
     // The read-only attribute binds every user, also where the system lets
     // a privileged one open the file for writing all the same.

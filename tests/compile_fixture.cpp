@@ -30,22 +30,32 @@ ReadOutcome read_source(const std::string& source, std::uint16_t code_page) {
     return read_source_at(dir.file("language.src"), code_page);
 }
 
+CompileRun compile_source(const std::string& source, std::uint16_t code_page) {
+    TempDir dir;
+    const std::string source_path = dir.file("language.src");
+    const std::string output_path = dir.file("language.lng");
+    write_file(source_path, source);
+    CollectedWarnings warnings;
+    PrintedWarnings findings(source_path.c_str(), stderr);
+    CompiledSource compiled;
+    CompileRun run;
+    testing::internal::CaptureStdout();
+    run.outcome = compile_language_source({.source_path = source_path.c_str(),
+                                           .output_path = output_path.c_str(),
+                                           .code_page = code_page},
+                                          warnings, findings, compiled);
+    run.out = testing::internal::GetCapturedStdout();
+    run.warnings = std::move(warnings.lines);
+    if (run.outcome == CompileOutcome::written) run.file = read_file(output_path);
+    return run;
+}
+
 std::uint32_t message_address(const LanguageTables& tables, std::size_t index) {
     return read32le(&tables.message_pointers[index * text_address_size]);
 }
 
-std::string message_text(const LanguageTables& tables, std::size_t index) {
-    return reinterpret_cast<const char*>(
-        &tables.message_text[message_address(tables, index) & 0xFFFF]);
-}
-
 std::uint32_t product_address(const LanguageTables& tables, std::size_t code) {
     return read32le(&tables.product_pointers[code * text_address_size]);
-}
-
-std::string product_text(const LanguageTables& tables, std::size_t code) {
-    return reinterpret_cast<const char*>(
-        &tables.product_text[product_address(tables, code) & 0xFFFF]);
 }
 
 std::string product_block(const LanguageTables& tables) {

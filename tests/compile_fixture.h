@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compile_language_source.h"
 #include "language_tables.h"
 #include "source_warnings.h"
 
@@ -30,10 +31,19 @@ ReadOutcome read_source(const std::string& source, std::uint16_t code_page = 0);
 // device or a directory.
 ReadOutcome read_source_at(const std::string& path, std::uint16_t code_page = 0);
 
+// A compile as VORAC runs one without a reference, of a source given as
+// bytes: the file written, or nothing.
+struct CompileRun {
+    CompileOutcome outcome = CompileOutcome::refused;
+    std::string out;  // what the compile printed on standard output
+    std::vector<std::string> warnings;
+    std::string file;
+};
+
+CompileRun compile_source(const std::string& source, std::uint16_t code_page = 0);
+
 std::uint32_t message_address(const LanguageTables& tables, std::size_t index);
-std::string message_text(const LanguageTables& tables, std::size_t index);
 std::uint32_t product_address(const LanguageTables& tables, std::size_t code);
-std::string product_text(const LanguageTables& tables, std::size_t code);
 std::string product_block(const LanguageTables& tables);  // the first product text bytes
 
 struct RemapEntry {

@@ -33,14 +33,14 @@ TEST(CreateLanguageTables, ReportsTheFirstBlockThatCannotBeHad) {
     }
 }
 
-TEST(CreateLanguageTables, SetsTheLimitsAndPointsEveryProductAtTheProductBase) {
+TEST(CreateLanguageTables, CountsNoMessageAndPointsEveryProductAtTheProductBase) {
     LanguageTables tables;
     ASSERT_EQ(create_language_tables(tables, obtain_zeroed_block), 0);
-    EXPECT_EQ(tables.message_capacity, 1000);
-    EXPECT_EQ(tables.message_text_capacity, 32000);
+    EXPECT_EQ(tables.message_count, 0);
+    EXPECT_EQ(tables.message_text_bytes, 0);
     EXPECT_EQ(tables.product_count, 256);
-    for (std::size_t code = 0; code < product_codes; ++code)
-        EXPECT_EQ(product_address(tables, code), product_text_base) << code;
+    for (std::size_t code = 0; code < product_code_count; ++code)
+        EXPECT_EQ(product_address(tables, code), compiler_product_base) << code;
     EXPECT_EQ(read32le(&tables.product_pointers[256 * text_address_size]), 0u) << "slot 256";
 }
 

@@ -31,9 +31,9 @@ std::string written_file(LanguageTables& tables) {
 }
 
 std::string compiled_source(const std::string& source, std::uint16_t code_page) {
-    ReadOutcome outcome = read_source(source, code_page);
-    EXPECT_EQ(outcome.result, 0) << outcome.out;
-    return written_file(outcome.tables);
+    CompileRun run = compile_source(source, code_page);
+    EXPECT_EQ(run.outcome, CompileOutcome::written) << run.out;
+    return run.file;
 }
 
 CompiledFile read(const std::string& bytes) {

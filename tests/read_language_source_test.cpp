@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr std::uint32_t product_base = product_text_base;
+constexpr std::uint32_t product_base = compiler_product_base;
 const std::vector<std::string> no_warnings;
 
 TEST(ReadLanguageSource, SourceOfSkippedLinesLeavesEveryTableEmpty) {
@@ -20,13 +20,13 @@ TEST(ReadLanguageSource, SourceOfSkippedLinesLeavesEveryTableEmpty) {
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.warnings, no_warnings);
-    EXPECT_EQ(r.tables.message_capacity, 0);
-    EXPECT_EQ(r.tables.message_text_capacity, 0);
+    EXPECT_EQ(r.tables.message_count, 0);
+    EXPECT_EQ(r.tables.message_text_bytes, 0);
     EXPECT_EQ(message_address(r.tables, 0), 0u);
     EXPECT_EQ(r.tables.terminal_remap_count + r.tables.unattended_remap_count, 0);
     EXPECT_EQ(r.tables.product_text_bytes, 0);
     EXPECT_EQ(r.tables.ansi_entry_count + r.tables.ansi_byte_count, 0);
-    for (std::size_t code = 0; code < product_codes; ++code)
+    for (std::size_t code = 0; code < product_code_count; ++code)
         EXPECT_EQ(product_address(r.tables, code), product_base);
 }
 
@@ -35,8 +35,8 @@ TEST(ReadLanguageSource, MessagesAreStoredEndToEndAfterTheHeader) {
     ASSERT_EQ(r.result, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.warnings, no_warnings);
-    EXPECT_EQ(r.tables.message_capacity, 3);
-    EXPECT_EQ(r.tables.message_text_capacity, 6 + 9 + 7);
+    EXPECT_EQ(r.tables.message_count, 3);
+    EXPECT_EQ(r.tables.message_text_bytes, 6 + 9 + 7);
     EXPECT_EQ(message_address(r.tables, 0), 0x00010000u);
     EXPECT_EQ(message_address(r.tables, 1), 0x00010006u);
     EXPECT_EQ(message_address(r.tables, 2), 0x0001000Fu);
@@ -48,16 +48,16 @@ TEST(ReadLanguageSource, MessagesAreStoredEndToEndAfterTheHeader) {
 TEST(ReadLanguageSource, EmptyMessageLinesAreNeitherHeaderNorMessage) {
     ReadOutcome r = read_source("L\nL;2\nL\\0abc\nL2 extra 9\nL\nLa\\0bc\nL;x\nLd\n");
     ASSERT_EQ(r.result, 0) << r.out;
-    EXPECT_EQ(r.tables.message_capacity, 2);
+    EXPECT_EQ(r.tables.message_count, 2);
     EXPECT_EQ(message_text(r.tables, 0), "a");
     EXPECT_EQ(message_text(r.tables, 1), "d");
-    EXPECT_EQ(r.tables.message_text_capacity, 4);  // "a" and "d" with their zero bytes
+    EXPECT_EQ(r.tables.message_text_bytes, 4);  // "a" and "d" with their zero bytes
 }
 
 TEST(ReadLanguageSource, HeaderWithoutCountLeavesTheNextMessageAsHeader) {
     ReadOutcome r = read_source("Lzero\nL0\nL65536\nL 1\nLonly\n");
     ASSERT_EQ(r.result, 0) << r.out;
-    EXPECT_EQ(r.tables.message_capacity, 1);
+    EXPECT_EQ(r.tables.message_count, 1);
     EXPECT_EQ(message_text(r.tables, 0), "only");
 }
 
@@ -118,7 +118,7 @@ TEST(ReadLanguageSource, MessagesSummingToCapacityAreAllStored) {
     ReadOutcome r = read_source(source);
     ASSERT_EQ(r.result, 0) << r.out;
     EXPECT_EQ(r.warnings, no_warnings);
-    EXPECT_EQ(r.tables.message_text_capacity, 32000);
+    EXPECT_EQ(r.tables.message_text_bytes, 32000);
     EXPECT_EQ(message_text(r.tables, 159), std::string(199, 'd'));
     EXPECT_EQ(message_address(r.tables, 160), 0u);
 }
@@ -152,9 +152,9 @@ struct LineCase {
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
-class MessageLines : public testing::TestWithParam<LineCase> {};
+class MessageLineCase : public testing::TestWithParam<LineCase> {};
 
-TEST_P(MessageLines, StoreTheFirstMessageAsExpected) {
+TEST_P(MessageLineCase, StoreTheFirstMessageAsExpected) {
     ReadOutcome r = read_source("L1\n" + GetParam().source);
     ASSERT_EQ(r.result, 0) << r.out;
     EXPECT_EQ(message_text(r.tables, 0), GetParam().first_message);
@@ -162,7 +162,7 @@ TEST_P(MessageLines, StoreTheFirstMessageAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MessageLines,
+    Cases, MessageLineCase,
     testing::Values(LineCase{"blank_after_letter_kept", "L  two blanks\n", "  two blanks"},
                     LineCase{"crlf_is_line_feed", "Ltext\r\n", "text"},
                     LineCase{"lone_return_kept", "Ltext\rmore\n", "text\rmore"},
@@ -279,7 +279,7 @@ TEST(ReadLanguageSource, LateDefaultLineGivesTheBlockOfAnEarlyOne) {
     ASSERT_EQ(early.result, 0);
     EXPECT_EQ(product_block(late.tables), "Longer default\0One\0Two\0Uno\0"s);
     EXPECT_EQ(product_block(late.tables), product_block(early.tables));
-    for (std::size_t code = 0; code < product_codes; ++code)
+    for (std::size_t code = 0; code < product_code_count; ++code)
         EXPECT_EQ(product_address(late.tables, code), product_address(early.tables, code)) << code;
 }
 
@@ -362,11 +362,11 @@ TEST(ReadLanguageSource, LongestAnsiTextIs247Bytes) {
     EXPECT_EQ(r.tables.ansi_byte_count, 3 + 247);
 }
 
-TEST_P(ChecksAfterInput, LeaveTheMessageCapacitiesAsLimitsOnFailure) {
+TEST_P(ChecksAfterInput, CountNoMessagesOnFailure) {
     ReadOutcome r = read_source(GetParam().source);
     if (r.result == 0) return;
-    EXPECT_EQ(r.tables.message_capacity, 1000);
-    EXPECT_EQ(r.tables.message_text_capacity, 32000);
+    EXPECT_EQ(r.tables.message_count, 0);
+    EXPECT_EQ(r.tables.message_text_bytes, 0);
 }
 
 std::string ansi_lines(std::size_t count) {

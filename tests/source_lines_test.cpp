@@ -65,22 +65,33 @@ std::vector<Line> wanted_lines(const std::vector<Line>& lines, const FirstBytes&
     return kept;
 }
 
+// What the cutter noticed of the bytes by the end.
+struct Noticed {
+    std::int64_t zero_byte_line = 0;
+    OpeningControls opening;
+    TextAfterCtrlZ after_ctrl_z;
+    bool fault_left = false;  // a fault that no one took
+};
+
 // `after` receives what the cutter noticed of the bytes by the end.
 std::vector<Line> cut_lines(const std::string& raw, const FirstBytes& wanted,
-                            SourceLines* after = nullptr, const CodePage* code_page = nullptr) {
+                            Noticed* after = nullptr, const CodePage* code_page = nullptr) {
     TempDir dir;
     write_file(dir.file("source"), raw);
     std::FILE* stream = std::fopen(dir.file("source").c_str(), "rb");
-    SourceLines lines;
-    start_source_lines(lines, stream, code_page);
+    SourceLines lines(stream, code_page);
     std::vector<Line> cut;
     SourceLine line;
-    while (next_source_line(lines, wanted, line) == LineStatus::line)
+    while (lines.next(wanted, line) == LineStatus::line)
         cut.push_back({std::string(reinterpret_cast<const char*>(line.bytes), line.size - 1) +
                            static_cast<char>(line.last),
                        line.number, line.column});
     std::fclose(stream);
-    if (after != nullptr) *after = lines;
+    if (after != nullptr) {
+        SourceFault fault;
+        *after = {lines.zero_byte_line(), lines.opening_controls(), lines.text_after_ctrl_z(),
+                  lines.take_passed_fault(fault)};
+    }
     return cut;
 }
 
@@ -145,7 +156,7 @@ TEST(SourceLines, CutsRandomSourcesAcrossChunkEdgesAsTheRuleDoes) {
         }
         std::vector<Line> all_lines = model_lines(raw);
         std::vector<Line> expected = wanted_lines(all_lines, wanted);
-        SourceLines after;
+        Noticed after;
         std::vector<Line> cut = cut_lines(raw, wanted, &after);
         ASSERT_EQ(cut.size(), expected.size()) << "round " << round;
         for (std::size_t i = 0; i < cut.size(); ++i) ASSERT_EQ(cut[i], expected[i]) << "line " << i;
@@ -169,7 +180,7 @@ TEST(SourceLines, NotesTheLineOfTheFirstZeroByte) {
         {"; a\r\n; b\x1a\0"s, 0},
     };
     for (const Case& c : cases) {
-        SourceLines after;
+        Noticed after;
         cut_lines(c.raw, first_bytes("L"), &after);
         EXPECT_EQ(after.zero_byte_line, c.line) << c.line;
     }
@@ -234,9 +245,9 @@ TEST(SourceLines, CountsTheLinesOfTextAfterTheCtrlZAsTheRuleDoes) {
     }
     for (const CodePage* code_page : {static_cast<const CodePage*>(nullptr), find_code_page(437)})
         for (const std::string& raw : cases) {
-            SourceLines after;
+            Noticed after;
             cut_lines(raw, first_bytes("L"), &after, code_page);
-            EXPECT_EQ((AfterCtrlZ{after.ctrl_z_line, after.text_after_ctrl_z}),
+            EXPECT_EQ((AfterCtrlZ{after.after_ctrl_z.ctrl_z_line, after.after_ctrl_z.lines}),
                       model_after_ctrl_z(raw))
                 << testing::PrintToString(raw.substr(0, 40)) << (code_page ? " in 437" : "");
         }
@@ -254,10 +265,11 @@ TEST(SourceLines, CountsTheLinesAfterTheCtrlZOfAConvertedSourceAsTheyStand) {
     raw += "\n\x1a";
     for (int line = 0; line < 40; ++line) raw += std::string(5000, ' ') + "x\xe9\xc3\n";
     raw += "\xff";
-    SourceLines after;
+    Noticed after;
     cut_lines(raw, first_bytes("L"), &after, find_code_page(437));
-    EXPECT_EQ((AfterCtrlZ{after.ctrl_z_line, after.text_after_ctrl_z}), (AfterCtrlZ{4, 41}));
-    EXPECT_EQ(after.last_fault_line, 0);
+    EXPECT_EQ((AfterCtrlZ{after.after_ctrl_z.ctrl_z_line, after.after_ctrl_z.lines}),
+              (AfterCtrlZ{4, 41}));
+    EXPECT_FALSE(after.fault_left);
 }
 
 TEST(SourceLines, CountsTheControlBytesOfTheFirst4096) {
@@ -275,11 +287,11 @@ TEST(SourceLines, CountsTheControlBytesOfTheFirst4096) {
         {"\n\n\x0c\x1a\x01", 3, 1, 3},
     };
     for (const Case& c : cases) {
-        SourceLines after;
+        Noticed after;
         cut_lines(c.raw, first_bytes("L"), &after);
-        EXPECT_EQ(after.opening_bytes, c.bytes) << testing::PrintToString(c.raw.substr(0, 20));
-        EXPECT_EQ(after.opening_controls, c.controls);
-        EXPECT_EQ(after.first_control_line, c.first_line);
+        EXPECT_EQ(after.opening.bytes, c.bytes) << testing::PrintToString(c.raw.substr(0, 20));
+        EXPECT_EQ(after.opening.controls, c.controls);
+        EXPECT_EQ(after.opening.first_line, c.first_line);
     }
 }
 

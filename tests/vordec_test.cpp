@@ -28,16 +28,10 @@ using namespace std::string_literals;
 // `code_page` 0: the bytes are taken as they stand.
 std::string compile(const std::string& source, std::vector<std::string>* warnings = nullptr,
                     std::uint16_t code_page = 0) {
-    ReadOutcome outcome = read_source(source, code_page);
-    EXPECT_EQ(outcome.result, 0) << outcome.out;
-    if (warnings != nullptr) *warnings = outcome.warnings;
-    TempDir dir;
-    testing::internal::CaptureStdout();
-    std::int16_t written =
-        write_language_file(dir.file("out.lng").c_str(), outcome.tables, "/nonexistent/in.src");
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(written, 0);
-    return read_file(dir.file("out.lng"));
+    CompileRun run = compile_source(source, code_page);
+    EXPECT_EQ(run.outcome, CompileOutcome::written) << run.out;
+    if (warnings != nullptr) *warnings = run.warnings;
+    return run.file;
 }
 
 struct Decompiled {

@@ -60,17 +60,7 @@ private:
     std::size_t used_ = 0;
 };
 
-std::string_view message_text(const MessageSet& set, std::size_t number) {
-    if (set.compiled != nullptr) return (*set.compiled)[number];
-    std::size_t offset =
-        read32le(&set.tables->message_pointers[number * text_address_size]) & 0xffff;
-    return reinterpret_cast<const char*>(&set.tables->message_text[offset]);
-}
-
-// 0 for a compiled file, which has no lines.
-std::int64_t message_line(const MessageSet& set, std::size_t number) {
-    return set.lines != nullptr ? set.lines->message_line(number) : 0;
-}
+std::size_t messages_in(const MessageSet& set) { return set.texts.size(); }
 
 // One message of the translation and its counterpart in the reference.
 struct Compared {
@@ -93,8 +83,7 @@ Words about(const Compared& c, const char* kind) {
 void warn(const Compared& c, const Words& words) {
     ++c.counts.warnings;
     if (c.findings != nullptr)
-        c.findings->report_at(c.translation.file, message_line(c.translation, c.number),
-                              words.text());
+        c.findings->report_at(c.translation.file, c.translation.lines[c.number], words.text());
 }
 
 // An error, then the note at the reference's message, which says what
@@ -102,9 +91,8 @@ void warn(const Compared& c, const Words& words) {
 void refuse(const Compared& c, const Words& error, const Words& note) {
     ++c.counts.errors;
     if (c.findings == nullptr) return;
-    c.findings->report_error_at(c.translation.file, message_line(c.translation, c.number),
-                                error.text());
-    c.findings->report_note_at(c.reference.file, message_line(c.reference, c.reference_number),
+    c.findings->report_error_at(c.translation.file, c.translation.lines[c.number], error.text());
+    c.findings->report_note_at(c.reference.file, c.reference.lines[c.reference_number],
                                note.text());
 }
 
@@ -374,7 +362,7 @@ Fit try_pair(const MessageSet& translation, const MessageSet& reference, std::si
              std::size_t reference_number) {
     TranslationCounts counts;
     check_message({translation, reference, nullptr, counts, number, reference_number,
-                   message_text(translation, number), message_text(reference, reference_number)});
+                   translation.texts[number], reference.texts[reference_number]});
     return {counts.errors, counts.warnings, counts.translated};
 }
 
@@ -386,13 +374,13 @@ Fit try_pair(const MessageSet& translation, const MessageSet& reference, std::si
 std::size_t find_gap(const MessageSet& translation, const MessageSet& reference,
                      std::size_t missing) {
     Fit all_shifted;
-    for (std::size_t number = 0; number < translation.count; ++number)
+    for (std::size_t number = 0; number < messages_in(translation); ++number)
         all_shifted += try_pair(translation, reference, number, number + missing);
     Fit direct_before;
     Fit shifted_before;
     std::size_t best = 0;
     Fit best_fit = all_shifted;
-    for (std::size_t gap = 1; gap <= translation.count; ++gap) {
+    for (std::size_t gap = 1; gap <= messages_in(translation); ++gap) {
         direct_before += try_pair(translation, reference, gap - 1, gap - 1);
         shifted_before += try_pair(translation, reference, gap - 1, gap - 1 + missing);
         Fit fit = direct_before;
@@ -406,12 +394,12 @@ std::size_t find_gap(const MessageSet& translation, const MessageSet& reference,
 }
 
 Words count_finding(const char* kind, const MessageSet& translation, const MessageSet& reference) {
-    bool fewer = translation.count < reference.count;
-    std::size_t first = fewer ? translation.count : reference.count;
-    std::size_t last = (fewer ? reference.count : translation.count) - 1;
+    bool fewer = messages_in(translation) < messages_in(reference);
+    std::size_t first = fewer ? messages_in(translation) : messages_in(reference);
+    std::size_t last = (fewer ? messages_in(reference) : messages_in(translation)) - 1;
     Words words;
-    words.add(kind).add(": the translation has ").add_count(translation.count, "message");
-    words.add(", the reference ").add(reference.count);
+    words.add(kind).add(": the translation has ").add_count(messages_in(translation), "message");
+    words.add(", the reference ").add(messages_in(reference));
     if (first == last)
         words.add(": message ").add(first).add(fewer ? " is missing" : " is extra");
     else
@@ -433,7 +421,7 @@ Words gap_note(const MessageSet& translation, std::size_t gap, std::size_t missi
     Words note;
     add_range(note.add("note: "), gap, gap + missing - 1).add(" of the reference ");
     note.add(missing == 1 ? "seems" : "seem").add(" to be deleted: the translation's ");
-    std::size_t last = translation.count - 1;
+    std::size_t last = messages_in(translation) - 1;
     add_range(note, gap, last).add(gap == last ? " reads" : " read").add(" as the reference's ");
     note.add(gap + missing);
     if (gap != last) note.add(" to ").add(last + missing);
@@ -445,49 +433,56 @@ Words gap_note(const MessageSet& translation, std::size_t gap, std::size_t missi
 // error; one that is extra is never asked for.
 void check_message_count(const MessageSet& translation, const MessageSet& reference,
                          std::size_t gap, PrintedWarnings& findings, TranslationCounts& counts) {
-    if (translation.count == reference.count) return;
-    std::int64_t header_line = translation.lines->header_line();
-    if (translation.count > reference.count) {
+    if (messages_in(translation) == messages_in(reference)) return;
+    if (messages_in(translation) > messages_in(reference)) {
         ++counts.warnings;
-        findings.report_at(translation.file, header_line,
+        findings.report_at(translation.file, translation.header_line,
                            count_finding("warning", translation, reference).text());
         return;
     }
     ++counts.errors;
-    findings.report_error_at(translation.file, header_line,
+    findings.report_error_at(translation.file, translation.header_line,
                              count_finding("error", translation, reference).text());
-    if (gap < translation.count)
+    if (gap < messages_in(translation))
         findings.report_note_at(
-            reference.file, message_line(reference, gap),
-            gap_note(translation, gap, reference.count - translation.count).text());
+            reference.file, reference.lines[gap],
+            gap_note(translation, gap, messages_in(reference) - messages_in(translation)).text());
 }
 
 }  // namespace
 
 MessageSet source_messages(const char* file, const LanguageTables& tables,
-                           const MessageLines& lines) {
-    return {.file = file,
-            .count = static_cast<std::size_t>(tables.message_capacity),
-            .tables = &tables,
-            .lines = &lines};
+                           const MessageLocations& locations) {
+    MessageSet set;
+    set.file = file;
+    set.header_line = locations.header_line;
+    for (std::size_t number = 0; number < static_cast<std::size_t>(tables.message_count);
+         ++number) {
+        set.texts.push_back(message_text(tables, number));
+        set.lines.push_back(locations.message_lines[number]);
+    }
+    return set;
 }
 
 MessageSet compiled_messages(const char* file, const std::vector<std::string>& messages) {
-    return {.file = file, .count = messages.size(), .compiled = &messages};
+    MessageSet set;
+    set.file = file;
+    set.texts.assign(messages.begin(), messages.end());
+    set.lines.assign(messages.size(), 0);
+    return set;
 }
 
 TranslationCounts check_translation(const MessageSet& translation, const MessageSet& reference,
                                     PrintedWarnings& findings) {
     TranslationCounts counts;
-    std::size_t compared = std::min(translation.count, reference.count);
-    std::size_t missing = reference.count - compared;
+    std::size_t compared = std::min(messages_in(translation), messages_in(reference));
+    std::size_t missing = messages_in(reference) - compared;
     std::size_t gap = missing == 0 ? compared : find_gap(translation, reference, missing);
     check_message_count(translation, reference, gap, findings, counts);
     for (std::size_t number = 0; number < compared; ++number) {
         std::size_t reference_number = number < gap ? number : number + missing;
         check_message({translation, reference, &findings, counts, number, reference_number,
-                       message_text(translation, number),
-                       message_text(reference, reference_number)});
+                       translation.texts[number], reference.texts[reference_number]});
     }
     counts.missing = missing;
     return counts;

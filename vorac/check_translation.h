@@ -17,21 +17,22 @@
 #include <vector>
 
 #include "language_tables.h"
-#include "message_lines.h"
+#include "message_locations.h"
 #include "printed_warnings.h"
 
-// The messages of one side, as stored, and where each stands.
+// The messages of one side, as stored, and where each stands. The texts
+// are views of what holds them, which outlives the check.
 struct MessageSet {
-    const char* file = nullptr;  // as given on the command line
-    std::size_t count = 0;
-    const LanguageTables* tables = nullptr;              // read from a source
-    const MessageLines* lines = nullptr;                 // with their lines
-    const std::vector<std::string>* compiled = nullptr;  // or a compiled file's messages
+    const char* file = nullptr;           // as given on the command line
+    std::vector<std::string_view> texts;  // by message number
+    std::vector<std::int64_t> lines;      // the line of each; 0 in a file without lines
+    std::int64_t header_line = 0;         // 0: none, or a file without lines
 };
 
-// The messages of a source that was read without failure.
+// The messages of a source that was read without failure, and where they
+// stand; those of a compiled file, which has no lines.
 MessageSet source_messages(const char* file, const LanguageTables& tables,
-                           const MessageLines& lines);
+                           const MessageLocations& locations);
 MessageSet compiled_messages(const char* file, const std::vector<std::string>& messages);
 
 struct TranslationCounts {

@@ -20,27 +20,25 @@ std::uint8_t* obtain_zeroed_block(std::size_t size) {
 }
 
 std::int16_t create_language_tables(LanguageTables& tables, ObtainBlock obtain) {
-    if (!obtain_block(tables.message_text, message_text_size, obtain,
+    if (!obtain_block(tables.message_text, max_message_text_bytes, obtain,
                       "Unable to allocate string memory"))
         return -1;
-    tables.message_text_capacity = static_cast<std::int16_t>(message_text_size);
     if (!obtain_block(tables.message_pointers, message_pointer_slots * text_address_size, obtain,
                       "Unable to allocate pointer array"))
         return -1;
-    tables.message_capacity = static_cast<std::int16_t>(message_pointer_slots - 1);
-    if (!obtain_block(tables.terminal_remaps, remap_table_entries * remap_entry_size, obtain,
+    if (!obtain_block(tables.terminal_remaps, max_remaps * remap_entry_size, obtain,
                       "Unable to allocate terminal remap table") ||
-        !obtain_block(tables.unattended_remaps, remap_table_entries * remap_entry_size, obtain,
+        !obtain_block(tables.unattended_remaps, max_remaps * remap_entry_size, obtain,
                       "Unable to allocate unattended remap table") ||
-        !obtain_block(tables.product_text, product_text_size, obtain,
+        !obtain_block(tables.product_text, max_product_text_bytes, obtain,
                       "Unable to allocate product string memory") ||
         !obtain_block(tables.product_pointers, product_pointer_slots * text_address_size, obtain,
                       "Unable to allocate product pointer array"))
         return -1;
-    for (std::size_t code = 0; code < product_codes; ++code)
-        write32le(&tables.product_pointers[code * text_address_size], product_text_base);
-    tables.product_count = static_cast<std::int16_t>(product_codes);
-    if (!obtain_block(tables.ansi_translations, ansi_table_size, obtain,
+    for (std::size_t code = 0; code < product_code_count; ++code)
+        write32le(&tables.product_pointers[code * text_address_size], compiler_product_base);
+    tables.product_count = static_cast<std::int16_t>(product_code_count);
+    if (!obtain_block(tables.ansi_translations, max_ansi_bytes, obtain,
                       "Unable to allocate ANSI translate table"))
         return -1;
     return 0;

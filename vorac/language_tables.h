@@ -8,22 +8,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
-inline constexpr std::size_t message_text_size = 32000;
-inline constexpr std::size_t message_pointer_slots = 1001;
-inline constexpr std::size_t remap_table_entries = 1024;
-inline constexpr std::size_t product_text_size = 8192;
-inline constexpr std::size_t product_pointer_slots = 257;
-inline constexpr std::size_t product_codes = 256;
-inline constexpr std::size_t ansi_table_size = 2560;
+#include "language_file_format.h"
 
-inline constexpr std::size_t text_address_size = 4;
-inline constexpr std::size_t remap_entry_size = 4;
-
-// Text addresses are base + offset in the low word, so the low word of every
-// stored address is the offset of its text inside the block.
-inline constexpr std::uint32_t message_text_base = 0x00010000;
-inline constexpr std::uint32_t product_text_base = 0x00020000;
+// Each pointer array has one slot more than its entries: the message array
+// for the null address that closes it, the product array to match.
+inline constexpr std::size_t message_pointer_slots = max_messages + 1;
+inline constexpr std::size_t product_pointer_slots = product_code_count + 1;
 
 // The blocks come from std::calloc, which fails with a null pointer and no
 // exception: where memory runs out, the C++ runtime may lack the memory for
@@ -42,10 +34,7 @@ struct LanguageTables {
     Block product_pointers;   // product pointer array, slot n for code n
     Block ansi_translations;  // ANSI translate table
 
-    // Limits until a read succeeds; then the messages stored and their bytes.
-    std::int16_t message_capacity = 0;
-    std::int16_t message_text_capacity = 0;
-
+    // Set by a read that succeeds: the messages stored and their bytes.
     std::int16_t message_count = 0;
     std::int16_t message_text_bytes = 0;
     std::int16_t product_count = 0;
@@ -55,6 +44,11 @@ struct LanguageTables {
     std::int16_t ansi_entry_count = 0;
     std::int16_t ansi_byte_count = 0;
 };
+
+// The text of message `number`, below message_count, and that of product
+// `code`, below product_code_count, each up to its zero byte.
+std::string_view message_text(const LanguageTables& tables, std::size_t number);
+std::string_view product_text(const LanguageTables& tables, std::size_t code);
 
 // Returns a zero-filled block of size bytes that std::free releases, or null
 // when there is no memory.

@@ -6,13 +6,11 @@
 #include <map>
 
 #include "code_pages.h"
+#include "language_file_format.h"
 #include "little_endian.h"
 #include "product_texts.h"
 
 namespace {
-
-constexpr std::size_t max_line_bytes = 253;
-constexpr char ctrl_z = 26;
 
 // What an entry can stand for: message N, or product N with -1 the default.
 struct Target {
@@ -112,7 +110,8 @@ std::size_t product_line_room(const std::string& bytes, int code) {
 std::string product_limit(const std::string& bytes, int code) {
     const std::size_t room = product_line_room(bytes, code);
     if (bytes.find('\n') != std::string::npos) return "holds a line feed, which ends a P line";
-    if (bytes.find(ctrl_z) != std::string::npos) return "holds a Ctrl-Z, which ends a source";
+    if (bytes.find(static_cast<char>(ctrl_z)) != std::string::npos)
+        return "holds a Ctrl-Z, which ends a source";
     if (bytes.front() == ' ') return "starts with a blank, which a P line skips";
     if (bytes.back() == ' ') return "ends with a blank, which a P line drops";
     if (bytes.size() > room)
@@ -216,12 +215,12 @@ void fill_tables(const Compiler& c, LanguageTables& tables) {
         const std::string& text = c.messages[i];
         std::memcpy(&tables.message_text[offset], text.data(), text.size() + 1);
         write32le(&tables.message_pointers[i * text_address_size],
-                  message_text_base + static_cast<std::uint32_t>(offset));
+                  compiler_message_base + static_cast<std::uint32_t>(offset));
         offset += text.size() + 1;
     }
     write32le(&tables.message_pointers[c.messages.size() * text_address_size], 0);
-    tables.message_capacity = static_cast<std::int16_t>(c.messages.size());
-    tables.message_text_capacity = static_cast<std::int16_t>(offset);
+    tables.message_count = static_cast<std::int16_t>(c.messages.size());
+    tables.message_text_bytes = static_cast<std::int16_t>(offset);
     fill_product_texts(c, tables);
     auto copy_remaps = [](const std::vector<CompiledRemap>& remaps, std::uint8_t* table,
                           std::int16_t& count) {

@@ -12,7 +12,8 @@ std::uint8_t* product_slot(LanguageTables& tables, std::size_t code) {
 }
 
 void address_text(LanguageTables& tables, std::size_t code, std::size_t offset) {
-    write32le(product_slot(tables, code), product_text_base + static_cast<std::uint32_t>(offset));
+    write32le(product_slot(tables, code),
+              compiler_product_base + static_cast<std::uint32_t>(offset));
 }
 
 // Counts what the texts would need after a change; false once they no
@@ -20,7 +21,7 @@ void address_text(LanguageTables& tables, std::size_t code, std::size_t offset) 
 bool fits(ProductTexts& products, std::size_t default_bytes, std::size_t numbered_bytes) {
     auto needed = static_cast<std::int64_t>(default_bytes + numbered_bytes);
     products.most_needed = std::max(products.most_needed, needed);
-    if (needed > static_cast<std::int64_t>(product_text_size)) products.overflowed = true;
+    if (needed > static_cast<std::int64_t>(max_product_text_bytes)) products.overflowed = true;
     return !products.overflowed;
 }
 
@@ -35,7 +36,7 @@ void move_numbered_texts(ProductTexts& products, LanguageTables& tables, std::si
     if (new_start == old_start) return;
     std::memmove(&tables.product_text[new_start], &tables.product_text[old_start],
                  products.numbered_bytes);
-    for (std::size_t code = 0; code < product_codes; ++code) {
+    for (std::size_t code = 0; code < product_code_count; ++code) {
         if (!products.has_own_text[code]) continue;
         std::size_t offset = read16le(product_slot(tables, code));
         address_text(tables, code, offset - old_start + new_start);

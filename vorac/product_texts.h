@@ -14,7 +14,7 @@
 struct ProductTexts {
     std::size_t default_bytes = 0;   // the default text and its zero byte; 0 with none yet
     std::size_t numbered_bytes = 0;  // every numbered text so far, zero bytes included
-    std::bitset<product_codes> has_own_text;
+    std::bitset<product_code_count> has_own_text;
     std::int64_t most_needed = 0;  // the most bytes the texts needed at any point
     bool overflowed = false;       // once past capacity, nothing more is stored
 };

@@ -15,6 +15,7 @@
 #include "code_pages.h"
 #include "decode_escapes.h"
 #include "input_file.h"
+#include "line_kinds.h"
 #include "little_endian.h"
 #include "product_texts.h"
 #include "read_number.h"
@@ -24,18 +25,23 @@
 
 namespace {
 
+constexpr auto message_capacity = static_cast<std::int64_t>(max_messages);
+constexpr auto message_text_capacity = static_cast<std::int64_t>(max_message_text_bytes);
+
 struct ReadState {
-    ReadState(LanguageTables& filled, SourceWarnings& told) : tables(filled), warnings(told) {}
+    ReadState(LanguageTables& filled, SourceWarnings& told, MessageLocations* located)
+        : tables(filled), warnings(told), locations(located) {}
 
     LanguageTables& tables;
     SourceWarnings& warnings;
+    MessageLocations* locations;  // null: not asked for
     std::uint16_t code_page = 0;
     const CodePage* page = nullptr;  // of code_page; null for none
     std::int64_t lines_not_converted = 0;
     std::int64_t line = 0;              // the physical line being read
     std::int64_t header_line = 0;       // the line that declared the count
     std::int64_t first_past_count = 0;  // the line of the first message past that count
-    std::array<std::int64_t, product_codes + 1> product_lines{};  // by code + 1; 0: none yet
+    std::array<std::int64_t, product_code_count + 1> product_lines{};  // by code + 1; 0: none yet
     // The rest of a line longer than 253 bytes, told of once the line ends.
     std::int64_t first_cut_column = 0;  // 0 while no piece is counted
     std::int64_t last_cut_column = 0;
@@ -54,8 +60,9 @@ struct ReadState {
 
 void warn(ReadState& state, const SourceWarning& warning) { state.warnings.report(warning); }
 
-void warn(ReadState& state, SourceEvent event, std::int64_t number = 0) {
-    warn(state, {.event = event, .line = state.line, .number = number});
+// An event whose words name no value, at the line being read.
+void warn(ReadState& state, SourceEvent event) {
+    warn(state, SourceWarning::plain(event, state.line));
 }
 
 void read_header_line(ReadState& state, const std::uint8_t* text) {
@@ -70,10 +77,10 @@ void read_header_line(ReadState& state, const std::uint8_t* text) {
     }
     state.declared_count = static_cast<std::int16_t>(declared);
     state.header_line = state.line;
-    state.warnings.header_read(state.line);
-    if (state.declared_count > state.tables.message_capacity) {
-        std::printf("Messages in file = %d, Pointer array size = %d\n", state.declared_count,
-                    state.tables.message_capacity);
+    if (state.locations != nullptr) state.locations->header_line = state.line;
+    if (state.declared_count > static_cast<std::int64_t>(max_messages)) {
+        std::printf("Messages in file = %d, Pointer array size = %zu\n", state.declared_count,
+                    max_messages);
         state.result = -2;
     }
 }
@@ -104,7 +111,7 @@ void check_cut_sequence(ReadState& state, const std::uint8_t* text, std::size_t 
             used += static_cast<std::size_t>(
                 std::snprintf(shown + used, sizeof shown - used, "\\x%02x", text[at]));
     }
-    warn(state, {.event = SourceEvent::sequence_cut, .line = state.line, .written = {shown, used}});
+    warn(state, SourceWarning::sequence_cut(state.line, {shown, used}));
 }
 
 // Decodes in place and warns of the first backslash that starts no escape,
@@ -116,8 +123,7 @@ std::size_t decode_text(ReadState& state, std::uint8_t* text, std::size_t& befor
     std::int16_t kept = 0;
     std::uint8_t unknown = 0;
     auto decoded = static_cast<std::size_t>(decode_escapes(text, kept, unknown, &end));
-    if (unknown != 0)
-        warn(state, {.event = SourceEvent::unknown_escape, .line = state.line, .kind = unknown});
+    if (unknown != 0) warn(state, SourceWarning::unknown_escape(state.line, unknown));
     before_zero = static_cast<std::size_t>(kept);
     if (end.byte == ';') check_cut_sequence(state, text, before_zero);
     return decoded;
@@ -141,6 +147,42 @@ char32_t character_before(const ReadState& state, const std::uint8_t* text, std:
     return 0;
 }
 
+// The warning line has room for a comment of this many bytes.
+constexpr std::size_t shown_comment_room = 320;
+
+// The comment in UTF-8, whole characters only and at most as much as the
+// warning line holds: from the code page where one is given, else as the
+// UTF-8 it is. A control character, or a byte that is no UTF-8, stands as
+// \x and two digits, so that the warning is one line of printable text.
+std::size_t show_comment(const CodePage* page, const std::uint8_t* rest, std::size_t size,
+                         char* shown) {
+    std::size_t used = 0;
+    for (std::size_t at = 0; at < size;) {
+        char32_t character = 0;
+        int length = 1;
+        if (page != nullptr)
+            character = code_page_character(*page, rest[at]);
+        else
+            length = decode_utf8(rest + at, size - at, character);
+        bool printable = length > 0 && character >= ' ' && character != 127 &&
+                         (character < 0x80 || character >= 0xa0);
+        char piece[longest_utf8_character + 1];
+        std::size_t piece_size = 0;
+        if (printable) {
+            piece_size = encode_utf8(character, piece);
+        } else {
+            length = 1;
+            piece_size =
+                static_cast<std::size_t>(std::snprintf(piece, sizeof piece, "\\x%02x", rest[at]));
+        }
+        if (used + piece_size > shown_comment_room) break;
+        std::memcpy(shown + used, piece, piece_size);
+        used += piece_size;
+        at += static_cast<std::size_t>(length);
+    }
+    return used;
+}
+
 // In Greek ';' is the question mark, but in a message it ends the text: a
 // message that goes on after one right after a Greek letter most likely
 // lost the rest. The rest of the line, which decoding leaves as it was, is
@@ -156,27 +198,17 @@ void check_greek_question_mark(ReadState& state, const std::uint8_t* text, std::
         --size;
     }
     if (size == 0) return;
-    char shown[longest_utf8_character * max_line_bytes];
-    std::size_t used = size;
-    if (state.page == nullptr) {
-        std::memcpy(shown, rest, size);
-    } else {
-        used = 0;
-        for (std::size_t at = 0; at < size; ++at) {
-            char32_t character = code_page_character(*state.page, rest[at]);
-            used += encode_utf8(character != 0 ? character : U'\ufffd', shown + used);
-        }
-    }
-    warn(state, {.event = SourceEvent::semicolon_after_greek,
-                 .line = state.line,
-                 .written = {shown, used}});
+    char shown[shown_comment_room];
+    std::size_t used = show_comment(state.page, rest, size, shown);
+    warn(state, SourceWarning::semicolon_after_greek(state.line, {shown, used}));
 }
 
 // The first line that does not fit a table is named, once; the checks after
 // the input tell by how much.
 void warn_when_full(ReadState& state, SourceEvent event, std::int64_t before, std::int64_t after,
                     std::int64_t capacity) {
-    if (before <= capacity && after > capacity) warn(state, event, capacity);
+    if (before <= capacity && after > capacity)
+        warn(state, SourceWarning::table_full(event, state.line, capacity));
 }
 
 void read_message_line(ReadState& state, std::uint8_t* text) {
@@ -196,32 +228,33 @@ void read_message_line(ReadState& state, std::uint8_t* text) {
     if (state.first_past_count == 0 && state.messages_read >= state.declared_count)
         state.first_past_count = state.line;
     warn_when_full(state, SourceEvent::messages_full, state.messages_read, state.messages_read + 1,
-                   tables.message_capacity);
+                   message_capacity);
     warn_when_full(state, SourceEvent::message_text_full, state.required_bytes,
                    state.required_bytes + static_cast<std::int64_t>(length) + 1,
-                   tables.message_text_capacity);
+                   message_text_capacity);
     state.required_bytes += static_cast<std::int64_t>(length) + 1;
-    if (state.required_bytes <= tables.message_text_capacity &&
-        state.messages_read < tables.message_capacity) {
+    if (state.required_bytes <= message_text_capacity && state.messages_read < message_capacity) {
         std::memcpy(&tables.message_text[state.next_message_byte], text, length + 1);
         write32le(&tables.message_pointers[state.messages_read * text_address_size],
-                  message_text_base + static_cast<std::uint32_t>(state.next_message_byte));
+                  compiler_message_base + static_cast<std::uint32_t>(state.next_message_byte));
         state.next_message_byte += length + 1;
+        if (state.locations != nullptr)
+            state.locations->message_lines[static_cast<std::size_t>(state.messages_read)] =
+                state.line;
     }
-    state.warnings.message_read(state.messages_read, state.line);
     ++state.messages_read;
 }
 
 // The entry's first word takes the line's second number and its second word
 // the first; a number that cannot be read leaves its word, and every later
 // one, zero.
-void read_remap_line(ReadState& state, const std::uint8_t* rest, std::uint8_t kind) {
+void read_remap_line(ReadState& state, const std::uint8_t* rest, LineKind kind) {
     LanguageTables& tables = state.tables;
-    bool terminal = kind == 'T';
+    bool terminal = kind == LineKind::terminal_remap;
     std::uint8_t* table = terminal ? tables.terminal_remaps.get() : tables.unattended_remaps.get();
     std::int64_t& lines_read = terminal ? state.terminal_lines : state.unattended_lines;
     std::int16_t& count = terminal ? tables.terminal_remap_count : tables.unattended_remap_count;
-    const auto capacity = static_cast<std::int64_t>(remap_table_entries);
+    const auto capacity = static_cast<std::int64_t>(max_remaps);
     warn_when_full(
         state, terminal ? SourceEvent::terminal_remaps_full : SourceEvent::unattended_remaps_full,
         lines_read, lines_read + 1, capacity);
@@ -238,10 +271,8 @@ void read_remap_line(ReadState& state, const std::uint8_t* rest, std::uint8_t ki
             }
         }
         if (numbers < 2)
-            warn(state, {.event = SourceEvent::remap_numbers_missing,
-                         .line = state.line,
-                         .number = numbers,
-                         .kind = kind});
+            warn(state,
+                 SourceWarning::remap_numbers_missing(state.line, kind_letter(kind), numbers));
         ++count;
     }
     ++lines_read;
@@ -256,7 +287,7 @@ std::string_view written_number(const std::uint8_t* rest, const std::uint8_t* en
 }
 
 bool is_product_code(std::int16_t code) {
-    return code >= -1 && code < static_cast<std::int16_t>(product_codes);
+    return code >= -1 && code < static_cast<std::int16_t>(product_code_count);
 }
 
 void check_product_code(ReadState& state, const std::uint8_t* rest, const std::uint8_t* end,
@@ -266,20 +297,18 @@ void check_product_code(ReadState& state, const std::uint8_t* rest, const std::u
         return;
     }
     if (is_product_code(code) && value == code) return;
-    warn(state, {.event = is_product_code(code) ? SourceEvent::product_code_wrapped
-                                                : SourceEvent::product_code_outside,
-                 .line = state.line,
-                 .number = code,
-                 .other = value,
-                 .written = written_number(rest, end)});
+    std::string_view written = written_number(rest, end);
+    warn(state, is_product_code(code)
+                    ? SourceWarning::product_code_wrapped(state.line, code, value, written)
+                    : SourceWarning::product_code_outside(state.line, code, value, written));
 }
 
 // A later line for a code replaces what an earlier one set.
 void check_product_given_before(ReadState& state, std::int16_t code) {
     std::int64_t& earlier = state.product_lines[static_cast<std::size_t>(code + 1)];
     if (earlier != 0) {
-        warn(state, SourceEvent::product_given_again, code);
-        warn(state, {.event = SourceEvent::product_given_before, .line = earlier, .number = code});
+        warn(state, SourceWarning::product_given_again(state.line, code));
+        warn(state, SourceWarning::product_given_before(earlier, code));
     }
     earlier = state.line;
 }
@@ -302,7 +331,8 @@ void read_product_line(ReadState& state, std::uint8_t* rest) {
         set_product_text(state.products, state.tables, static_cast<std::size_t>(code), text_start,
                          length);
     if (!overflowed && state.products.overflowed)
-        warn(state, SourceEvent::product_text_full, static_cast<std::int64_t>(product_text_size));
+        warn(state, SourceWarning::table_full(SourceEvent::product_text_full, state.line,
+                                              static_cast<std::int64_t>(max_product_text_bytes)));
 }
 
 // Whether an A line has its blank in column 6 and none in column 7; warns
@@ -340,9 +370,9 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
     std::size_t decoded = decode_text(state, text, kept, end);
     warn_when_full(state, SourceEvent::ansi_table_full, state.ansi_bytes_needed,
                    state.ansi_bytes_needed + 3 + static_cast<std::int64_t>(decoded),
-                   static_cast<std::int64_t>(ansi_table_size));
+                   static_cast<std::int64_t>(max_ansi_bytes));
     state.ansi_bytes_needed += 3 + static_cast<std::int64_t>(decoded);
-    if (state.ansi_bytes_needed > static_cast<std::int64_t>(ansi_table_size)) return;
+    if (state.ansi_bytes_needed > static_cast<std::int64_t>(max_ansi_bytes)) return;
 
     LanguageTables& tables = state.tables;
     std::uint8_t* entry =
@@ -361,37 +391,23 @@ bool starts_with_dos(const std::uint8_t* rest) {
     return rest[0] == 'D' && rest[1] == 'O' && rest[2] == 'S';
 }
 
-PieceKind piece_kind(std::uint8_t first) {
-    switch (first) {
-    case 'L': return PieceKind::message;
-    case 'T': return PieceKind::terminal;
-    case 'U': return PieceKind::unattended;
-    case 'P': return PieceKind::product;
-    case 'A': return PieceKind::ansi;
-    default: return PieceKind::skipped;
-    }
-}
-
 // The rest of a cut line is read by its own first byte, which may give it
 // another kind than the line it was cut from; a rest that holds only the
 // line feed changes nothing.
-void count_cut_piece(ReadState& state, const SourceLine& cut, std::uint8_t first) {
+void count_cut_piece(ReadState& state, const SourceLine& cut, LineKind kind) {
     if (cut.size == 1 && cut.last == '\n') return;
     if (state.first_cut_column == 0) state.first_cut_column = static_cast<std::int64_t>(cut.column);
     state.last_cut_column =
         static_cast<std::int64_t>(cut.column + cut.size - 1 - (cut.last == '\n' ? 1 : 0));
-    ++state.cut_pieces.taken_as[static_cast<std::size_t>(piece_kind(first))];
+    ++state.cut_pieces.taken_as[static_cast<std::size_t>(kind)];
 }
 
 // One warning for every piece of a line would let one long line take all
 // that are shown.
 void warn_of_cut_line(ReadState& state) {
     if (state.first_cut_column == 0) return;
-    warn(state, {.event = SourceEvent::line_cut,
-                 .line = state.line,
-                 .number = state.first_cut_column,
-                 .other = state.last_cut_column,
-                 .pieces = &state.cut_pieces});
+    warn(state, SourceWarning::line_cut(state.line, state.first_cut_column, state.last_cut_column,
+                                        state.cut_pieces));
     state.first_cut_column = 0;
     state.cut_pieces = {};
 }
@@ -427,7 +443,7 @@ std::uint8_t* after_prefixes(std::uint8_t* line) {
 }
 
 // Whether the line is one that the reader reads rather than skips.
-bool is_read(std::uint8_t kind) { return piece_kind(kind) != PieceKind::skipped; }
+bool is_read(std::uint8_t first) { return line_kind(first) != LineKind::skipped; }
 
 // `buffer` holds the `size` bytes of `source_line` and a zero byte after
 // them; the line ends at its first zero byte, which stands for its end.
@@ -435,26 +451,29 @@ void read_line(ReadState& state, std::uint8_t* buffer, std::size_t size,
                const SourceLine& source_line, const QuestionMarks& marks) {
     state.line = source_line.number;
     std::uint8_t* line = after_prefixes(buffer);
-    if (source_line.column > 1) count_cut_piece(state, source_line, line[0]);
-    auto text_from = static_cast<std::size_t>(line - buffer) + (line[0] == 'A' ? 6 : 1);
-    if (marks.count > 0 && (line[0] == 'L' || line[0] == 'A'))
+    LineKind kind = line_kind(line[0]);
+    if (source_line.column > 1) count_cut_piece(state, source_line, kind);
+    auto text_from = static_cast<std::size_t>(line - buffer) + (kind == LineKind::ansi ? 6 : 1);
+    if (marks.count > 0 && (kind == LineKind::message || kind == LineKind::ansi))
         escape_question_marks(buffer, size, marks, text_from);
-    switch (line[0]) {
-    case 'L': read_message_line(state, line + 1); break;
-    case 'T':
-    case 'U': read_remap_line(state, line + 1, line[0]); break;
-    case 'P': read_product_line(state, line + 1); break;
-    case 'A': read_ansi_line(state, line); break;
-    default: break;  // also a "?" without "DOS"
+    switch (kind) {
+    case LineKind::message: read_message_line(state, line + 1); break;
+    case LineKind::terminal_remap:
+    case LineKind::unattended_remap: read_remap_line(state, line + 1, kind); break;
+    case LineKind::product: read_product_line(state, line + 1); break;
+    case LineKind::ansi: read_ansi_line(state, line); break;
+    case LineKind::skipped: break;  // also a "?" without "DOS"
     }
     // The piece that ends with the line feed is the last of its line.
     if (source_line.column > 1 && source_line.last == '\n') warn_of_cut_line(state);
 }
 
+// The lines of every kind read, and those that a "?DOS" prefix may make one.
 constexpr FirstBytes kind_bytes = [] {
-    FirstBytes kinds{};
-    for (char kind : {'L', 'T', 'U', 'P', 'A', '?'}) kinds[static_cast<std::uint8_t>(kind)] = true;
-    return kinds;
+    FirstBytes wanted{};
+    for (char letter : kind_letters) wanted[static_cast<std::uint8_t>(letter)] = true;
+    wanted['?'] = true;
+    return wanted;
 }();
 
 // A zero byte anywhere, or control bytes making more than a tenth of the
@@ -462,16 +481,17 @@ constexpr FirstBytes kind_bytes = [] {
 // reading has come that far.
 void check_text(ReadState& state, const SourceLines& lines, std::int64_t line_reached) {
     if (state.not_text_reported) return;
-    bool controls = lines.opening_controls * 10 > lines.opening_bytes;
+    const OpeningControls& opening = lines.opening_controls();
+    std::int64_t zero_line = lines.zero_byte_line();
+    bool controls = opening.controls * 10 > opening.bytes;
     // A zero byte is the plainer sign, where it is also the first.
-    bool zero_first = lines.zero_byte_line != 0 &&
-                      (!controls || lines.zero_byte_line <= lines.first_control_line);
-    std::int64_t line = zero_first ? lines.zero_byte_line : controls ? lines.first_control_line : 0;
+    bool zero_first = zero_line != 0 && (!controls || zero_line <= opening.first_line);
+    std::int64_t line = zero_first ? zero_line : controls ? opening.first_line : 0;
     if (line == 0 || line > line_reached) return;
     state.not_text_reported = true;
-    warn(state, {.event = zero_first ? SourceEvent::zero_byte : SourceEvent::control_bytes,
-                 .line = line,
-                 .number = static_cast<std::int64_t>(lines.opening_bytes)});
+    warn(state, zero_first
+                    ? SourceWarning::plain(SourceEvent::zero_byte, line)
+                    : SourceWarning::control_bytes(line, static_cast<std::int64_t>(opening.bytes)));
 }
 
 void report_fault(ReadState& state, const SourceFault& fault) {
@@ -479,29 +499,16 @@ void report_fault(ReadState& state, const SourceFault& fault) {
     auto column = static_cast<std::int64_t>(fault.column);
     switch (fault.kind) {
     case StreamFaultKind::not_in_code_page:
-        warn(state, {.event = SourceEvent::not_in_code_page,
-                     .line = fault.line,
-                     .number = fault.character,
-                     .other = state.code_page});
+        warn(state, SourceWarning::not_in_code_page(fault.line, fault.character, state.code_page));
         break;
     case StreamFaultKind::not_utf8:
-        warn(state, {.event = SourceEvent::not_utf8,
-                     .line = fault.line,
-                     .number = column,
-                     .other = state.code_page,
-                     .kind = fault.byte});
+        warn(state, SourceWarning::not_utf8(fault.line, column, state.code_page, fault.byte));
         break;
     case StreamFaultKind::unpaired_surrogate:
-        warn(state, {.event = SourceEvent::unpaired_surrogate,
-                     .line = fault.line,
-                     .number = column,
-                     .other = fault.character});
+        warn(state, SourceWarning::unpaired_surrogate(fault.line, column, fault.character));
         break;
     case StreamFaultKind::utf16_cut_short:
-        warn(state, {.event = SourceEvent::utf16_cut_short,
-                     .line = fault.line,
-                     .number = column,
-                     .kind = fault.byte});
+        warn(state, SourceWarning::utf16_cut_short(fault.line, column, fault.byte));
         break;
     }
 }
@@ -516,7 +523,7 @@ void report_fault_in(ReadState& state, const SourceFault& fault, bool line_is_re
 // The faults of the lines passed over, which are all skipped.
 void report_passed_faults(ReadState& state, SourceLines& lines) {
     SourceFault fault;
-    while (take_passed_fault(lines, fault)) report_fault_in(state, fault, false);
+    while (lines.take_passed_fault(fault)) report_fault_in(state, fault, false);
 }
 
 // Each line that could not be converted is told when the reading comes to
@@ -524,7 +531,7 @@ void report_passed_faults(ReadState& state, SourceLines& lines) {
 void report_faults(ReadState& state, SourceLines& lines, const SourceLine& line,
                    bool line_is_read) {
     SourceFault fault;
-    while (take_source_fault(lines, line, fault)) {
+    while (lines.take_fault(line, fault)) {
         bool in_line = fault.line == line.number && fault.column >= line.column;
         report_fault_in(state, fault, in_line && line_is_read);
     }
@@ -532,10 +539,9 @@ void report_faults(ReadState& state, SourceLines& lines, const SourceLine& line,
 
 // Told at the end, as the whole source must be UTF-8 for it.
 void check_utf8_text(ReadState& state, const SourceLines& lines) {
-    if (stream_is_utf8_text(lines.stream))
-        warn(state, {.event = SourceEvent::utf8_text,
-                     .line = lines.first_multibyte_line,
-                     .number = lines.stream.first_multibyte});
+    FirstMultibyte first;
+    if (lines.is_utf8_text(first))
+        warn(state, SourceWarning::utf8_text(first.line, first.character));
 }
 
 enum class LinesRead { whole, failed, utf16_refused };
@@ -543,10 +549,8 @@ enum class LinesRead { whole, failed, utf16_refused };
 // Without a code page, UTF-16 is not read at all: every line read as bytes
 // would be skipped, or worse.
 bool refuse_utf16(ReadState& state, const SourceLines& lines) {
-    if (lines.stream.utf16_mark == 0 || state.page != nullptr) return false;
-    warn(state, {.event = SourceEvent::utf16_without_code_page,
-                 .line = 1,
-                 .number = lines.stream.utf16_mark});
+    if (lines.utf16_mark() == 0 || state.page != nullptr) return false;
+    warn(state, SourceWarning::utf16_without_code_page(lines.utf16_mark()));
     return true;
 }
 
@@ -554,24 +558,22 @@ LinesRead finish_lines(ReadState& state, SourceLines& lines, LineStatus status) 
     warn_of_cut_line(state);
     report_passed_faults(state, lines);
     check_text(state, lines, INT64_MAX);
-    if (lines.text_after_ctrl_z != 0)
-        warn(state, {.event = SourceEvent::text_after_ctrl_z,
-                     .line = lines.ctrl_z_line,
-                     .number = lines.text_after_ctrl_z});
+    const TextAfterCtrlZ& after_ctrl_z = lines.text_after_ctrl_z();
+    if (after_ctrl_z.lines != 0)
+        warn(state, SourceWarning::text_after_ctrl_z(after_ctrl_z.ctrl_z_line, after_ctrl_z.lines));
     if (status == LineStatus::end_of_input) check_utf8_text(state, lines);
     return status == LineStatus::end_of_input ? LinesRead::whole : LinesRead::failed;
 }
 
 LinesRead read_lines(ReadState& state, std::FILE* source, std::string_view head) {
-    SourceLines lines;
-    start_source_lines(lines, source, state.page, head);
+    SourceLines lines(source, state.page, head);
     SourceLine line;
     // Room for the zero byte that ends the longest line with a backslash
     // before each Greek question mark, and for the decoder to read past it.
     std::uint8_t buffer[2 * max_line_bytes + 1 + decoding_overrun] = {};
     QuestionMarks marks;
     for (bool first = true;; first = false) {
-        LineStatus status = next_source_line(lines, kind_bytes, line);
+        LineStatus status = lines.next(kind_bytes, line);
         if (first && refuse_utf16(state, lines)) return LinesRead::utf16_refused;
         if (status == LineStatus::faults_waiting) {
             report_passed_faults(state, lines);
@@ -583,12 +585,12 @@ LinesRead read_lines(ReadState& state, std::FILE* source, std::string_view head)
         buffer[line.size] = 0;
         bool line_is_read = is_read(after_prefixes(buffer)[0]);
         // Most sources have no fault, and so cost a test per line.
-        if (lines.faults_taken < lines.fault_count) report_faults(state, lines, line, line_is_read);
+        if (lines.has_fault()) report_faults(state, lines, line, line_is_read);
         // Most files hold neither sign, and so cost a test per line.
-        if (lines.zero_byte_line != 0 || lines.opening_controls != 0)
+        if (lines.zero_byte_line() != 0 || lines.opening_controls().controls != 0)
             check_text(state, lines, line.number);
         marks.count = 0;
-        while (take_question_mark(lines, line, marks.at[marks.count])) ++marks.count;
+        while (lines.take_question_mark(line, marks.at[marks.count])) ++marks.count;
         read_line(state, buffer, line.size, line, marks);
     }
 }
@@ -600,68 +602,64 @@ void check_conversion(ReadState& state) {
 }
 
 void check_after_input(ReadState& state) {
-    LanguageTables& tables = state.tables;
-    if (state.messages_read > tables.message_capacity) {
-        std::printf("%" PRId64 " messages read exceeds pointer array size of %d\n",
-                    state.messages_read, tables.message_capacity);
+    if (state.messages_read > message_capacity) {
+        std::printf("%" PRId64 " messages read exceeds pointer array size of %zu\n",
+                    state.messages_read, max_messages);
         state.result = -3;
     }
-    if (state.required_bytes > tables.message_text_capacity) {
-        std::printf("Required memory of %" PRId64 " bytes exceeds %d bytes available\n",
-                    state.required_bytes, tables.message_text_capacity);
+    if (state.required_bytes > message_text_capacity) {
+        std::printf("Required memory of %" PRId64 " bytes exceeds %zu bytes available\n",
+                    state.required_bytes, max_message_text_bytes);
         state.result = -4;
     }
     if (state.declared_count != state.messages_read) {
         std::printf("Count of %d lines does not match %" PRId64 " lines actually read\n",
                     state.declared_count, state.messages_read);
         state.result = -5;
-        warn(state, {.event = SourceEvent::count_declared_here,
-                     .line = state.header_line,
-                     .number = state.declared_count});
+        warn(state, SourceWarning::count_declared_here(state.header_line, state.declared_count));
         // Set when there are more messages than declared, or any at all
         // after a negative count.
         if (state.first_past_count != 0)
-            warn(state, {.event = SourceEvent::first_past_count,
-                         .line = state.first_past_count,
-                         .number = state.declared_count});
+            warn(state,
+                 SourceWarning::first_past_count(state.first_past_count, state.declared_count));
     }
 }
 
 void check_table_capacities(ReadState& state) {
-    const auto remap_capacity = static_cast<std::int64_t>(remap_table_entries);
+    const auto remap_capacity = static_cast<std::int64_t>(max_remaps);
     if (state.terminal_lines > remap_capacity) {
         std::printf("%" PRId64 " terminal remap lines exceed table size of %zu\n",
-                    state.terminal_lines, remap_table_entries);
+                    state.terminal_lines, max_remaps);
         state.result = -6;
     }
     if (state.unattended_lines > remap_capacity) {
         std::printf("%" PRId64 " unattended remap lines exceed table size of %zu\n",
-                    state.unattended_lines, remap_table_entries);
+                    state.unattended_lines, max_remaps);
         state.result = -7;
     }
     if (state.products.overflowed) {
         std::printf("Product text of %" PRId64 " bytes exceeds %zu bytes available\n",
-                    state.products.most_needed, product_text_size);
+                    state.products.most_needed, max_product_text_bytes);
         state.result = -8;
     }
-    if (state.ansi_bytes_needed > static_cast<std::int64_t>(ansi_table_size)) {
+    if (state.ansi_bytes_needed > static_cast<std::int64_t>(max_ansi_bytes)) {
         std::printf("ANSI translate data of %" PRId64 " bytes exceeds %zu bytes available\n",
-                    state.ansi_bytes_needed, ansi_table_size);
+                    state.ansi_bytes_needed, max_ansi_bytes);
         state.result = -9;
     }
 }
 
 void finish_message_table(ReadState& state) {
     LanguageTables& tables = state.tables;
-    tables.message_capacity = static_cast<std::int16_t>(state.messages_read);
-    tables.message_text_capacity = static_cast<std::int16_t>(state.required_bytes);
+    tables.message_count = static_cast<std::int16_t>(state.messages_read);
+    tables.message_text_bytes = static_cast<std::int16_t>(state.required_bytes);
     write32le(&tables.message_pointers[state.messages_read * text_address_size], 0);
 }
 
 }  // namespace
 
 std::int16_t read_language_source(const char* path, std::uint16_t code_page, LanguageTables& tables,
-                                  SourceWarnings& warnings) {
+                                  SourceWarnings& warnings, MessageLocations* locations) {
     std::FILE* source = open_input_file(path);
     if (source == nullptr) {
         const char* reason = input_failure_reason();
@@ -670,15 +668,16 @@ std::int16_t read_language_source(const char* path, std::uint16_t code_page, Lan
         return -1;
     }
     std::setvbuf(source, nullptr, _IONBF, 0);
-    std::int16_t result = read_open_language_source(path, source, {}, code_page, tables, warnings);
+    std::int16_t result =
+        read_open_language_source(path, source, {}, code_page, tables, warnings, locations);
     std::fclose(source);
     return result;
 }
 
 std::int16_t read_open_language_source(const char* path, std::FILE* source, std::string_view head,
                                        std::uint16_t code_page, LanguageTables& tables,
-                                       SourceWarnings& warnings) {
-    ReadState state(tables, warnings);
+                                       SourceWarnings& warnings, MessageLocations* locations) {
+    ReadState state(tables, warnings, locations);
     state.code_page = code_page;
     state.page = find_code_page(code_page);
     LinesRead read = read_lines(state, source, head);

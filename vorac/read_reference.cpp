@@ -12,28 +12,15 @@
 
 namespace {
 
-// The largest file the writer makes, with every table full: a longer one
-// is refused by the reader whatever follows, so one byte more is enough.
-constexpr std::size_t read_limit =
-    4 + text_address_size * (message_pointer_slots - 1) + message_text_size +
-    2 * (2 + remap_entry_size * remap_table_entries) + 4 + text_address_size * product_codes +
-    product_text_size + 4 + ansi_table_size + 1;
-
 // What decides whether the file is compiled: a zero byte in as many bytes.
 constexpr std::size_t head_size = 4096;
 
 // Reads up to `size` bytes in all into `bytes`, behind those it holds;
 // false after the reason line.
 bool read_more(const char* path, std::FILE* file, std::size_t size, std::string& bytes) {
-    std::size_t had = bytes.size();
-    bytes.resize(size);
-    std::size_t got = std::fread(bytes.data() + had, 1, size - had, file);
-    if (std::ferror(file) != 0) {
-        report_reason("VORAC", path, input_failure_reason());
-        return false;
-    }
-    bytes.resize(had + got);
-    return true;
+    if (read_up_to(file, size, bytes)) return true;
+    report_reason("VORAC", path, input_failure_reason());
+    return false;
 }
 
 // A UTF-16 source holds zero bytes from its first characters on, but it is
@@ -50,7 +37,9 @@ std::int16_t refuse_without_messages(const char* path) {
 std::int16_t read_compiled_reference(const char* path, std::FILE* file, std::string& bytes,
                                      Reference& reference) {
     reference.is_compiled = true;
-    if (!read_more(path, file, read_limit, bytes)) return -1;
+    // A file longer than the largest that the compiler writes is refused by
+    // the reader whatever follows, so one byte more is enough.
+    if (!read_more(path, file, file_read_limit, bytes)) return -1;
     FileFault fault;
     if (read_compiled_file(bytes, reference.compiled, fault) == 0)
         return reference.compiled.messages.empty() ? refuse_without_messages(path) : 0;
@@ -64,36 +53,29 @@ std::int16_t read_compiled_reference(const char* path, std::FILE* file, std::str
 // unprinted; but a line of it that cannot be converted to the code page, or
 // a file of UTF-16 text, is why it is refused, so those are shown, as the
 // translation's are.
-class ReferenceReceiver final : public SourceWarnings {
+class ReferenceErrors final : public SourceWarnings {
 public:
-    ReferenceReceiver(const char* path, MessageLines& lines)
-        : path_(path), lines_(lines), errors_(path, stderr) {}
+    explicit ReferenceErrors(const char* path) : path_(path), errors_(path, stderr) {}
 
     void report(const SourceWarning& warning) override {
         if (is_source_error(warning.event))
             errors_.report_at(path_, warning.line, reference_warning_text(warning).text);
     }
-    void header_read(std::int64_t line) override { lines_.header_read(line); }
-    void message_read(std::int64_t number, std::int64_t line) override {
-        lines_.message_read(number, line);
-    }
     void print_hidden_count() const { errors_.print_hidden_count(); }
 
 private:
     const char* path_;
-    MessageLines& lines_;
     PrintedWarnings errors_;
 };
 
 std::int16_t read_reference_source(const char* path, std::FILE* file, std::string_view head,
                                    std::uint16_t code_page, Reference& reference) {
-    ReferenceReceiver receiver(path, reference.lines);
-    std::int16_t read =
-        read_open_language_source(path, file, head, code_page, reference.tables, receiver);
-    receiver.print_hidden_count();
+    ReferenceErrors errors(path);
+    std::int16_t read = read_open_language_source(path, file, head, code_page, reference.tables,
+                                                  errors, &reference.locations);
+    errors.print_hidden_count();
     if (read == -10) return -1;
-    if (read == 0)
-        return reference.tables.message_capacity == 0 ? refuse_without_messages(path) : 0;
+    if (read == 0) return reference.tables.message_count == 0 ? refuse_without_messages(path) : 0;
     report_reason("VORAC", path, "refused as a reference: it does not compile");
     return -2;
 }
@@ -139,11 +121,10 @@ std::size_t size_of(std::int16_t count, std::size_t element) {
 // tables that a read has just filled.
 std::string compiled_bytes(const LanguageTables& tables) {
     std::string bytes;
-    append_word(bytes, tables.message_capacity);
-    append_word(bytes, tables.message_text_capacity);
-    append_block(bytes, tables.message_pointers,
-                 size_of(tables.message_capacity, text_address_size));
-    append_block(bytes, tables.message_text, size_of(tables.message_text_capacity, 1));
+    append_word(bytes, tables.message_count);
+    append_word(bytes, tables.message_text_bytes);
+    append_block(bytes, tables.message_pointers, size_of(tables.message_count, text_address_size));
+    append_block(bytes, tables.message_text, size_of(tables.message_text_bytes, 1));
     append_word(bytes, tables.terminal_remap_count);
     append_block(bytes, tables.terminal_remaps,
                  size_of(tables.terminal_remap_count, remap_entry_size));

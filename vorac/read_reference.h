@@ -6,13 +6,13 @@
 
 #include "compiled_file_reader.h"
 #include "language_tables.h"
-#include "message_lines.h"
+#include "message_locations.h"
 
 struct Reference {
     bool is_compiled = false;
-    LanguageTables tables;        // a source's messages, read by the compiler's reader
-    MessageLines lines{nullptr};  // and where they stand; its warnings are not printed
-    CompiledFile compiled;        // or a compiled file's
+    LanguageTables tables;       // a source's messages, read by the compiler's reader
+    MessageLocations locations;  // and where they stand
+    CompiledFile compiled;       // or a compiled file's
 };
 
 // Reads the reference at `path` into `reference`, whose tables are created:

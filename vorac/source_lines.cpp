@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::size_t feed_words = source_chunk_size / 64 + 2;  // + a zero word after the last
-constexpr std::uint8_t ctrl_z = 26;
 
 // Line feeds are marked a little ahead of the line being cut rather than a
 // chunk at a time, so that the bytes of a line are still in the processor's
@@ -17,7 +16,7 @@ constexpr std::uint8_t ctrl_z = 26;
 constexpr std::size_t marking_step = 4096;
 
 // The physical line of chunk[at], which lies at or after chunk[begin].
-std::int64_t line_at(const SourceLines& lines, std::size_t at) {
+std::int64_t line_at(const LineCutter& lines, std::size_t at) {
     return lines.line_number + std::count(lines.chunk + lines.begin, lines.chunk + at, '\n');
 }
 
@@ -25,7 +24,7 @@ std::int64_t line_at(const SourceLines& lines, std::size_t at) {
 // marked, each once: only where the marks found a byte of the upper half,
 // or where a character begun before may go on. So a source without such
 // bytes pays a test for each step of the marking.
-void look_at_utf8_text(SourceLines& lines, std::size_t from, std::uint32_t upper) {
+void look_at_utf8_text(LineCutter& lines, std::size_t from, std::uint32_t upper) {
     from = std::max(from, lines.utf8_looked_to);
     std::size_t to = lines.marked;
     bool needed = upper != 0 || lines.stream.pending_size > 0;
@@ -36,7 +35,7 @@ void look_at_utf8_text(SourceLines& lines, std::size_t from, std::uint32_t upper
     lines.utf8_looked_to = std::max(to, lines.utf8_looked_to);
 }
 
-void mark_line_feeds(SourceLines& lines) {
+void mark_line_feeds(LineCutter& lines) {
     std::size_t from = lines.marked;
     std::uint32_t upper = 0;
     std::size_t whole_words = lines.end / 64;
@@ -59,22 +58,22 @@ void mark_line_feeds(SourceLines& lines) {
     look_at_utf8_text(lines, from, upper);
 }
 
-bool is_control_byte(std::uint8_t byte) {
+bool is_control_but_tab_or_line_end(std::uint8_t byte) {
     return (byte < 32 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 127;
 }
 
 // Looked at once, so a file of text pays nothing after its first chunk.
-void count_opening_controls(SourceLines& lines) {
+void count_opening_controls(LineCutter& lines) {
     lines.opening_counted = true;
-    lines.opening_bytes = std::min(lines.end, opening_size);
-    for (std::size_t at = 0; at < lines.opening_bytes; ++at) {
-        if (!is_control_byte(lines.chunk[at])) continue;
-        if (lines.opening_controls++ == 0) lines.first_control_line = line_at(lines, at);
+    lines.opening.bytes = std::min(lines.end, opening_size);
+    for (std::size_t at = 0; at < lines.opening.bytes; ++at) {
+        if (!is_control_but_tab_or_line_end(lines.chunk[at])) continue;
+        if (lines.opening.controls++ == 0) lines.opening.first_line = line_at(lines, at);
     }
 }
 
 // Only the bytes just read are searched, and only until a zero byte is found.
-void find_zero_byte(SourceLines& lines, std::size_t from) {
+void find_zero_byte(LineCutter& lines, std::size_t from) {
     if (lines.zero_byte_line != 0) return;
     const std::uint8_t* chunk = lines.chunk;
     if (const void* zero = std::memchr(chunk + from, 0, lines.end - from))
@@ -111,20 +110,21 @@ std::int64_t count_text_lines(const std::uint8_t* from, const std::uint8_t* to, 
 // after the Ctrl-Z, then what the stream has not handed on, as it stands.
 // Nothing of this is read as source, so nothing is converted, and a failing
 // read only ends the count.
-void look_past_ctrl_z(SourceLines& lines, const std::uint8_t* ctrl_z_at,
+void look_past_ctrl_z(LineCutter& lines, const std::uint8_t* ctrl_z_at,
                       const std::uint8_t* read_end) {
-    lines.ctrl_z_line = line_at(lines, static_cast<std::size_t>(ctrl_z_at - lines.chunk));
+    lines.after_ctrl_z.ctrl_z_line =
+        line_at(lines, static_cast<std::size_t>(ctrl_z_at - lines.chunk));
     bool in_text = false;
     std::int64_t text_lines = count_text_lines(ctrl_z_at + 1, read_end, in_text);
     const std::uint8_t* rest = nullptr;
     while (std::size_t got = read_past_input(lines.stream, rest))
         text_lines += count_text_lines(rest, rest + got, in_text);
-    lines.text_after_ctrl_z = text_lines + (in_text ? 1 : 0);
+    lines.after_ctrl_z.lines = text_lines + (in_text ? 1 : 0);
 }
 
 // Gives each fault of the read its line and column, and keeps the first of
 // each piece of a line. The faults lie after `kept`, in the bytes just read.
-void place_faults(SourceLines& lines, std::size_t kept, const StreamRead& read) {
+void place_faults(LineCutter& lines, std::size_t kept, const StreamRead& read) {
     const std::uint8_t* chunk = lines.chunk;
     std::size_t from = lines.begin;
     std::int64_t line = lines.line_number;
@@ -151,7 +151,7 @@ void place_faults(SourceLines& lines, std::size_t kept, const StreamRead& read) 
 
 // Whether the fault lies before chunk[begin], in a line handed out or
 // passed over.
-bool lies_before_begin(const SourceLines& lines, const SourceFault& fault) {
+bool lies_before_begin(const LineCutter& lines, const SourceFault& fault) {
     return fault.line < lines.line_number ||
            (fault.line == lines.line_number && fault.column < lines.column);
 }
@@ -159,7 +159,7 @@ bool lies_before_begin(const SourceLines& lines, const SourceFault& fault) {
 // Keeps the faults and the question marks of the bytes from chunk[begin] on,
 // which are about to move to the start of the chunk; the faults before it
 // have all been taken.
-void keep_what_follows(SourceLines& lines) {
+void keep_what_follows(LineCutter& lines) {
     std::size_t kept = 0;
     for (std::size_t i = lines.faults_taken; i < lines.fault_count; ++i)
         lines.faults[kept++] = lines.faults[i];
@@ -177,7 +177,7 @@ enum class Refill { done, failed, faults_waiting };
 
 // Reads more of the stream behind the bytes still to be handed out, once
 // the faults of the lines passed over have been taken.
-Refill refill(SourceLines& lines) {
+Refill refill(LineCutter& lines) {
     if (lines.faults_taken < lines.fault_count &&
         lies_before_begin(lines, lines.faults[lines.faults_taken]))
         return Refill::faults_waiting;
@@ -212,7 +212,7 @@ Refill refill(SourceLines& lines) {
 // within it. The line feed nearly always lies in this word or the next;
 // choosing between the two without a branch keeps the varying length of
 // lines from misleading the processor's branch prediction.
-std::size_t next_line_feed(const SourceLines& lines, std::size_t window) {
+std::size_t next_line_feed(const LineCutter& lines, std::size_t window) {
     std::size_t word = lines.begin / 64;
     std::size_t shift = lines.begin % 64;
     std::uint64_t here = lines.feeds[word] >> shift;
@@ -235,7 +235,7 @@ std::size_t next_line_feed(const SourceLines& lines, std::size_t window) {
 // The size of the next line and how many bytes of the chunk it uses up, or
 // a size of 0 when more input is needed to tell. A dropped carriage return
 // does not count towards the 253 bytes, so one more byte is looked at.
-std::size_t cut_line(SourceLines& lines, std::size_t& used, std::uint8_t& last) {
+std::size_t cut_line(LineCutter& lines, std::size_t& used, std::uint8_t& last) {
     const std::uint8_t* start = lines.chunk + lines.begin;
     std::size_t available = lines.end - lines.begin;
     std::size_t window = available < max_line_bytes + 1 ? available : max_line_bytes + 1;
@@ -257,25 +257,10 @@ std::size_t cut_line(SourceLines& lines, std::size_t& used, std::uint8_t& last) 
     return used = size;  // cut at 253 bytes, or the last line, without a line feed
 }
 
-}  // namespace
-
-void start_source_lines(SourceLines& lines, std::FILE* file, const CodePage* code_page,
-                        std::string_view head) {
-    lines = SourceLines{};
-    start_source_stream(lines.stream, file, code_page, head);
-    // The chunk is the only buffer that bytes taken as they stand need;
-    // reads go straight into it. It is static so that reading a source
-    // never fails for want of memory.
-    static std::uint8_t chunk[source_chunk_size];
-    static std::uint64_t feeds[feed_words];
-    lines.chunk = chunk;
-    lines.feeds = feeds;
-}
-
 // Whether the line at `at` is passed over without a closer look. A line
 // that starts with a carriage return may stand for a line feed alone, so the
 // full cutting rules decide it.
-bool passed_over(const SourceLines& lines, std::size_t at, const FirstBytes& wanted) {
+bool passed_over(const LineCutter& lines, std::size_t at, const FirstBytes& wanted) {
     if (at + max_line_bytes >= lines.marked) return false;
     std::uint8_t first = lines.chunk[at];
     return !wanted[first] && first != '\r';
@@ -285,7 +270,7 @@ bool passed_over(const SourceLines& lines, std::size_t at, const FirstBytes& wan
 // bytes; for them the cutting rules change nothing. Most skipped lines are
 // of this kind. Going from one marked line feed to the next, rather than
 // cutting each line, keeps the work per line to a few bit operations.
-void pass_over_short_lines(SourceLines& lines, const FirstBytes& wanted) {
+void pass_over_short_lines(LineCutter& lines, const FirstBytes& wanted) {
     std::size_t begin = lines.begin;
     if (lines.column != 1 || !passed_over(lines, begin, wanted)) return;
     std::int64_t line_number = lines.line_number;
@@ -307,13 +292,27 @@ void pass_over_short_lines(SourceLines& lines, const FirstBytes& wanted) {
 
 // Moves the count of physical lines past a line that has been cut off: one
 // that does not end with a line feed was cut at 253 bytes, or is the last.
-void count_line(SourceLines& lines, std::size_t size, std::uint8_t last) {
+void count_line(LineCutter& lines, std::size_t size, std::uint8_t last) {
     bool feed = last == '\n';
     lines.line_number += feed ? 1 : 0;
     lines.column = feed ? 1 : lines.column + size;
 }
 
-LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, SourceLine& line) {
+}  // namespace
+
+SourceLines::SourceLines(std::FILE* file, const CodePage* code_page, std::string_view head) {
+    start_source_stream(cut_.stream, file, code_page, head);
+    // The chunk is the only buffer that bytes taken as they stand need;
+    // reads go straight into it. It is static so that reading a source
+    // never fails for want of memory.
+    static std::uint8_t chunk[source_chunk_size];
+    static std::uint64_t feeds[feed_words];
+    cut_.chunk = chunk;
+    cut_.feeds = feeds;
+}
+
+LineStatus SourceLines::next(const FirstBytes& wanted, SourceLine& line) {
+    LineCutter& lines = cut_;
     for (;;) {
         pass_over_short_lines(lines, wanted);
         std::size_t used = 0;
@@ -337,7 +336,8 @@ LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, Source
     }
 }
 
-bool take_source_fault(SourceLines& lines, const SourceLine& line, SourceFault& fault) {
+bool SourceLines::take_fault(const SourceLine& line, SourceFault& fault) {
+    LineCutter& lines = cut_;
     if (lines.faults_taken == lines.fault_count) return false;
     const SourceFault& next = lines.faults[lines.faults_taken];
     bool in_or_before = next.line < line.number ||
@@ -348,7 +348,8 @@ bool take_source_fault(SourceLines& lines, const SourceLine& line, SourceFault& 
     return true;
 }
 
-bool take_passed_fault(SourceLines& lines, SourceFault& fault) {
+bool SourceLines::take_passed_fault(SourceFault& fault) {
+    LineCutter& lines = cut_;
     if (lines.faults_taken == lines.fault_count) return false;
     const SourceFault& next = lines.faults[lines.faults_taken];
     if (!lines.input_ended && !lies_before_begin(lines, next)) return false;
@@ -357,7 +358,8 @@ bool take_passed_fault(SourceLines& lines, SourceFault& fault) {
     return true;
 }
 
-bool take_question_mark(SourceLines& lines, const SourceLine& line, std::size_t& offset) {
+bool SourceLines::take_question_mark(const SourceLine& line, std::size_t& offset) {
+    LineCutter& lines = cut_;
     auto start = static_cast<std::size_t>(line.bytes - lines.chunk);
     while (lines.question_marks_taken < lines.question_mark_count) {
         std::size_t at = lines.question_marks[lines.question_marks_taken];
@@ -369,4 +371,10 @@ bool take_question_mark(SourceLines& lines, const SourceLine& line, std::size_t&
         }
     }
     return false;
+}
+
+bool SourceLines::is_utf8_text(FirstMultibyte& first) const {
+    if (!stream_is_utf8_text(cut_.stream)) return false;
+    first = {cut_.first_multibyte_line, cut_.stream.first_multibyte};
+    return true;
 }

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "language_file_format.h"
 #include "source_stream.h"
 
-inline constexpr std::size_t max_line_bytes = 253;
 // The source is read this many bytes at a time.
 inline constexpr std::size_t source_chunk_size = std::size_t{256} * 1024;
 // How many bytes at the start of the source are looked at for control bytes.
@@ -34,7 +34,33 @@ struct SourceFault {
     std::uint8_t byte = 0;
 };
 
-struct SourceLines {
+// Of the first opening_size bytes of the source, how many there are, how
+// many of them are control bytes (those below 32 other than tab, line feed
+// and carriage return, and 127), and the line of the first of those; 0 with
+// none.
+struct OpeningControls {
+    std::size_t bytes = 0;
+    std::size_t controls = 0;
+    std::int64_t first_line = 0;
+};
+
+// The line of the Ctrl-Z that ended the input, 0 with none, and how many
+// lines after it hold text: any byte but blank, tab, CR, LF and Ctrl-Z.
+struct TextAfterCtrlZ {
+    std::int64_t ctrl_z_line = 0;
+    std::int64_t lines = 0;
+};
+
+// Without a code page, where the source is UTF-8 text: its first character
+// of more than one byte, and the line of it.
+struct FirstMultibyte {
+    std::int64_t line = 0;
+    char32_t character = 0;
+};
+
+// The state of the cut, which only the line cutter reads: the reader asks
+// its questions of SourceLines below.
+struct LineCutter {
     SourceStream stream;
     std::uint8_t* chunk = nullptr;
     std::uint64_t* feeds = nullptr;  // bit i of word w: chunk[64 w + i] is a line feed
@@ -47,11 +73,9 @@ struct SourceLines {
 
     // Signs of a file that is not text at all. Control bytes are the bytes
     // below 32 other than tab, line feed and carriage return, and 127.
-    std::int64_t zero_byte_line = 0;      // line of the first zero byte read; 0 while none
-    bool opening_counted = false;         // the first chunk has been looked at
-    std::size_t opening_bytes = 0;        // of the first opening_size bytes, how many there are
-    std::size_t opening_controls = 0;     // and how many of them are control bytes
-    std::int64_t first_control_line = 0;  // line of the first of those; 0 with none
+    std::int64_t zero_byte_line = 0;  // line of the first zero byte read; 0 while none
+    bool opening_counted = false;     // the first chunk has been looked at
+    OpeningControls opening;
 
     // The faults that the reader has not taken yet, and the line and piece
     // of the last fault kept. The reader takes those of the lines passed
@@ -76,9 +100,7 @@ struct SourceLines {
 
     // The bytes after a Ctrl-Z are never handed out, but they are looked at
     // to the end of the file: lines added after a final Ctrl-Z are lost.
-    std::int64_t ctrl_z_line = 0;        // line of the Ctrl-Z that ended the input; 0 with none
-    std::int64_t text_after_ctrl_z = 0;  // how many lines after it hold text: any byte but
-                                         // blank, tab, CR, LF and Ctrl-Z
+    TextAfterCtrlZ after_ctrl_z;
 };
 
 // faults_waiting: no more can be read until the reader has taken the faults
@@ -100,29 +122,52 @@ struct SourceLine {
 // The first bytes of the lines a caller wants to see, by byte value.
 using FirstBytes = std::array<bool, 256>;
 
-// Takes over an open file; the caller closes it. One source is read at a
-// time: the chunk and its line feed marks are the same for every source.
-// `code_page` null: the bytes are taken as they stand. `head`: the bytes
-// read from the file already, as for start_source_stream. Reads go
-// straight into the chunk, so the file is best unbuffered from its open on.
-void start_source_lines(SourceLines& lines, std::FILE* file, const CodePage* code_page,
-                        std::string_view head = {});
+// The lines of one source, as they are cut. Takes over an open file; the
+// caller closes it. One source is read at a time: the chunk and its line
+// feed marks are the same for every source. `code_page` null: the bytes are
+// taken as they stand. `head`: the bytes read from the file already, as for
+// start_source_stream. Reads go straight into the chunk, so the file is
+// best unbuffered from its open on.
+class SourceLines {
+public:
+    SourceLines(std::FILE* file, const CodePage* code_page, std::string_view head = {});
+    SourceLines(const SourceLines&) = delete;
+    SourceLines& operator=(const SourceLines&) = delete;
 
-// Hands out the next line whose first byte is wanted, or that is the rest
-// of a cut line; the lines before it are cut and passed over, which keeps a
-// source of comments quick to read.
-LineStatus next_source_line(SourceLines& lines, const FirstBytes& wanted, SourceLine& line);
+    // Hands out the next line whose first byte is wanted, or that is the
+    // rest of a cut line; the lines before it are cut and passed over,
+    // which keeps a source of comments quick to read.
+    LineStatus next(const FirstBytes& wanted, SourceLine& line);
 
-// Takes the next fault that lies in `line` or before it; false when none
-// waits there. The reader takes the faults of each line handed out before
-// it asks for the next; those before the line lie in lines passed over.
-bool take_source_fault(SourceLines& lines, const SourceLine& line, SourceFault& fault);
+    // Whether a fault waits to be taken: a test per line, as most sources
+    // have none.
+    bool has_fault() const { return cut_.faults_taken < cut_.fault_count; }
+    // Takes the next fault that lies in `line` or before it; false when none
+    // waits there. The reader takes the faults of each line handed out
+    // before it asks for the next; those before the line lie in lines
+    // passed over.
+    bool take_fault(const SourceLine& line, SourceFault& fault);
+    // Takes the next fault that lies in the lines passed over before the
+    // line being cut, or at the end of the input in any line; false when
+    // none is left.
+    bool take_passed_fault(SourceFault& fault);
 
-// Takes the next fault that lies in the lines passed over before the line
-// being cut, or at the end of the input in any line; false when none is left.
-bool take_passed_fault(SourceLines& lines, SourceFault& fault);
+    // Takes the place, from the start of `line`, of the next Greek question
+    // mark that lies in it, passing over those before it; false when none is
+    // left in it.
+    bool take_question_mark(const SourceLine& line, std::size_t& offset);
 
-// Takes the place, from the start of `line`, of the next Greek question mark
-// that lies in it, passing over those before it; false when none is left
-// in it.
-bool take_question_mark(SourceLines& lines, const SourceLine& line, std::size_t& offset);
+    // What the bytes read so far show of the file; all but the first are
+    // told in full once the input has ended.
+    std::uint16_t utf16_mark() const { return cut_.stream.utf16_mark; }  // 0 for none
+    std::int64_t zero_byte_line() const { return cut_.zero_byte_line; }  // 0 for none
+    const OpeningControls& opening_controls() const { return cut_.opening; }
+    const TextAfterCtrlZ& text_after_ctrl_z() const { return cut_.after_ctrl_z; }
+    // Without a code page, whether the input, read to its end, is UTF-8 text
+    // with a character of more than one byte: then the board shows each of
+    // its bytes as a character of its own.
+    bool is_utf8_text(FirstMultibyte& first) const;
+
+private:
+    LineCutter cut_;
+};

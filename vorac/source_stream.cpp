@@ -6,11 +6,11 @@
 
 #include "byte_masks.h"
 #include "code_pages.h"
+#include "language_file_format.h"
 #include "little_endian.h"
 
 namespace {
 
-constexpr std::uint8_t ctrl_z = 26;
 constexpr std::uint8_t byte_order_mark[] = {0xef, 0xbb, 0xbf};
 
 // The file is read this many bytes at a time for converting; the converted

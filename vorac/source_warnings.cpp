@@ -21,7 +21,8 @@ struct PieceWords {
     const char* plural;
 };
 
-constexpr std::array<PieceWords, piece_kinds> piece_words = {{
+// By LineKind.
+constexpr std::array<PieceWords, line_kinds> piece_words = {{
     {"a message line of their own", "message line", "message lines"},
     {"a terminal remap line of their own", "terminal remap line", "terminal remap lines"},
     {"an unattended remap line of their own", "unattended remap line", "unattended remap lines"},
@@ -29,6 +30,14 @@ constexpr std::array<PieceWords, piece_kinds> piece_words = {{
     {"an ANSI translation line of their own", "ANSI translation line", "ANSI translation lines"},
     {"a line of their own and skipped", "skipped", "skipped"},
 }};
+
+constexpr bool every_kind_has_its_words() {
+    for (const PieceWords& words : piece_words)
+        if (words.alone == nullptr || words.singular == nullptr || words.plural == nullptr)
+            return false;
+    return true;
+}
+static_assert(every_kind_has_its_words(), "a line kind lacks the words for its pieces");
 
 // Builds a text from parts; what does not fit is cut off.
 struct TextBuilder {
@@ -48,62 +57,18 @@ void append(TextBuilder& builder, std::int64_t number) {
     append(builder, digits);
 }
 
-// The words of the warnings that name no value of their own.
-const char* fixed_text(const SourceWarning& w) {
-    switch (w.event) {
-    case SourceEvent::empty_message:
-        return "warning: message line has no text and is skipped, so the messages after it move "
-               "up by one; give it a text, or start the line with ';' to make it a comment";
-    case SourceEvent::header_without_number:
-        return "warning: header line does not start with a number and is ignored: the next L "
-               "line with text is taken as the header line; begin it with the message count, as "
-               "in 'L6'";
-    case SourceEvent::header_count_zero:
-        return "warning: header line declares 0 messages and is ignored: the next L line with "
-               "text is taken as the header line; give the number of messages that follow";
-    case SourceEvent::unknown_escape:
-        if (w.kind == ' ')
-            return "warning: a backslash before a blank is no escape and gives the blank; drop "
-                   "the backslash";
-        return nullptr;
-    case SourceEvent::product_code_missing:
-        return "warning: product line has no code after the P, so it sets the text of code 0; "
-               "write the code first, as in 'P0 name'";
-    case SourceEvent::product_given_again:
-        if (w.number == -1)
-            return "warning: the default product text (-1) is given again and replaces the "
-                   "earlier one; keep one line for it";
-        return nullptr;
-    case SourceEvent::product_given_before:
-        if (w.number == -1) return "note: the default product text was given here";
-        return nullptr;
-    case SourceEvent::ansi_line_short:
-        return "warning: ANSI translation line ends before column 6 and is ignored; write the key "
-               "in columns 2 to 5 and a blank before the translation, as in 'A4800 \\x1b[A'";
-    case SourceEvent::ansi_column_six:
-        return "warning: column 6 of an ANSI translation line is not a blank: the line is "
-               "ignored; the key takes columns 2 to 5 exactly, padded as in 'A0041 x'";
-    case SourceEvent::ansi_column_seven:
-        return "warning: column 7 of an ANSI translation line is a blank: the line is ignored; "
-               "begin the translation right after the one blank, and write a blank in it as \\b";
-    case SourceEvent::ansi_key_unreadable:
-        return "warning: the ANSI key in columns 2 to 5 is no hexadecimal number: the "
-               "translation is stored with key 0";
-    case SourceEvent::zero_byte:
-        return "warning: file holds a zero byte, so it may not be a language source; a zero byte "
-               "ends its line, and the rest of that line is ignored";
-    default: return nullptr;
-    }
+void put(WarningText& out, const char* text) {
+    std::snprintf(out.text, sizeof out.text, "%s", text);
 }
 
 // One warning for the whole line: how much was cut off, and what the
 // pieces it was read as were taken as.
 void put_cut(WarningText& out, const SourceWarning& w) {
-    const std::array<std::int64_t, piece_kinds>& taken = w.pieces->taken_as;
+    const std::array<std::int64_t, line_kinds>& taken = w.pieces->taken_as;
     std::int64_t pieces = 0;
     std::size_t kinds = 0;
     std::size_t last_kind = 0;
-    for (std::size_t kind = 0; kind < piece_kinds; ++kind) {
+    for (std::size_t kind = 0; kind < line_kinds; ++kind) {
         if (taken[kind] == 0) continue;
         pieces += taken[kind];
         ++kinds;
@@ -122,7 +87,7 @@ void put_cut(WarningText& out, const SourceWarning& w) {
         append(text, " lines of their own, of up to 253 bytes each");
         append(text, kinds == 1 ? ", all " : ": ");
         std::size_t listed = 0;
-        for (std::size_t kind = 0; kind < piece_kinds; ++kind) {
+        for (std::size_t kind = 0; kind < line_kinds; ++kind) {
             if (taken[kind] == 0) continue;
             if (kinds == 1) {
                 append(text, piece_words[kind].plural);
@@ -151,7 +116,11 @@ const char* meant_control_byte(std::uint8_t escaped) {
 }
 
 void put_unknown_escape(WarningText& out, std::uint8_t escaped) {
-    if (escaped >= '1' && escaped <= '9')
+    if (escaped == ' ')
+        put(out,
+            "warning: a backslash before a blank is no escape and gives the blank; drop the "
+            "backslash");
+    else if (escaped >= '1' && escaped <= '9')
         std::snprintf(out.text, sizeof out.text,
                       "warning: '\\%c' is no escape and gives '%c': octal escapes begin with "
                       "\\0, as in '\\033'",
@@ -172,7 +141,7 @@ void put_unknown_escape(WarningText& out, std::uint8_t escaped) {
 }
 
 void put_remap_numbers(WarningText& out, const SourceWarning& w) {
-    bool terminal = w.kind == 'T';
+    bool terminal = w.kind == kind_letter(LineKind::terminal_remap);
     std::snprintf(out.text, sizeof out.text,
                   "warning: %s remap line has %s: its entry holds 0 in place of %s; write two, "
                   "as in '%s'",
@@ -202,30 +171,10 @@ void put_product_code(WarningText& out, const SourceWarning& w) {
                       size, written, w.number);
 }
 
-// The words of a table limit, before and after the limit itself.
-struct LimitWords {
-    const char* before;
-    const char* after;
-};
-
-LimitWords full_table(SourceEvent event) {
-    switch (event) {
-    case SourceEvent::messages_full:
-        return {"message does not fit: there is room for ", " messages"};
-    case SourceEvent::message_text_full:
-        return {"message does not fit: all messages together may take ",
-                " bytes, each its length plus 1"};
-    case SourceEvent::terminal_remaps_full:
-        return {"terminal remap does not fit: the table holds ", " entries"};
-    case SourceEvent::unattended_remaps_full:
-        return {"unattended remap does not fit: the table holds ", " entries"};
-    case SourceEvent::product_text_full:
-        return {"product text does not fit: all product texts together may take ",
-                " bytes, each its length plus 1"};
-    default:
-        return {"ANSI translation does not fit: the ANSI translate table holds ",
-                " bytes, each translation its length plus 3"};
-    }
+// A table limit, `w.number`, between the words before and after it.
+void put_full_table(WarningText& out, const SourceWarning& w, const char* before,
+                    const char* after) {
+    std::snprintf(out.text, sizeof out.text, "warning: %s%" PRId64 "%s", before, w.number, after);
 }
 
 // A character as a warning names it: in quotes, or by its number alone
@@ -294,27 +243,141 @@ void put_code_page_fault(WarningText& out, const SourceWarning& w) {
                       w.kind, w.number, w.other);
 }
 
-void put_valued(WarningText& out, const SourceWarning& w) {
-    switch (w.event) {
-    case SourceEvent::utf16_without_code_page:
+void put_product_given_again(WarningText& out, std::int64_t code) {
+    if (code == -1)
+        put(out,
+            "warning: the default product text (-1) is given again and replaces the earlier one; "
+            "keep one line for it");
+    else
         std::snprintf(out.text, sizeof out.text,
-                      "error: the source is UTF-16 text (it begins with %s), which is read only "
-                      "to be converted: give the board's code page, as in --code-page=%d",
-                      w.number == 0xfffe ? "FF FE" : "FE FF", usual_code_page);
-        break;
-    case SourceEvent::unpaired_surrogate:
+                      "warning: product code %" PRId64
+                      " is given again and its earlier text is replaced; keep one line per code",
+                      code);
+}
+
+void put_product_given_before(WarningText& out, std::int64_t code) {
+    if (code == -1)
+        put(out, "note: the default product text was given here");
+    else
+        std::snprintf(out.text, sizeof out.text, "note: product code %" PRId64 " was given here",
+                      code);
+}
+
+void put_text_after_ctrl_z(WarningText& out, std::int64_t lines) {
+    std::snprintf(out.text, sizeof out.text,
+                  "warning: a Ctrl-Z (byte 26) ends the source here: %" PRId64
+                  " %s of text after it %s not read; delete the Ctrl-Z to have %s read",
+                  lines, lines == 1 ? "line" : "lines", lines == 1 ? "is" : "are",
+                  lines == 1 ? "it" : "them");
+}
+
+void put_utf16_fault(WarningText& out, const SourceWarning& w) {
+    if (w.event == SourceEvent::unpaired_surrogate)
         std::snprintf(out.text, sizeof out.text,
                       "error: U+%04" PRIX64 " in column %" PRId64
                       " is half of a UTF-16 surrogate pair without the other half; save the "
                       "source again as UTF-16 or UTF-8",
                       w.other, w.number);
-        break;
-    case SourceEvent::utf16_cut_short:
+    else
         std::snprintf(out.text, sizeof out.text,
                       "error: the source ends inside a UTF-16 character: byte 0x%02X in column "
                       "%" PRId64 " has no second byte; save the source again as UTF-16 or UTF-8",
                       w.kind, w.number);
+}
+
+// The one place that gives each event its words: an event added without
+// them does not build.
+void put_words(WarningText& out, const SourceWarning& w) {
+    switch (w.event) {
+    case SourceEvent::line_cut: put_cut(out, w); break;
+    case SourceEvent::empty_message:
+        put(out,
+            "warning: message line has no text and is skipped, so the messages after it move up "
+            "by one; give it a text, or start the line with ';' to make it a comment");
         break;
+    case SourceEvent::header_without_number:
+        put(out,
+            "warning: header line does not start with a number and is ignored: the next L line "
+            "with text is taken as the header line; begin it with the message count, as in 'L6'");
+        break;
+    case SourceEvent::header_count_zero:
+        put(out,
+            "warning: header line declares 0 messages and is ignored: the next L line with text "
+            "is taken as the header line; give the number of messages that follow");
+        break;
+    case SourceEvent::unknown_escape: put_unknown_escape(out, w.kind); break;
+    case SourceEvent::remap_numbers_missing: put_remap_numbers(out, w); break;
+    case SourceEvent::product_code_outside:
+    case SourceEvent::product_code_wrapped: put_product_code(out, w); break;
+    case SourceEvent::product_code_missing:
+        put(out,
+            "warning: product line has no code after the P, so it sets the text of code 0; "
+            "write the code first, as in 'P0 name'");
+        break;
+    case SourceEvent::product_given_again: put_product_given_again(out, w.number); break;
+    case SourceEvent::product_given_before: put_product_given_before(out, w.number); break;
+    case SourceEvent::ansi_line_short:
+        put(out,
+            "warning: ANSI translation line ends before column 6 and is ignored; write the key "
+            "in columns 2 to 5 and a blank before the translation, as in 'A4800 \\x1b[A'");
+        break;
+    case SourceEvent::ansi_column_six:
+        put(out,
+            "warning: column 6 of an ANSI translation line is not a blank: the line is ignored; "
+            "the key takes columns 2 to 5 exactly, padded as in 'A0041 x'");
+        break;
+    case SourceEvent::ansi_column_seven:
+        put(out,
+            "warning: column 7 of an ANSI translation line is a blank: the line is ignored; "
+            "begin the translation right after the one blank, and write a blank in it as \\b");
+        break;
+    case SourceEvent::ansi_key_unreadable:
+        put(out,
+            "warning: the ANSI key in columns 2 to 5 is no hexadecimal number: the translation "
+            "is stored with key 0");
+        break;
+    case SourceEvent::messages_full:
+        put_full_table(out, w, "message does not fit: there is room for ", " messages");
+        break;
+    case SourceEvent::message_text_full:
+        put_full_table(out, w, "message does not fit: all messages together may take ",
+                       " bytes, each its length plus 1");
+        break;
+    case SourceEvent::terminal_remaps_full:
+        put_full_table(out, w, "terminal remap does not fit: the table holds ", " entries");
+        break;
+    case SourceEvent::unattended_remaps_full:
+        put_full_table(out, w, "unattended remap does not fit: the table holds ", " entries");
+        break;
+    case SourceEvent::product_text_full:
+        put_full_table(out, w, "product text does not fit: all product texts together may take ",
+                       " bytes, each its length plus 1");
+        break;
+    case SourceEvent::ansi_table_full:
+        put_full_table(out, w, "ANSI translation does not fit: the ANSI translate table holds ",
+                       " bytes, each translation its length plus 3");
+        break;
+    case SourceEvent::count_declared_here:
+        std::snprintf(out.text, sizeof out.text, "note: %" PRId64 " %s declared here", w.number,
+                      w.number == 1 ? "message" : "messages");
+        break;
+    case SourceEvent::first_past_count:
+        std::snprintf(out.text, sizeof out.text,
+                      "note: first message past the declared count of %" PRId64, w.number);
+        break;
+    case SourceEvent::text_after_ctrl_z: put_text_after_ctrl_z(out, w.number); break;
+    case SourceEvent::zero_byte:
+        put(out,
+            "warning: file holds a zero byte, so it may not be a language source; a zero byte "
+            "ends its line, and the rest of that line is ignored");
+        break;
+    case SourceEvent::control_bytes:
+        std::snprintf(out.text, sizeof out.text,
+                      "warning: more than a tenth of the first %" PRId64
+                      " bytes are control bytes, so this may not be a language source",
+                      w.number);
+        break;
+    case SourceEvent::utf8_text: put_utf8_text(out, static_cast<char32_t>(w.number)); break;
     case SourceEvent::semicolon_after_greek:
         std::snprintf(out.text, sizeof out.text,
                       "warning: ';' ends the text here, so '%.*s' is a comment; in Greek ';' is "
@@ -327,51 +390,16 @@ void put_valued(WarningText& out, const SourceWarning& w) {
                       "to keep the sequence",
                       static_cast<int>(w.written.size()), w.written.data());
         break;
-    case SourceEvent::utf8_text: put_utf8_text(out, static_cast<char32_t>(w.number)); break;
     case SourceEvent::not_utf8:
     case SourceEvent::not_in_code_page: put_code_page_fault(out, w); break;
-    case SourceEvent::line_cut: put_cut(out, w); break;
-    case SourceEvent::unknown_escape: put_unknown_escape(out, w.kind); break;
-    case SourceEvent::remap_numbers_missing: put_remap_numbers(out, w); break;
-    case SourceEvent::product_code_outside:
-    case SourceEvent::product_code_wrapped: put_product_code(out, w); break;
-    case SourceEvent::product_given_again:
+    case SourceEvent::utf16_without_code_page:
         std::snprintf(out.text, sizeof out.text,
-                      "warning: product code %" PRId64
-                      " is given again and its earlier text is replaced; keep one line per code",
-                      w.number);
+                      "error: the source is UTF-16 text (it begins with %s), which is read only "
+                      "to be converted: give the board's code page, as in --code-page=%d",
+                      w.number == 0xfffe ? "FF FE" : "FE FF", usual_code_page);
         break;
-    case SourceEvent::product_given_before:
-        std::snprintf(out.text, sizeof out.text, "note: product code %" PRId64 " was given here",
-                      w.number);
-        break;
-    case SourceEvent::count_declared_here:
-        std::snprintf(out.text, sizeof out.text, "note: %" PRId64 " %s declared here", w.number,
-                      w.number == 1 ? "message" : "messages");
-        break;
-    case SourceEvent::first_past_count:
-        std::snprintf(out.text, sizeof out.text,
-                      "note: first message past the declared count of %" PRId64, w.number);
-        break;
-    case SourceEvent::text_after_ctrl_z:
-        std::snprintf(out.text, sizeof out.text,
-                      "warning: a Ctrl-Z (byte 26) ends the source here: %" PRId64
-                      " %s of text after it %s not read; delete the Ctrl-Z to have %s read",
-                      w.number, w.number == 1 ? "line" : "lines", w.number == 1 ? "is" : "are",
-                      w.number == 1 ? "it" : "them");
-        break;
-    case SourceEvent::control_bytes:
-        std::snprintf(out.text, sizeof out.text,
-                      "warning: more than a tenth of the first %" PRId64
-                      " bytes are control bytes, so this may not be a language source",
-                      w.number);
-        break;
-    default: {
-        LimitWords words = full_table(w.event);
-        std::snprintf(out.text, sizeof out.text, "warning: %s%" PRId64 "%s", words.before, w.number,
-                      words.after);
-        break;
-    }
+    case SourceEvent::unpaired_surrogate:
+    case SourceEvent::utf16_cut_short: put_utf16_fault(out, w); break;
     }
 }
 
@@ -396,9 +424,6 @@ bool is_source_error(SourceEvent event) {
 
 WarningText source_warning_text(const SourceWarning& warning) {
     WarningText out{};
-    if (const char* text = fixed_text(warning))
-        std::snprintf(out.text, sizeof out.text, "%s", text);
-    else
-        put_valued(out, warning);
+    put_words(out, warning);
     return out;
 }

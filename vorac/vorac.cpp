@@ -17,22 +17,14 @@
 #include <string_view>
 
 #include "banner.h"
-#include "check_translation.h"
 #include "code_pages.h"
 #include "command_line.h"
+#include "compile_language_source.h"
+#include "compile_po_file.h"
 #include "exception_memory.h"
 #include "file_size_limit.h"
-#include "input_file.h"
-#include "language_tables.h"
-#include "message_lines.h"
-#include "output_file.h"
-#include "po_source.h"
-#include "po_translation.h"
 #include "printed_warnings.h"
-#include "read_language_source.h"
-#include "read_reference.h"
-#include "report_reason.h"
-#include "write_language_file.h"
+#include "vorac.h"
 
 namespace {
 
@@ -118,114 +110,13 @@ bool answered_request(const CommandLine& line) {
     return false;
 }
 
-MessageSet reference_messages(const char* path, const Reference& reference) {
-    if (reference.is_compiled) return compiled_messages(path, reference.compiled.messages);
-    return source_messages(path, reference.tables, reference.lines);
-}
-
 bool is_po_source(const CommandLine& line, std::string_view source_path) {
     return option_value(line, "--po") != nullptr || source_path.ends_with(".po");
 }
 
-// Every entry counted, as msgfmt --statistics counts them, for scripts.
-void print_po_summary(const char* source, const PoEntryCounts& entries, std::size_t errors,
-                      std::size_t warnings) {
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "%s: %zu translated, %zu as in the reference, %zu missing, %zu fuzzy; %zu "
-                 "errors, %zu warnings\n",
-                 source, entries.translated, entries.untranslated, entries.missing, entries.fuzzy,
-                 errors, warnings);
-}
-
-// The PO file is read whole before the reference, whose source is read in
-// the code page that the PO file names.
-bool read_po(const char* path, const CodePage* given, PoSource& source, PrintedWarnings& findings) {
-    PoFault fault;
-    switch (read_po_source(path, given, source, fault)) {
-    case PoSourceRead::read: return true;
-    case PoSourceRead::unopened: {
-        const char* reason = input_failure_reason();
-        std::printf("Can not open input file %s\n", path);
-        report_reason("VORAC", path, reason);
-        return false;
-    }
-    case PoSourceRead::unreadable: {
-        const char* reason = input_failure_reason();
-        std::printf("Error reading input file %s\n", path);
-        report_reason("VORAC", path, reason);
-        return false;
-    }
-    case PoSourceRead::refused:
-        findings.report_error_at(path, fault.line, ("error: " + fault.reason).c_str());
-        return false;
-    }
-    return false;
-}
-
-// Reports the findings of the PO file's entries and counts them into
-// `counts`.
-void report_po_findings(const char* path, const std::vector<PoFinding>& findings,
-                        PrintedWarnings& printed, TranslationCounts& counts) {
-    for (const PoFinding& finding : findings) {
-        switch (finding.kind) {
-        case FindingKind::error:
-            ++counts.errors;
-            printed.report_error_at(path, finding.line, ("error: " + finding.text).c_str());
-            break;
-        case FindingKind::warning:
-            ++counts.warnings;
-            printed.report_at(path, finding.line, ("warning: " + finding.text).c_str());
-            break;
-        }
-    }
-}
-
-// The tables of the PO file, checked message by message against the
-// reference as a translation source is, and written unless an error
-// was found; the summary comes last.
-int compile_po(const char* po_path, const char* output_path, const char* reference_path,
-               const CodePage* given) {
-    LanguageTables tables;
-    Reference reference;
-    if (create_language_tables(tables, obtain_zeroed_block) != 0 ||
-        create_language_tables(reference.tables, obtain_zeroed_block) != 0)
-        return status_no_memory;
-    PrintedWarnings printed(po_path, stderr);
-    PoSource source;
-    if (!read_po(po_path, given, source, printed)) {
-        print_unchecked_summary(po_path, RefusedFile::source, stderr);
-        return status_refused;
-    }
-    if (read_reference(reference_path, code_page_number(*source.page), reference) != 0) {
-        print_unchecked_summary(po_path, RefusedFile::reference, stderr);
-        return status_refused;
-    }
-    PoTranslation translation;
-    const PoCompiled compiled =
-        tables_from_po(source.entries, compiled_form(reference), *source.page, tables, translation);
-    TranslationCounts found;
-    report_po_findings(po_path, translation.findings, printed, found);
-    MessageLines lines(nullptr);
-    for (std::size_t i = 0; i < translation.message_lines.size(); ++i)
-        lines.message_read(static_cast<std::int64_t>(i), translation.message_lines[i]);
-    TranslationCounts checked =
-        check_translation(source_messages(po_path, tables, lines),
-                          reference_messages(reference_path, reference), printed);
-    printed.print_hidden_count();
-    const std::size_t errors = found.errors + checked.errors;
-    int status = status_written;
-    if (compiled == PoCompiled::refused || errors != 0)
-        status = status_refused;
-    else if (write_language_file(output_path, tables, po_path) != 0)
-        status = status_unwritable;
-    print_po_summary(po_path, translation.counts, errors, found.warnings + checked.warnings);
-    return status;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
+int vorac_main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
     // Without the memory for its exceptions the C++ library ends the program
     // at the first allocation that fails, so that is asked for first.
@@ -256,70 +147,32 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return status_wrong_command_line;
     }
-    const char* source_path = line.operands[0];
-    const char* output_path = line.operands[1];
-    const char* reference_path = option_value(line, "--reference");
-    const bool po = is_po_source(line, source_path);
-    if (po && reference_path == nullptr) {
+    CompileRequest request{
+        .source_path = line.operands[0],
+        .output_path = line.operands[1],
+        .reference_path = option_value(line, "--reference"),
+        .code_page = code_page != nullptr ? code_page_number(*code_page) : std::uint16_t{0},
+        .summary_stream = stderr};
+    const bool po = is_po_source(line, request.source_path);
+    if (po && request.reference_path == nullptr) {
         std::fprintf(stderr,
                      "VORAC: %s: a PO file needs --reference=FILE, the language file that it "
                      "translates\n",
-                     source_path);
+                     request.source_path);
         std::fputs(usage, stderr);
         return status_wrong_command_line;
     }
-    // Replacing the reference would lose it, as replacing the source would.
-    if (reference_path != nullptr && same_file(output_path, reference_path)) {
-        std::printf("Can not open output file %s\n", output_path);
-        report_reason("VORAC", output_path, "is the reference itself");
-        return status_unwritable;
+    PrintedWarnings warnings(request.source_path, stderr);
+    CompiledSource compiled;
+    const CompileOutcome outcome =
+        po ? compile_po_file(request, code_page, warnings)
+           : compile_language_source(request, warnings, warnings, compiled);
+    switch (outcome) {
+    case CompileOutcome::written: return status_written;
+    case CompileOutcome::unwritable: return status_unwritable;
+    case CompileOutcome::refused: return status_refused;
+    case CompileOutcome::tables_not_obtained: return status_no_memory;
+    case CompileOutcome::out_of_memory: std::fputs(out_of_memory, stderr); return status_no_memory;
     }
-    if (po) {
-        try {
-            return compile_po(source_path, output_path, reference_path, code_page);
-        } catch (const std::bad_alloc&) {
-            std::fputs(out_of_memory, stderr);
-            return status_no_memory;
-        }
-    }
-    LanguageTables tables;
-    if (create_language_tables(tables, obtain_zeroed_block) != 0) return status_no_memory;
-    Reference reference;
-    if (reference_path != nullptr &&
-        create_language_tables(reference.tables, obtain_zeroed_block) != 0)
-        return status_no_memory;
-    PrintedWarnings warnings(source_path, stderr);
-    MessageLines lines(&warnings);
-    try {
-        std::uint16_t page_number = code_page != nullptr ? code_page_number(*code_page) : 0;
-        if (reference_path != nullptr &&
-            read_reference(reference_path, page_number, reference) != 0) {
-            print_unchecked_summary(source_path, RefusedFile::reference, stderr);
-            return status_refused;
-        }
-        std::int16_t read = read_language_source(source_path, page_number, tables, lines);
-        bool checked = read == 0 && reference_path != nullptr;
-        TranslationCounts counts;
-        if (checked)
-            counts = check_translation(source_messages(source_path, tables, lines),
-                                       reference_messages(reference_path, reference), warnings);
-        warnings.print_hidden_count();
-        int status = status_written;
-        if (read != 0 || counts.errors != 0)
-            status = status_refused;
-        else if (write_language_file(output_path, tables, source_path) != 0)
-            status = status_unwritable;
-        // Last, so that scripts find it at the end of every run that checks.
-        if (checked)
-            print_translation_summary(source_path, counts, stderr);
-        else if (reference_path != nullptr)
-            print_unchecked_summary(source_path, RefusedFile::source, stderr);
-        return status;
-    } catch (const std::bad_alloc&) {
-        // Only a compiled reference, as it is read, and the few bytes of the
-        // output's path names are obtained after the tables; without them
-        // nothing has been written yet.
-        std::fputs(out_of_memory, stderr);
-        return status_no_memory;
-    }
+    return status_no_memory;
 }

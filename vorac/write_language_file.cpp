@@ -62,9 +62,7 @@ struct BlockWriter {
 
 constexpr const char* text_failure = "Unable to write characters to output file";
 
-bool write_message_table(BlockWriter& out, LanguageTables& tables) {
-    tables.message_count = tables.message_capacity;
-    tables.message_text_bytes = tables.message_text_capacity;
+bool write_message_table(BlockWriter& out, const LanguageTables& tables) {
     if (!out.write_word_pair(tables.message_count, tables.message_text_bytes,
                              "Unable to language file header") ||
         !out.write(tables.message_pointers.get(), text_address_size,
@@ -115,7 +113,8 @@ bool write_ansi_table(BlockWriter& out, const LanguageTables& tables) {
 
 }  // namespace
 
-std::int16_t write_language_tables(OutputFile& file, LanguageTables& tables, const char* path) {
+std::int16_t write_language_tables(OutputFile& file, const LanguageTables& tables,
+                                   const char* path) {
     BlockWriter out{file, path};
     if (!write_message_table(out, tables) || !write_remap_tables(out, tables) ||
         !write_product_table(out, tables) || !write_ansi_table(out, tables)) {
@@ -139,7 +138,7 @@ std::int16_t write_language_tables(OutputFile& file, LanguageTables& tables, con
     return 0;
 }
 
-std::int16_t write_language_file(const char* path, LanguageTables& tables,
+std::int16_t write_language_file(const char* path, const LanguageTables& tables,
                                  const char* source_path) {
     // Replacing the source would lose it; a link to it is no way around.
     if (same_file(path, source_path)) {

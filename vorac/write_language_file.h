@@ -12,8 +12,10 @@
 // when a header, count or array fails to write, -3 when a text block fails,
 // -4 when the file cannot be closed and put in place, -5 when the report on
 // standard output cannot be written, before the file is put in place.
-std::int16_t write_language_file(const char* path, LanguageTables& tables, const char* source_path);
+std::int16_t write_language_file(const char* path, const LanguageTables& tables,
+                                 const char* source_path);
 
 // The same, through an output file that is already open; abandons it on a
 // failed write.
-std::int16_t write_language_tables(OutputFile& file, LanguageTables& tables, const char* path);
+std::int16_t write_language_tables(OutputFile& file, const LanguageTables& tables,
+                                   const char* path);

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "code_pages.h"
+#include "language_file_format.h"
 
 namespace {
 
-constexpr std::uint8_t ctrl_z = 26;
 constexpr int no_byte = -1;
 
 bool is_octal_digit(int byte) { return byte >= '0' && byte <= '7'; }
@@ -16,7 +16,7 @@ bool is_hexadecimal_digit(int byte) {
            (byte >= 'A' && byte <= 'F');
 }
 
-bool is_control_byte(std::uint8_t byte) { return (byte < 32 && byte != '\t') || byte == 127; }
+bool is_control_but_tab(std::uint8_t byte) { return (byte < 32 && byte != '\t') || byte == 127; }
 
 bool is_undefined(const CodePage* code_page, std::uint8_t byte) {
     return code_page != nullptr && byte >= 128 && code_page_character(*code_page, byte) == 0;
@@ -76,7 +76,7 @@ std::string escaped_text(const std::string& text, TextKind kind, Escaping escapi
             // Only zero bytes follow, each an escape of its own.
             out += "\\0";
             after_numeric_escape = true;
-        } else if (runs_on_escape || byte == ctrl_z || (readable && is_control_byte(byte)) ||
+        } else if (runs_on_escape || byte == ctrl_z || (readable && is_control_but_tab(byte)) ||
                    is_undefined(code_page, byte)) {
             out += numeric_escape(byte, next);
             after_numeric_escape = true;

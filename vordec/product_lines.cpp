@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char ctrl_z = 26;
-
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 bool is_white_space(char byte) { return byte == ' ' || (byte >= 9 && byte <= 13); }
 
@@ -40,7 +38,8 @@ std::string unwritable_because(const std::string& text, const CodePage* code_pag
     if (!text.empty() && text.front() == ' ') return "starts with a blank, which a P line skips";
     if (!text.empty() && text.back() == ' ') return "ends with a blank, which a P line drops";
     if (text.find('\n') != std::string::npos) return "holds a line feed, which ends a P line";
-    if (text.find(ctrl_z) != std::string::npos) return "holds a Ctrl-Z byte, which ends the source";
+    if (text.find(static_cast<char>(ctrl_z)) != std::string::npos)
+        return "holds a Ctrl-Z byte, which ends the source";
     return undefined_byte(text, code_page);
 }
 
@@ -76,11 +75,11 @@ std::string product_line(int code, const std::string& text) {
         if (code == 0 && !starts_with_number(text)) forms.push_back("P" + text);
     }
     std::string line;
-    if (forms.front().size() <= max_source_line_bytes) {
+    if (forms.front().size() <= max_line_bytes) {
         line = forms.front() + line_end_after(text);
     } else {
         for (const std::string& form : forms)
-            if (line.empty() && form.size() <= max_source_line_bytes)
+            if (line.empty() && form.size() <= max_line_bytes)
                 line = shortest_source_line(form + line_end_after(text));
     }
     if (!line.empty() && holds_control_bytes(text))

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-inline constexpr std::size_t max_source_line_bytes = 253;
+#include "language_file_format.h"
 
 // Only the carriage return right before the line feed is dropped, so a
 // line whose last byte is a carriage return of its own ends with a second

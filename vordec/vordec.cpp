@@ -28,6 +28,7 @@
 #include "po_entries.h"
 #include "po_writer.h"
 #include "report_reason.h"
+#include "vordec.h"
 #include "write_language_source.h"
 
 namespace {
@@ -40,10 +41,6 @@ constexpr int status_unwritable_text = 4;
 constexpr int status_cannot_write = 5;
 constexpr int status_no_memory = 250;
 constexpr const char* out_of_memory = "vordec: out of memory\n";
-
-// With every table at its capacity the compiler writes 55984 bytes; one
-// byte more is enough to know that a file is longer than any it writes.
-constexpr std::size_t read_limit = 55984 + 1;
 
 // A later option is one more entry here.
 constexpr Option options[] = {
@@ -121,19 +118,17 @@ std::string reason(int error, const char* otherwise) {
     return error != 0 ? std::strerror(error) : otherwise;
 }
 
-// Reads the file in binary mode, at most `read_limit` bytes of it.
+// Reads the file in binary mode, at most one byte more than the largest
+// that the compiler writes, which is enough to know a longer one.
 // Returns 0, or -1 with errno set.
 std::int16_t read_language_file(const char* path, std::string& bytes) {
     std::FILE* file = open_input_file(path);
     if (file == nullptr) return -1;
-    bytes.resize(read_limit);
-    std::size_t got = std::fread(bytes.data(), 1, read_limit, file);
-    bool failed = std::ferror(file) != 0;
+    bool read = read_up_to(file, file_read_limit, bytes);
     int error = errno;
     std::fclose(file);
     errno = error;
-    bytes.resize(got);
-    return failed ? -1 : 0;
+    return read ? 0 : -1;
 }
 
 int write_to_standard_output(const std::string& source) {
@@ -313,7 +308,7 @@ int run(const CommandLine& line, const CodePage* code_page) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int vordec_main(int argc, char** argv) {
     let_writes_past_the_size_limit_fail();
     // Without the memory for its exceptions the C++ library ends the program
     // at the first allocation that fails, so that is asked for first.

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t max_line_bytes = max_source_line_bytes;
 constexpr std::size_t messages_per_comment = 10;
 // Room for the file name in the first comment line, well inside a line.
 constexpr std::size_t name_room = 160;

@@ -1,0 +1,5 @@
+// setdoor as a function of its command line, in UTF-8, returning its exit status;
+// each system's entry point calls it (main_posix.cpp, main_windows.cpp).
+#pragma once
+
+int setdoor_main(int argc, char** argv);

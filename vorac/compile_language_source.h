@@ -1,0 +1,43 @@
+// One compile as VORAC runs it between its command line and its exit
+// status: the tables created, the reference read where one is given, the
+// source read and checked against it, the file written. The program, the
+// fuzzers and the tests all compile through here, so that a step added to
+// the compile reaches every one of them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "language_tables.h"
+#include "message_locations.h"
+#include "printed_warnings.h"
+#include "source_warnings.h"
+
+struct CompileRequest {
+    const char* source_path = nullptr;
+    const char* output_path = nullptr;
+    const char* reference_path = nullptr;  // null: the source is not checked
+    std::uint16_t code_page = 0;           // as the reader takes it; 0: none
+    std::FILE* summary_stream = nullptr;   // where a check's summary goes, with a reference
+};
+
+enum class CompileOutcome : std::uint8_t {
+    written,
+    unwritable,           // the file could not be written, as reported
+    refused,              // the source or the reference, as reported; nothing written
+    tables_not_obtained,  // as reported
+    out_of_memory,        // after the tables, and not yet reported
+};
+
+// What the compile read, for a caller that looks at it afterwards.
+struct CompiledSource {
+    LanguageTables tables;
+    MessageLocations locations;
+    std::int16_t read_result = 0;  // the reader's; 0 where it did not read
+};
+
+// `warnings` receives the source's warnings and `findings` prints those of
+// the check; the program gives one printer for both, so that one limit
+// holds for all.
+CompileOutcome compile_language_source(const CompileRequest& request, SourceWarnings& warnings,
+                                       PrintedWarnings& findings, CompiledSource& compiled);
