@@ -26,3 +26,7 @@ struct Reference {
 // its own lines).
 std::int16_t read_reference(const char* program, const char* path, std::uint16_t code_page,
                             Reference& reference);
+
+// The reference as a compiled file: a compiled one as it was read, a
+// source's tables as the writer would lay them out.
+CompiledFile compiled_form(const Reference& reference);

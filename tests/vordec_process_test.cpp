@@ -108,7 +108,7 @@ TEST(VordecProgram, OptionsAreTakenWhereverTheyStandBeforeTheEndOfOptions) {
         {{"english.lng", "--reference=english.src"},
          1,
          "",
-         "vordec: --reference is for --html, the page of a translation\n" + wrong,
+         "vordec: --reference is for --po and --html, the files of a translation\n" + wrong,
          "",
          ""},
         {{"--code-page=437", "english.lng", "out.src", "--code-page=437"},

@@ -3,6 +3,7 @@
 // same file again.
 //
 //   vordec [--code-page=N] [--] language_file [source_file]
+//   vordec --code-page=N --po [--reference=FILE] [--] language_file [po_file]
 //   vordec --html [--code-page=N] [--reference=FILE] [--] language_file [page_file]
 //
 // The options may stand anywhere before `--`, each at most once.
@@ -28,6 +29,8 @@
 #include "html_page.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "po_entries.h"
+#include "po_writer.h"
 #include "read_reference.h"
 #include "report_reason.h"
 #include "vordec.h"
@@ -48,6 +51,7 @@ constexpr const char* out_of_memory = "vordec: out of memory\n";
 constexpr Option options[] = {
     {"--code-page", OptionValue::required},
     {"--html", OptionValue::none},
+    {"--po", OptionValue::none},
     {"--reference", OptionValue::required},
 };
 constexpr Program vordec{"vordec", VORDEC_VERSION, options};
@@ -64,6 +68,13 @@ constexpr const char* help_before_code_pages =
     "                      for VORAC --code-page=N\n"
     "       vordec -- language_file [source_file]\n"
     "                      the same, for a file name that begins with --\n"
+    "       vordec --code-page=N --po language_file [po_file]\n"
+    "                      write a PO file in place of the source, a template of\n"
+    "                      the file's texts for translation tools, UTF-8\n"
+    "       vordec --code-page=N --po --reference=FILE language_file [po_file]\n"
+    "                      the file is a translation of FILE, the compiled file\n"
+    "                      of the board's own language: each entry has FILE's\n"
+    "                      text and its translation, for VORAC --reference=FILE\n"
     "       vordec --html [--code-page=N] language_file [page_file]\n"
     "                      write an HTML page in place of the source, which shows\n"
     "                      each message as the board's screen does, with what is\n"
@@ -79,18 +90,18 @@ constexpr const char* help_before_code_pages =
     "--code-page N and --reference FILE.\n"
     "\n"
     "The source goes to source_file, replaced only once it is complete, or to\n"
-    "standard output when no source_file is given; so does the page.\n"
+    "standard output when no source_file is given; so does the PO file or the page.\n"
     "\n";
 constexpr const char* help_after_code_pages =
     "\n"
     "Exit status:\n"
-    "    0  the source or the page was written\n"
+    "    0  the source, the PO file or the page was written\n"
     "    1  wrong command line\n"
     "    2  language_file or the reference cannot be read\n"
     "    3  language_file is not a well-formed language file, or the reference is\n"
     "       refused\n"
     "    4  a text of it cannot be written back exactly\n"
-    "    5  the source or the page cannot be written\n"
+    "    5  the source, the PO file or the page cannot be written\n"
     "  250  out of memory\n"
     "\n";
 
@@ -202,7 +213,7 @@ void tell_of_upper_half(const char* language_file, UpperHalf upper_half) {
     }
 }
 
-// Reads and checks the compiled file; returns the status of a failure after
+// Reads and checks a compiled file; returns the status of a failure after
 // its line, or status_written.
 int read_input(const char* path, CompiledFile& file) {
     std::string bytes;
@@ -224,6 +235,29 @@ int read_input(const char* path, CompiledFile& file) {
     return status_written;
 }
 
+// The compiler's reader is VORAC's own, so a reference source is refused
+// with the way round it rather than read otherwise than VORAC reads it.
+int read_reference(const char* path, CompiledFile& file) {
+    std::string bytes;
+    if (read_language_file(path, bytes) != 0) {
+        report(path, reason(errno, "cannot be read"));
+        return status_unreadable;
+    }
+    if (!bytes.empty() && looks_like_language_source(bytes)) {
+        report(path,
+               "refused as a reference: this looks like a language source; give the file that "
+               "VORAC compiles from it");
+        return status_malformed;
+    }
+    FileFault fault;
+    if (read_compiled_file(bytes, file, fault) != 0) {
+        report(path, "refused as a reference: offset " + std::to_string(fault.offset) + ": " +
+                         fault.what);
+        return status_malformed;
+    }
+    return status_written;
+}
+
 int decompile(const char* language_file, const char* source_file, const CodePage* code_page) {
     CompiledFile file;
     if (int status = read_input(language_file, file); status != status_written) return status;
@@ -236,6 +270,32 @@ int decompile(const char* language_file, const char* source_file, const CodePage
     const UpperHalf upper_half = code_page == nullptr ? upper_half_of_texts(file) : UpperHalf::none;
     int status = write_output(source_file, language_file, nullptr, source);
     if (status == 0) tell_of_upper_half(language_file, upper_half);
+    return status;
+}
+
+// The PO file of the file's texts: a template, or with a reference its
+// translation of the reference's texts. What of the file a PO file cannot
+// carry is told once the PO file is written.
+int decompile_to_po(const char* language_file, const char* po_file, const char* reference_path,
+                    const CodePage& code_page) {
+    CompiledFile file;
+    if (int status = read_input(language_file, file); status != status_written) return status;
+    CompiledFile reference;
+    if (reference_path != nullptr) {
+        if (int status = read_reference(reference_path, reference); status != status_written)
+            return status;
+    }
+    std::vector<PoEntry> entries;
+    std::vector<std::string> faults;
+    std::vector<std::string> findings;
+    if (po_entries_of(file, reference_path != nullptr ? &reference : nullptr, code_page, entries,
+                      faults, findings) != PoEntriesMade::made) {
+        for (const std::string& fault : faults) report(language_file, fault);
+        return status_unwritable_text;
+    }
+    int status = write_output(po_file, language_file, reference_path, po_file_text(entries));
+    if (status == status_written)
+        for (const std::string& finding : findings) report(language_file, "warning: " + finding);
     return status;
 }
 
@@ -326,17 +386,32 @@ int write_page(const char* language_file, const char* page_file, const char* ref
 
 // What vordec writes in place of the source: a later form is one more
 // value here, and one more case where it is written.
-enum class OutputForm : std::uint8_t { source, html };
+enum class OutputForm : std::uint8_t { source, po, html };
 
 OutputForm output_form(const CommandLine& line) {
-    return option_value(line, "--html") != nullptr ? OutputForm::html : OutputForm::source;
+    if (option_value(line, "--html") != nullptr) return OutputForm::html;
+    return option_value(line, "--po") != nullptr ? OutputForm::po : OutputForm::source;
 }
 
+// One form at a time; --po needs the code page, as a PO file is UTF-8; and
 // --reference is for the forms that show a translation. False after the
 // line that says why.
-bool options_agree(const CommandLine& line) {
-    if (output_form(line) == OutputForm::source && option_value(line, "--reference") != nullptr) {
-        std::fputs("vordec: --reference is for --html, the page of a translation\n", stderr);
+bool options_agree(const CommandLine& line, const CodePage* code_page) {
+    if (option_value(line, "--html") != nullptr && option_value(line, "--po") != nullptr) {
+        std::fputs("vordec: --po and --html each write a file of their own: give one\n", stderr);
+        return false;
+    }
+    const OutputForm form = output_form(line);
+    if (form == OutputForm::po && code_page == nullptr) {
+        std::fputs(
+            "vordec: --po needs the board's code page, as in --code-page=437: a PO file "
+            "is UTF-8\n",
+            stderr);
+        return false;
+    }
+    if (form == OutputForm::source && option_value(line, "--reference") != nullptr) {
+        std::fputs("vordec: --reference is for --po and --html, the files of a translation\n",
+                   stderr);
         return false;
     }
     return true;
@@ -345,10 +420,11 @@ bool options_agree(const CommandLine& line) {
 int run(const CommandLine& line, const CodePage* code_page) {
     const char* language_file = line.operands[0];
     const char* output = line.operands.size() == 2 ? line.operands[1] : nullptr;
+    const char* reference = option_value(line, "--reference");
     switch (output_form(line)) {
     case OutputForm::source: return decompile(language_file, output, code_page);
-    case OutputForm::html:
-        return write_page(language_file, output, option_value(line, "--reference"), code_page);
+    case OutputForm::po: return decompile_to_po(language_file, output, reference, *code_page);
+    case OutputForm::html: return write_page(language_file, output, reference, code_page);
     }
     return status_usage;
 }
@@ -380,7 +456,11 @@ int vordec_main(int argc, char** argv) {
     const CodePage* code_page =
         code_page_of_option("vordec", option_value(line, "--code-page"), unknown_page);
     std::size_t operands = line.operands.size();
-    if (unknown_page || (operands != 1 && operands != 2) || !options_agree(line)) {
+    if (unknown_page || (operands != 1 && operands != 2)) {
+        print_usage();
+        return status_usage;
+    }
+    if (!options_agree(line, code_page)) {
         print_usage();
         return status_usage;
     }
