@@ -27,16 +27,43 @@ std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read, const std
     }
 }
 
+// The bytes that may end the text or open an escape, as a bit for each of
+// the window_size bytes from `start` on.
+constexpr std::size_t window_size = 64;
+static_assert(window_size - 1 <= decoding_overrun);
+
+struct StopWindow {
+    const std::uint8_t* start = nullptr;
+    std::uint64_t stops = 0;
+};
+
+StopWindow stop_window(const std::uint8_t* start) {
+    StopWindow window{start, 0};
+    for (std::size_t block = 0; block < window_size; block += mask_block_size)
+        window.stops |= std::uint64_t{byte_mask<'\\', ';', '\n', 0>(start + block)} << block;
+    return window;
+}
+
 // The number of plain bytes at `read`, up to the first byte that may end
-// the text or open an escape, or to `limit`.
-std::size_t plain_run(const std::uint8_t* read, const std::uint8_t* limit) {
-    auto left = static_cast<std::size_t>(limit - read);
-    for (std::size_t run = 0;; run += mask_block_size) {
-        if (run >= left) return left;
-        if (std::uint32_t stops = byte_mask<'\\', ';', '\n', 0>(read + run)) {
-            std::size_t at = run + static_cast<std::size_t>(std::countr_zero(stops));
-            return at < left ? at : left;
+// the text or open an escape, or to `limit`. The stops of a whole window
+// are found at once and kept over the escapes in it, so that the varying
+// lengths of the runs between escapes cost no branch the processor cannot
+// foresee.
+std::size_t plain_run(StopWindow& window, const std::uint8_t* read, const std::uint8_t* limit) {
+    const std::uint8_t* from = read;
+    for (;;) {
+        auto offset = static_cast<std::size_t>(read - window.start);
+        if (offset >= window_size) {
+            window = stop_window(read);
+            offset = 0;
         }
+        auto left = static_cast<std::size_t>(limit - read);
+        if (std::uint64_t ahead = window.stops >> offset) {
+            auto at = static_cast<std::size_t>(std::countr_zero(ahead));
+            return static_cast<std::size_t>(read - from) + (at < left ? at : left);
+        }
+        if (window_size - offset >= left) return static_cast<std::size_t>(limit - from);
+        read += window_size - offset;
     }
 }
 
@@ -49,8 +76,9 @@ DecodedText decode(RawText raw, std::uint8_t* out) {
     std::size_t length = 0;
     std::size_t first_zero = SIZE_MAX;
     DecodedText decoded;
+    StopWindow window = stop_window(read);
     for (;;) {
-        std::size_t run = plain_run(read, limit);
+        std::size_t run = plain_run(window, read, limit);
         // Up to the first escape the decoded text is the raw text itself.
         if constexpr (writes)
             if (out + length != read) std::memmove(out + length, read, run);

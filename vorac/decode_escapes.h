@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// The decoder looks at the text 16 bytes at a time, so the bytes that hold
+// The decoder looks at the text 64 bytes at a time, so the bytes that hold
 // it must be readable this many bytes past its end. Those bytes are read,
 // never taken into the text.
-inline constexpr std::size_t decoding_overrun = 15;
+inline constexpr std::size_t decoding_overrun = 63;
 
 // A message or ANSI translation text as written: `size` bytes, which end it
 // unless a zero byte, a line feed or an unescaped ';' ends it before.

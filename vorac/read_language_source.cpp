@@ -7,6 +7,7 @@
 // warning at its physical line.
 #include "read_language_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
@@ -100,11 +101,10 @@ void check_cut_sequence(ReadState& state, const std::uint8_t* text, std::size_t 
         if (at + 1 < length && text[at + 1] == '[') start = at;
         found = std::memchr(text + at + 1, 0x1b, length - at - 1);
     }
-    if (start == length) return;
+    if (start == length || std::any_of(text + start, text + length, is_letter)) return;
     char shown[4 * max_line_bytes + 1];
     std::size_t used = 0;
     for (std::size_t at = start; at < length; ++at) {
-        if (is_letter(text[at])) return;
         if (text[at] >= ' ' && text[at] < 127)
             shown[used++] = static_cast<char>(text[at]);
         else
