@@ -225,8 +225,9 @@ TEST(DecodeEscapes, TextUpToALimitDecodesAsTheSameTextCopiedWithItsLineFeed) {
         RawText text{lying.data(), raw.size()};
         DecodedText decoded = decode_escapes(text, out.data());
         expect_measured_as_decoded(measure_escapes(text), decoded);
-        ASSERT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(decoded.length)),
-                  copied.text)
+        ASSERT_EQ(
+            std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(decoded.length)),
+            copied.text)
             << testing::PrintToString(chunk);
         ASSERT_EQ(decoded.before_zero, static_cast<std::size_t>(copied.before_zero));
         ASSERT_EQ(decoded.first_unknown, copied.first_unknown);

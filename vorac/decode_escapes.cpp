@@ -96,7 +96,8 @@ DecodedText decode(RawText raw, std::uint8_t* out) {
         if constexpr (writes) out[length] = byte;
         ++length;
     }
-    decoded.end = {static_cast<std::size_t>(read - raw.bytes), read == limit ? std::uint8_t{0} : *read};
+    decoded.end = {static_cast<std::size_t>(read - raw.bytes),
+                   read == limit ? std::uint8_t{0} : *read};
     if constexpr (writes) out[length] = 0;
     decoded.length = length;
     decoded.before_zero = first_zero != SIZE_MAX ? first_zero : length;

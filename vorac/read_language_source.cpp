@@ -612,8 +612,7 @@ LinesRead finish_lines(ReadState& state, SourceLines& lines, LineStatus status) 
 
 // The faults of the line and of those passed over before it, and the signs
 // of a file that is no text that it brings.
-void check_line(ReadState& state, SourceLines& lines, const SourceLine& line,
-                bool line_is_read) {
+void check_line(ReadState& state, SourceLines& lines, const SourceLine& line, bool line_is_read) {
     // Most sources have no fault, and so cost a test per line.
     if (lines.has_fault()) report_faults(state, lines, line, line_is_read);
     // Most files hold neither sign, and so cost a test per line.
