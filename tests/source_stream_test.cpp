@@ -129,11 +129,9 @@ Converted model(const std::string& source, const CodePage& page) {
 
 // Reads the whole stream in pieces of at most `room` bytes, or of random
 // sizes up to it.
-Converted read_all(const std::string& source, const CodePage* page, std::size_t room,
-                   std::mt19937* sizes = nullptr) {
-    TempDir dir;
-    write_file(dir.file("source"), source);
-    std::FILE* file = std::fopen(dir.file("source").c_str(), "rb");
+Converted read_file(const std::string& path, const CodePage* page, std::size_t room,
+                    std::mt19937* sizes = nullptr) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     SourceStream stream;
     start_source_stream(stream, file, page);
     Converted c;
@@ -155,6 +153,13 @@ Converted read_all(const std::string& source, const CodePage* page, std::size_t 
     c.utf16_mark = stream.utf16_mark;
     std::fclose(file);
     return c;
+}
+
+Converted read_all(const std::string& source, const CodePage* page, std::size_t room,
+                   std::mt19937* sizes = nullptr) {
+    TempDir dir;
+    write_file(dir.file("source"), source);
+    return read_file(dir.file("source"), page, room, sizes);
 }
 
 void expect_same(const Converted& got, const Converted& want) {
@@ -224,6 +229,75 @@ TEST(SourceStream, ConvertsAcrossTheEndsOfItsOwnReads) {
         std::string source =
             std::string(shift, 'x') + random_source(random, 200000, shift % 4 == 0);
         expect_same(read_all(source, &page(437), 1 << 18), model(source, page(437)));
+    }
+}
+
+// A text in the letters of the page itself, so that the fast paths run for
+// long stretches: words of its characters of two bytes and of three (the
+// box drawing of most pages), between them plain words and spaces, and now
+// and then what the fast paths leave to the character at a time: combining
+// marks, the Greek question mark, a zero byte, characters that the page
+// lacks, and bytes that are not UTF-8, among them first bytes without their
+// continuations and continuations without their first bytes.
+std::string random_page_text(std::mt19937& random, const CodePage& code_page, std::size_t size,
+                             bool dense) {
+    std::vector<char32_t> letters;
+    for (unsigned byte = 128; byte < 256; ++byte) {
+        char32_t character = code_page_character(code_page, static_cast<std::uint8_t>(byte));
+        bool two_bytes = character >= 0x80 && character < 0x800;
+        if (character != 0 && (two_bytes || !dense || random() % 8 == 0))
+            letters.push_back(character);
+    }
+    const std::vector<std::string> breaks = {"\xcc\x81",     "\xcc\x88",     "\xcc\x86",
+                                             "\xcd\xaf",     "\xcd\xbe",     std::string(1, '\0'),
+                                             "\xd4\xb1",     "\xe4\xb8\x80", "\xf0\x9f\x98\x80",
+                                             "\x80",         "\xbf",         "\xd0",
+                                             "\xd0 ",        "\xc0\xaf",     "\xc1\x81",
+                                             "\xe0\xa0",     "\xe2\x94",     "\xf0\x9f\x98",
+                                             "\xed\xa0\x80", "\xff",         "\xd0\x90\x90"};
+    std::string text;
+    while (text.size() < size) {
+        unsigned kind = random() % 100;
+        if (kind < 3) {
+            text += breaks[random() % breaks.size()];
+        } else if (kind < 15) {
+            text += random() % 2 == 0 ? "\r\n" : "L";
+        } else if (kind < 35) {
+            text += std::string(1 + random() % 12, static_cast<char>('a' + random() % 26));
+            text += ' ';
+        } else {
+            for (std::size_t length = 1 + random() % 12; length > 0; --length)
+                append_utf8(text, letters[random() % letters.size()]);
+            text += random() % 4 == 0 ? "," : " ";
+        }
+    }
+    return text;
+}
+
+// Every page, against the rule read one character at a time, in reads of
+// every size up to past the fast paths' window, and with the stream's own
+// reads of the file ending at every place of that window.
+TEST(SourceStream, ConvertsTheLettersOfEveryPageAsTheRule) {
+    std::mt19937 random(20270102);
+    for (std::uint16_t number : code_page_numbers()) {
+        SCOPED_TRACE("code page " + std::to_string(number));
+        for (bool dense : {true, false}) {
+            std::string text = random_page_text(random, page(number), 6000, dense);
+            Converted want = model(text, page(number));
+            TempDir dir;
+            write_file(dir.file("source"), text);
+            expect_same(read_file(dir.file("source"), &page(number), 1 << 18), want);
+            for (std::size_t room = 1; room <= 80; ++room)
+                expect_same(read_file(dir.file("source"), &page(number), room), want);
+        }
+    }
+    auto numbers = code_page_numbers();
+    for (std::size_t shift = 0; shift < 70; ++shift) {
+        std::uint16_t number = numbers[shift % numbers.size()];
+        std::string text = std::string(shift, 'x') +
+                           random_page_text(random, page(number), 140000, shift % 3 != 0);
+        SCOPED_TRACE("code page " + std::to_string(number) + " shift " + std::to_string(shift));
+        expect_same(read_all(text, &page(number), 1 << 18), model(text, page(number)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "source_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -172,67 +173,166 @@ bool convert_character(SourceStream& stream, std::uint8_t* into, std::size_t& ou
     return true;
 }
 
-// The byte of the character of two bytes at `lead`; 0 where the page lacks
-// it, where the two bytes are a longer form than needed, or where the first
-// begins a character of three or four bytes.
-std::uint8_t short_byte(const SourceStream& stream, const std::uint8_t* lead) {
-    return stream.short_bytes[(lead[0] & 0x3f) << 6 | (lead[1] & 0x3f)];
+// The table of pairs holds for the first two bytes of a character, read as
+// a little-endian number, its byte in the page, or this where the fast
+// paths leave the character to the character at a time.
+constexpr std::uint16_t not_given = 0x100;
+
+std::uint16_t pair_entry(const std::uint16_t* pair_bytes, const std::uint8_t* at) {
+    return pair_bytes[read16le(at)];
 }
 
-// A block of 16 bytes whose characters each take one byte or two, all
-// within the block. It is copied whole, then for each character of two
-// bytes its byte goes in, and the rest of the block after it is copied
-// again one place nearer: each copy writes ahead of the bytes given, which
-// the next block writes over. `given` receives how many bytes it gives.
+// A block of 16 bytes with at most two characters of two bytes, all within
+// the block, which is most blocks of a text in a Latin alphabet, without a
+// branch that depends on how many there are. The block is copied whole,
+// then for each character of two bytes its byte goes in and the rest of the
+// block after it is copied again one place nearer: each copy writes ahead
+// of the bytes given, which the next block writes over. A character that is
+// not there is taken to stand just past the bytes given, so that what is
+// done for it is written over. `given` receives how many bytes it gives.
 // Returns false where the page lacks a character; then no byte given counts.
-bool convert_block(const SourceStream& stream, const std::uint8_t* in, std::uint8_t* to,
-                   std::uint32_t leads, std::size_t& given) {
-    std::memcpy(to, in, mask_block_size);
-    given = mask_block_size;
-    bool all_in_page = true;
-    for (std::uint32_t rest = leads; rest != 0; rest &= rest - 1) {
-        auto at = static_cast<std::size_t>(std::countr_zero(rest));
-        std::uint8_t byte = short_byte(stream, in + at);
-        all_in_page &= byte != 0;
-        std::uint8_t* place = to + at - (mask_block_size - given);
-        *place = byte;
-        std::memcpy(place + 1, in + at + 2, mask_block_size);
-        --given;
-    }
-    return all_in_page;
-}
-
-// The same for a block with at most two characters of two bytes, which is
-// most blocks of a text in a Latin alphabet, without a branch that depends
-// on how many there are: a character that is not there is taken to stand
-// just past the bytes given, so that what is done for it is written over.
-bool convert_sparse_block(const SourceStream& stream, const std::uint8_t* in, std::uint8_t* to,
+bool convert_sparse_block(const std::uint16_t* pair_bytes, const std::uint8_t* in, std::uint8_t* to,
                           std::uint32_t leads, std::size_t& given) {
     std::uint32_t after_first = leads & (leads - 1);
     std::size_t count = std::size_t{leads != 0} + std::size_t{after_first != 0};
     given = mask_block_size - count;
     auto first = static_cast<std::size_t>(std::countr_zero(leads | 0x10000));
     auto second = static_cast<std::size_t>(std::countr_zero(after_first | 0x20000));
-    std::uint8_t first_byte = short_byte(stream, in + first);
-    std::uint8_t second_byte = short_byte(stream, in + second);
+    std::uint16_t first_entry = pair_entry(pair_bytes, in + first);
+    std::uint16_t second_entry = pair_entry(pair_bytes, in + second);
     std::memcpy(to, in, mask_block_size);
-    to[first] = first_byte;
+    to[first] = static_cast<std::uint8_t>(first_entry);
     std::memcpy(to + first + 1, in + first + 2, mask_block_size);
-    to[second - 1] = second_byte;
+    to[second - 1] = static_cast<std::uint8_t>(second_entry);
     std::memcpy(to + second, in + second + 2, mask_block_size);
     // Worked out rather than tested, as the processor could not predict the
     // tests of how many characters there are.
-    unsigned first_found = first_byte | unsigned{count < 1};
-    unsigned second_found = second_byte | unsigned{count < 2};
-    return (unsigned{first_found != 0} & unsigned{second_found != 0}) != 0;
+    unsigned first_found = unsigned{first_entry != not_given} | unsigned{count < 1};
+    unsigned second_found = unsigned{second_entry != not_given} | unsigned{count < 2};
+    return (first_found & second_found) != 0;
+}
+
+// Where a text has more characters of two bytes than that, as a text in
+// Cyrillic or Greek letters has, it is converted a character at a time by
+// the table of pairs, from a window of 64 bytes whose continuation bytes
+// each follow the first byte of a character. The window goes in groups of 8
+// bytes, which then begin 4 characters or more each, and in such a text
+// seldom more than 5: a table by the group's bits of the bytes that begin
+// characters gives their places, and 5 are converted whatever the count,
+// the places past it repeating the last, so that their bytes are written
+// over by the next group's. A character of two bytes may end one byte past
+// the window.
+constexpr std::size_t window_size = 4 * mask_block_size;
+constexpr std::size_t group_size = 8;
+constexpr std::size_t group_slots = 5;
+
+// The places in a group of the bytes that begin characters, by the bits of
+// those bytes, with how many there are.
+struct StartPlaces {
+    std::uint8_t count = 0;
+    std::array<std::uint8_t, group_size> at{};
+};
+
+constexpr std::array<StartPlaces, 256> start_places = [] {
+    std::array<StartPlaces, 256> places{};
+    for (std::size_t bits = 0; bits < places.size(); ++bits) {
+        StartPlaces& group = places[bits];
+        for (std::uint8_t at = 0; at < group_size; ++at)
+            if ((bits >> at & 1) != 0) group.at[group.count++] = at;
+        for (std::size_t slot = group.count; slot < group_size; ++slot)
+            group.at[slot] = group.count > 0 ? group.at[group.count - 1] : 0;
+    }
+    return places;
+}();
+
+struct Window {
+    std::uint64_t starts;  // a bit for each byte that begins a character
+    std::uint64_t leads;   // and for each of those in the upper half
+    std::uint64_t strays;  // and for each continuation byte that follows none
+};
+
+Window window_at(const std::uint8_t* in) {
+    std::uint64_t upper = 0;
+    std::uint64_t continuation = 0;
+    for (std::size_t i = 0; i < window_size / mask_block_size; ++i) {
+        Utf8Masks masks = utf8_masks(in + i * mask_block_size);
+        upper |= std::uint64_t{masks.upper} << (i * mask_block_size);
+        continuation |= std::uint64_t{masks.continuation} << (i * mask_block_size);
+    }
+    std::uint64_t leads = upper & ~continuation;
+    return {~continuation, leads, continuation & ~(leads << 1)};
+}
+
+// Where the window holds what the table does not give: converts up to the
+// first such character or stray byte, which the character at a time then
+// takes, and moves `in` and `to` past what it converted.
+void convert_to_first_stop(const std::uint16_t* pair_bytes, const Window& window,
+                           const std::uint8_t*& in, std::uint8_t*& to) {
+    std::uint64_t before_stray =
+        window.strays != 0 ? (window.strays & (0 - window.strays)) - 1 : ~std::uint64_t{0};
+    const std::uint8_t* from = in;
+    for (std::uint64_t starts = window.starts & before_stray; starts != 0; starts &= starts - 1) {
+        auto at = static_cast<std::size_t>(std::countr_zero(starts));
+        std::uint16_t entry = pair_entry(pair_bytes, from + at);
+        if (entry == not_given) {
+            in = from + at;
+            return;
+        }
+        *to++ = static_cast<std::uint8_t>(entry);
+    }
+    in = from + std::countr_zero(window.strays);
+}
+
+// Converts the characters that begin in one group to `to`; returns how
+// many, and or's their entries into `entries`.
+std::size_t convert_group(const std::uint16_t* pair_bytes, const std::uint8_t* group, unsigned bits,
+                          std::uint8_t* to, unsigned& entries) {
+    const StartPlaces& places = start_places[bits];
+    unsigned found = 0;
+    for (std::size_t slot = 0; slot < group_slots; ++slot) {
+        std::uint16_t entry = pair_entry(pair_bytes, group + places.at[slot]);
+        to[slot] = static_cast<std::uint8_t>(entry);
+        found |= entry;
+    }
+    for (std::size_t slot = group_slots; slot < places.count; ++slot) {
+        std::uint16_t entry = pair_entry(pair_bytes, group + places.at[slot]);
+        to[slot] = static_cast<std::uint8_t>(entry);
+        found |= entry;
+    }
+    entries |= found;
+    return places.count;
+}
+
+// Converts the window, or up to what stops the fast paths in it, and then
+// returns false; `in` and `to` are moved past what was converted. Writes
+// 64 bytes ahead at most, as a group begins at most at its own place.
+bool convert_dense(const std::uint16_t* pair_bytes, const std::uint8_t*& in, std::uint8_t*& to) {
+    Window window = window_at(in);
+    if (window.strays != 0) {
+        convert_to_first_stop(pair_bytes, window, in, to);
+        return false;
+    }
+    const std::uint8_t* from = in;
+    std::uint8_t* out = to;
+    unsigned entries = 0;
+    for (std::size_t group = 0; group < window_size; group += group_size)
+        out += convert_group(pair_bytes, from + group,
+                             static_cast<unsigned>(window.starts >> group) & 0xff, out, entries);
+    if ((entries & not_given) != 0) {
+        convert_to_first_stop(pair_bytes, window, in, to);
+        return false;
+    }
+    to = out;
+    in = from + window_size + (window.leads >> (window_size - 1));
+    return true;
 }
 
 // Converts what most of a text is, plain bytes and characters of two bytes
-// that the page has, a block of 16 at a time, while both sides have room for
-// what a block reads and writes ahead.
+// that the page has, while both sides have room for what a block reads and
+// writes ahead.
 void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room, std::size_t& out) {
-    constexpr std::ptrdiff_t read_ahead = 2 * mask_block_size + 3;
-    constexpr std::ptrdiff_t written_ahead = 2 * mask_block_size + 1;
+    constexpr std::ptrdiff_t read_ahead = window_size + 1;
+    constexpr std::ptrdiff_t written_ahead = window_size;
     const std::uint8_t* in = stream.raw + stream.raw_begin;
     const std::uint8_t* in_end = stream.raw + stream.raw_ctrl_z;
     std::uint8_t* to = into + out;
@@ -241,13 +341,14 @@ void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room, 
         Utf8Masks masks = utf8_masks(in);
         std::uint32_t leads = masks.upper & ~masks.continuation;
         bool pairs_within = (leads & 0x8000) == 0 && masks.continuation == ((leads << 1) & 0xffff);
-        if (!pairs_within) break;
         std::uint32_t after_two = leads & (leads - 1);
         after_two &= after_two - 1;
         std::size_t given = 0;
-        bool in_page = after_two == 0 ? convert_sparse_block(stream, in, to, leads, given)
-                                      : convert_block(stream, in, to, leads, given);
-        if (!in_page) break;
+        if (!pairs_within || after_two != 0) {
+            if (!convert_dense(stream.pair_bytes, in, to)) break;
+            continue;
+        }
+        if (!convert_sparse_block(stream.pair_bytes, in, to, leads, given)) break;
         in += mask_block_size;
         to += given;
     }
@@ -438,6 +539,33 @@ std::size_t narrow_past_input(const SourceStream& stream, std::uint8_t* bytes, s
     return units;
 }
 
+// A combining mark may compose with the character before it, and the Greek
+// question mark goes on as ';': the tables leave both to the character at a
+// time, as they leave the characters that the page lacks.
+bool goes_on_as_its_byte(char32_t character, std::int16_t byte) {
+    bool composing_mark = character >= 0x300 && character <= 0x36f;
+    return byte >= 0 && !composing_mark && character != greek_question_mark;
+}
+
+constexpr std::size_t pair_table_size = std::size_t{1} << 16;
+
+// The table of pairs: a plain byte other than 0 stands for itself whatever
+// follows it, and a character of two bytes for its byte in the page.
+void fill_pair_bytes(SourceStream& stream, const CodePage& page, std::uint16_t* pair_bytes) {
+    std::fill_n(pair_bytes, pair_table_size, not_given);
+    for (std::size_t first = 1; first < 128; ++first)
+        for (std::size_t second = 0; second < 256; ++second)
+            pair_bytes[second << 8 | first] = static_cast<std::uint16_t>(first);
+    for (char32_t character = 0x80; character < 0x800; ++character) {
+        std::int16_t byte = code_page_byte(page, character);
+        bool given = goes_on_as_its_byte(character, byte);
+        stream.short_bytes[character] = given ? static_cast<std::uint8_t>(byte) : 0;
+        std::size_t lead = 0xc0 | character >> 6;
+        std::size_t continuation = 0x80 | (character & 0x3f);
+        pair_bytes[continuation << 8 | lead] = given ? static_cast<std::uint16_t>(byte) : not_given;
+    }
+}
+
 }  // namespace
 
 void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* code_page,
@@ -451,10 +579,9 @@ void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* 
     static std::uint8_t raw[raw_size];
     stream.raw = raw;
     if (code_page == nullptr) return;
-    for (char32_t character = 0x80; character < 0x800; ++character) {
-        std::int16_t byte = code_page_byte(*code_page, character);
-        stream.short_bytes[character] = byte < 0 ? 0 : static_cast<std::uint8_t>(byte);
-    }
+    static std::uint16_t pair_bytes[pair_table_size];
+    fill_pair_bytes(stream, *code_page, pair_bytes);
+    stream.pair_bytes = pair_bytes;
 }
 
 bool read_source_stream(SourceStream& stream, std::uint8_t* into, std::size_t room,

@@ -66,11 +66,14 @@ struct SourceStream {
     std::size_t pending_size = 0;
     char32_t first_multibyte = 0;
 
-    // With a code page: the byte of each character of two bytes in UTF-8, by
-    // the low six bits of each byte (0: the page lacks it, or none such), and
-    // the bytes read from the file and not yet converted, with the place of
-    // the first Ctrl-Z among them, else their end.
-    std::uint8_t short_bytes[0x1000] = {};
+    // With a code page: the byte of each character below U+0800 (0: the page
+    // lacks it, or it is one that goes a character at a time); the same by
+    // the first two bytes of a character in UTF-8, a plain byte but 0 for
+    // itself (0x100: none such); and the bytes read from the file and not
+    // yet converted, with the place of the first Ctrl-Z among them, else
+    // their end.
+    std::uint8_t short_bytes[0x800] = {};
+    const std::uint16_t* pair_bytes = nullptr;
     std::uint8_t* raw = nullptr;
     std::size_t raw_begin = 0;
     std::size_t raw_end = 0;
