@@ -452,7 +452,7 @@ TEST(VoracProgram, MessagesPastAFullStorageWarnAndCountAsStoredOnes) {
             ProcessResult r = run_process(command, {dir.path()});
             int line = 2 + static_cast<int>(std::count(filler.begin(), filler.end(), '\n'));
             warnings.push_back(warnings_of_line(r.err, line));
-            std::size_t bytes = 160 * 200 + row.decoded + 1;
+            std::size_t bytes = std::size_t{160} * 200 + row.decoded + 1;
             bool required = filler == byte_filler && row.decoded > 0;
             EXPECT_EQ(r.out.find("Required memory of " + std::to_string(bytes) + " bytes") !=
                           std::string::npos,
