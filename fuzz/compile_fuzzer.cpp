@@ -10,7 +10,9 @@
 // Each input is also read as UTF-8 in a code page that its size picks, and
 // a file compiled so goes round through vordec and the compiler with the
 // same code page; and so are its bytes taken as UTF-16 units after that
-// one's mark.
+// one's mark. Both go round through a PO file too, against the file as it
+// stands: the file itself, and the one in the code page wherever its
+// tables are the other's, come back to the same bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -349,6 +351,41 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
     return size + run.size();
 }
 
+std::vector<std::string> unaddressed_product_texts(const CompiledFile& file) {
+    std::vector<bool> addressed(file.product_texts.size(), false);
+    for (std::size_t text : file.product_text_of)
+        if (text != no_product_text) addressed[text] = true;
+    std::vector<std::string> texts;
+    for (std::size_t text = 0; text < addressed.size(); ++text)
+        if (!addressed[text] && file.product_texts[text].offset != 0)
+            texts.push_back(file.product_texts[text].bytes);
+    return texts;
+}
+
+// The file of the input's bytes as they stand is the reference of both.
+void check_po_round_trip(const std::string& compiled, const std::string& as_it_stands,
+                         std::uint16_t code_page) {
+    std::string again;
+    if (po_round_trip_in_process(as_it_stands, as_it_stands, code_page, again))
+        require(again == as_it_stands, "the round trip through a template changes the file");
+    CompiledFile translation;
+    CompiledFile english;
+    FileFault fault;
+    if (compiled.empty() || read_compiled_file(compiled, translation, fault) != 0 ||
+        read_compiled_file(as_it_stands, english, fault) != 0 ||
+        !has_tables_of(translation, english))
+        return;
+    if (!po_round_trip_in_process(compiled, as_it_stands, code_page, again)) return;
+    CompiledFile back;
+    require(read_compiled_file(again, back, fault) == 0,
+            "a file compiled from a PO file is refused");
+    require(same_tables(back, translation), "the round trip through a PO file changes the tables");
+    // A product text that a later line replaced is no text to translate:
+    // the file from the PO file has the reference's.
+    if (unaddressed_product_texts(translation) == unaddressed_product_texts(english))
+        require(again == compiled, "the round trip through a PO file changes the file");
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     start_work_directory("compile_fuzzer");
     source_path = work_file("source.src");
@@ -360,9 +397,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     write_bytes(source_path, std::string(reinterpret_cast<const char*>(data), size));
     CheckedWarnings warnings(size);
+    std::string compiled;
     {
         CompiledSource read;
-        const std::string compiled = compile_input(0, warnings, read);
+        compiled = compile_input(0, warnings, read);
         if (!compiled.empty()) {
             check_round_trip(compiled);
             check_against_reference(read, compiled);
@@ -372,6 +410,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CompiledSource converted_read;
     const std::string converted = compile_input(code_page, warnings, converted_read);
     if (!converted.empty()) check_round_trip_in(converted, code_page);
+    if (!compiled.empty()) check_po_round_trip(converted, compiled, code_page);
     write_bytes(source_path, (size % 3 == 0 ? "\xfe\xff" : "\xff\xfe") +
                                  std::string(reinterpret_cast<const char*>(data), size));
     CompiledSource utf16_read;

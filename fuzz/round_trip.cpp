@@ -11,7 +11,13 @@
 
 #include "code_pages.h"
 #include "compile_language_source.h"
+#include "language_tables.h"
+#include "po_entries.h"
+#include "po_reader.h"
+#include "po_translation.h"
+#include "po_writer.h"
 #include "source_warnings.h"
+#include "write_language_file.h"
 #include "write_language_source.h"
 
 namespace {
@@ -109,4 +115,47 @@ bool same_layout(const CompiledFile& one, const CompiledFile& other) {
            one.product_texts == other.product_texts &&
            one.product_text_of == other.product_text_of &&
            one.product_text_bytes == other.product_text_bytes;
+}
+
+bool po_round_trip_in_process(const std::string& compiled, const std::string& reference,
+                              std::uint16_t code_page, std::string& again) {
+    CompiledFile file;
+    CompiledFile english;
+    FileFault fault;
+    require(read_compiled_file(compiled, file, fault) == 0 &&
+                read_compiled_file(reference, english, fault) == 0,
+            "a file that VORAC wrote is refused");
+    const CodePage& page = *find_code_page(code_page);
+    std::vector<PoEntry> entries;
+    std::vector<std::string> faults;
+    std::vector<std::string> findings;
+    if (po_entries_of(file, &english, page, entries, faults, findings) != PoEntriesMade::made)
+        return false;
+    std::vector<PoEntry> read;
+    PoFault po_fault;
+    require(read_po_file(po_file_text(entries), read, po_fault) == PoRead::read,
+            "the PO file that vordec writes is refused");
+    LanguageTables tables;
+    require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
+    PoTranslation translation;
+    if (tables_from_po(read, english, page, tables, translation) != PoCompiled::compiled) {
+        for (const PoFinding& finding : translation.findings)
+            std::fprintf(stderr, "round_trip.po:%lld: %s\n", static_cast<long long>(finding.line),
+                         finding.text.c_str());
+        violated("the PO file that vordec writes does not compile");
+    }
+    const std::string output_path = work_file("round_trip_po.lng");
+    require(write_language_file(output_path.c_str(), tables, "round_trip.po") == 0,
+            "writing the file failed");
+    again = read_bytes(output_path);
+    return true;
+}
+
+bool has_tables_of(const CompiledFile& translation, const CompiledFile& reference) {
+    return translation.messages.size() == reference.messages.size() &&
+           translation.terminal_remaps == reference.terminal_remaps &&
+           translation.unattended_remaps == reference.unattended_remaps &&
+           translation.ansi_entries == reference.ansi_entries &&
+           translation.product_text_of == reference.product_text_of &&
+           translation.product_texts.size() == reference.product_texts.size();
 }

@@ -35,3 +35,16 @@ bool same_tables(const CompiledFile& one, const CompiledFile& other);
 // Whether two readings lay their text blocks out alike, text for text, so
 // that they can differ in their text addresses only.
 bool same_layout(const CompiledFile& one, const CompiledFile& other);
+
+// Takes `compiled` through a PO file against `reference`, as vordec --po
+// --reference and then VORAC with the PO file do, in `code_page`. False
+// when vordec would write no PO file, for a byte that the page leaves
+// undefined; otherwise the PO file must be read and compiled, and
+// `again` is the file compiled from it.
+bool po_round_trip_in_process(const std::string& compiled, const std::string& reference,
+                              std::uint16_t code_page, std::string& again);
+
+// Whether a file compiled from a PO file of `translation` against
+// `reference` is to be `translation` itself: its tables, save the texts,
+// are the reference's.
+bool has_tables_of(const CompiledFile& translation, const CompiledFile& reference);

@@ -36,9 +36,11 @@ std::string unknown_option_fault(const Program& program, std::string_view argume
     std::string_view name = argument.substr(0, argument.find('='));
     const char* nearest = nullptr;
     std::size_t nearest_distance = nearest_hinted + 1;
+    // A name changed in as many letters as it has after its "--" is no
+    // misspelling of it, as '--x' is none of '--po'.
     auto consider = [&](const Option& option) {
         std::size_t distance = edit_distance(name, option.name);
-        if (distance < nearest_distance) {
+        if (distance < nearest_distance && distance < std::strlen(option.name) - 2) {
             nearest = option.name;
             nearest_distance = distance;
         }

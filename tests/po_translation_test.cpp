@@ -160,10 +160,18 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"CharacterNotInPage", "message 1", "\xe2\x82\xac",
                   "the translation holds U+20AC, which code page 437 lacks"},
         LimitCase{"DefaultProductOf249", "product -1", std::string(249, 'p'), ""},
-        LimitCase{"DefaultProductOf250", "product -1", std::string(250, 'p'),
+        LimitCase{"DefaultProductOf250", "product -1", std::string(250, 'p'), ""},
+        LimitCase{"DefaultProductOf251", "product -1", std::string(251, 'p'),
+                  "the translation of product -1 is 251 bytes long, more than the 250 that a P "
+                  "line holds after its code"},
+        LimitCase{"DefaultProductOf250FromADigit", "product -1", "1" + std::string(249, 'p'),
                   "the translation of product -1 is 250 bytes long, more than the 249 that a P "
                   "line holds after its code"},
-        LimitCase{"ProductOf250", "product 1", std::string(250, 'p'), ""},
+        LimitCase{"ProductOf251", "product 1", std::string(251, 'p'), ""},
+        LimitCase{"ProductOf252", "product 1", std::string(252, 'p'),
+                  "the translation of product 1 is 252 bytes long, more than the 251 that a P "
+                  "line holds after its code"},
+        LimitCase{"ProductZeroWithoutItsNumber", "product 0", std::string(252, 'p'), ""},
         LimitCase{"ProductLineFeed", "product 1", "a\\nb",
                   "the translation of product 1 holds a line feed, which ends a P line"},
         LimitCase{"ProductLeadingBlank", "product 1", " a",

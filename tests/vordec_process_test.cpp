@@ -108,7 +108,8 @@ TEST(VordecProgram, OptionsAreTakenWhereverTheyStandBeforeTheEndOfOptions) {
         {{"english.lng", "--reference=english.src"},
          1,
          "",
-         "vordec: unknown option '--reference=english.src'\n",
+         "vordec: --reference is for --po, the PO file of a translation\nUsage: vordec "
+         "language_file [source_file]\nTry vordec --help for more.\n",
          "",
          ""},
         {{"--code-page=437", "english.lng", "out.src", "--code-page=437"},

@@ -87,9 +87,28 @@ std::string message_limit(const std::string& bytes) {
     return "";
 }
 
+bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// Whether the text, read where the code's number stands, would give one:
+// blanks, a sign, then a digit.
+bool starts_with_number(const std::string& text) {
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i != std::string::npos && (text[i] == '+' || text[i] == '-')) ++i;
+    return i < text.size() && is_digit(text[i]);
+}
+
+// The room for the text in the shortest P line that gives it: "P", the
+// code and a blank before it; no blank before a text that does not start
+// with a digit; and for code 0 no number either, unless the text would
+// give one.
+std::size_t product_line_room(const std::string& bytes, int code) {
+    if (code == 0 && !starts_with_number(bytes)) return max_line_bytes - 1;
+    const std::size_t blank = is_digit(bytes.front()) ? 1 : 0;
+    return max_line_bytes - 1 - std::to_string(code).size() - blank;
+}
+
 std::string product_limit(const std::string& bytes, int code) {
-    // "P", the code and a blank come before the text.
-    const std::size_t room = max_line_bytes - 2 - std::to_string(code).size();
+    const std::size_t room = product_line_room(bytes, code);
     if (bytes.find('\n') != std::string::npos) return "holds a line feed, which ends a P line";
     if (bytes.find(static_cast<char>(ctrl_z)) != std::string::npos)
         return "holds a Ctrl-Z, which ends a source";
@@ -139,6 +158,57 @@ void use_entry(Compiler& c, const PoEntry& entry, const Target& target, std::str
         c.result.message_lines[static_cast<std::size_t>(target.number)] = entry.text_line;
 }
 
+// For each text of the reference's product block, the codes that address
+// it with a text of their own.
+std::vector<std::vector<std::size_t>> codes_by_text(const CompiledFile& file) {
+    std::vector<std::vector<std::size_t>> codes(file.product_texts.size());
+    for (std::size_t code = 0; code < product_code_count; ++code)
+        if (product_code_has_own_text(file, code))
+            codes[file.product_text_of[code]].push_back(code);
+    return codes;
+}
+
+// The reference's product block text by text. A text that no code
+// addresses is one that a later line for its code replaced, which VORAC
+// keeps in the block: it is stored, as it stands in the reference, for the
+// code of the next text that is addressed, which replaces it in turn, or
+// where none is, for a code that shows the default, set back to it after.
+void fill_product_texts(const Compiler& c, LanguageTables& tables) {
+    ProductTexts products;
+    const std::vector<BlockText>& texts = c.reference.product_texts;
+    const std::vector<std::vector<std::size_t>> codes = codes_by_text(c.reference);
+    std::vector<std::size_t> replacing(texts.size(), product_code_count);
+    for (std::size_t text = texts.size(), next = product_code_count; text-- > 0;) {
+        replacing[text] = next;
+        if (!codes[text].empty()) next = codes[text].front();
+    }
+    std::size_t free_code = 0;
+    while (free_code < product_code_count && product_code_has_own_text(c.reference, free_code))
+        ++free_code;
+    bool to_reset = false;
+    auto store = [&](std::size_t code, const std::string& text) {
+        set_product_text(products, tables, code, reinterpret_cast<const std::uint8_t*>(text.data()),
+                         text.size());
+    };
+    for (std::size_t text = 0; text < texts.size(); ++text) {
+        if (texts[text].offset == 0) {
+            const std::string& bytes = c.products.at(-1);
+            set_default_product_text(products, tables,
+                                     reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                     bytes.size());
+        } else if (!codes[text].empty()) {
+            for (std::size_t code : codes[text]) store(code, c.products.at(static_cast<int>(code)));
+        } else if (replacing[text] != product_code_count) {
+            store(replacing[text], texts[text].bytes);
+        } else if (free_code != product_code_count) {
+            store(free_code, texts[text].bytes);
+            to_reset = true;
+        }
+    }
+    // As a P line without text does, for a code that shows the default.
+    if (to_reset) set_product_text(products, tables, free_code, nullptr, 0);
+}
+
 void fill_tables(const Compiler& c, LanguageTables& tables) {
     std::size_t offset = 0;
     for (std::size_t i = 0; i < c.messages.size(); ++i) {
@@ -151,15 +221,7 @@ void fill_tables(const Compiler& c, LanguageTables& tables) {
     write32le(&tables.message_pointers[c.messages.size() * text_address_size], 0);
     tables.message_count = static_cast<std::int16_t>(c.messages.size());
     tables.message_text_bytes = static_cast<std::int16_t>(offset);
-    ProductTexts products;
-    for (int code : product_codes_in_block_order(c.reference)) {
-        const std::string& text = c.products.at(code);
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-        if (code < 0)
-            set_default_product_text(products, tables, bytes, text.size());
-        else
-            set_product_text(products, tables, static_cast<std::size_t>(code), bytes, text.size());
-    }
+    fill_product_texts(c, tables);
     auto copy_remaps = [](const std::vector<CompiledRemap>& remaps, std::uint8_t* table,
                           std::int16_t& count) {
         for (std::size_t i = 0; i < remaps.size(); ++i) {

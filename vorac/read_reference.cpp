@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "input_file.h"
+#include "little_endian.h"
 #include "printed_warnings.h"
 #include "read_language_source.h"
 #include "report_reason.h"
@@ -98,4 +99,56 @@ std::int16_t read_reference(const char* path, std::uint16_t code_page, Reference
                      : read_compiled_reference(path, file, bytes, reference);
     std::fclose(file);
     return result;
+}
+
+namespace {
+
+void append_word(std::string& bytes, std::int16_t value) {
+    std::uint8_t word[2];
+    write16le(word, static_cast<std::uint16_t>(value));
+    bytes.append(reinterpret_cast<const char*>(word), sizeof word);
+}
+
+void append_block(std::string& bytes, const Block& block, std::size_t size) {
+    bytes.append(reinterpret_cast<const char*>(block.get()), size);
+}
+
+std::size_t size_of(std::int16_t count, std::size_t element) {
+    return static_cast<std::size_t>(count) * element;
+}
+
+// The file's twelve blocks in the order the writer writes them, from
+// tables that a read has just filled.
+std::string compiled_bytes(const LanguageTables& tables) {
+    std::string bytes;
+    append_word(bytes, tables.message_count);
+    append_word(bytes, tables.message_text_bytes);
+    append_block(bytes, tables.message_pointers, size_of(tables.message_count, text_address_size));
+    append_block(bytes, tables.message_text, size_of(tables.message_text_bytes, 1));
+    append_word(bytes, tables.terminal_remap_count);
+    append_block(bytes, tables.terminal_remaps,
+                 size_of(tables.terminal_remap_count, remap_entry_size));
+    append_word(bytes, tables.unattended_remap_count);
+    append_block(bytes, tables.unattended_remaps,
+                 size_of(tables.unattended_remap_count, remap_entry_size));
+    append_word(bytes, tables.product_count);
+    append_word(bytes, tables.product_text_bytes);
+    append_block(bytes, tables.product_pointers, size_of(tables.product_count, text_address_size));
+    append_block(bytes, tables.product_text, size_of(tables.product_text_bytes, 1));
+    append_word(bytes, tables.ansi_entry_count);
+    append_word(bytes, tables.ansi_byte_count);
+    append_block(bytes, tables.ansi_translations, size_of(tables.ansi_byte_count, 1));
+    return bytes;
+}
+
+}  // namespace
+
+// What the writer writes the reader reads back, as the round trip of
+// every compile checks; so a fault here is none of the source's.
+CompiledFile compiled_form(const Reference& reference) {
+    if (reference.is_compiled) return reference.compiled;
+    CompiledFile file;
+    FileFault fault;
+    read_compiled_file(compiled_bytes(reference.tables), file, fault);
+    return file;
 }

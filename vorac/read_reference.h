@@ -24,3 +24,7 @@ struct Reference {
 // it is refused, also for having no messages, after its reason line on
 // standard error (a source's reader has also printed its own lines).
 std::int16_t read_reference(const char* path, std::uint16_t code_page, Reference& reference);
+
+// The reference as a compiled file: a compiled one as it was read, a
+// source's tables as the writer would lay them out.
+CompiledFile compiled_form(const Reference& reference);

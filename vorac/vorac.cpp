@@ -3,6 +3,7 @@
 // binary language file that Quorvane loads.
 //
 //   VORAC [--code-page=N] [--reference=FILE] [--] language_file_name output_file_name
+//   VORAC --reference=FILE [--code-page=N] [--po] [--] file.po output_file_name
 //   VORAC --help | -h | -? | /?
 //   VORAC --version
 //
@@ -13,11 +14,13 @@
 // or does not match, 250 out of memory, 255 bad usage.
 #include <cstdio>
 #include <new>
+#include <string_view>
 
 #include "banner.h"
 #include "code_pages.h"
 #include "command_line.h"
 #include "compile_language_source.h"
+#include "compile_po_file.h"
 #include "exception_memory.h"
 #include "file_size_limit.h"
 #include "printed_warnings.h"
@@ -35,6 +38,7 @@ constexpr int status_wrong_command_line = 255;
 constexpr Option options[] = {
     {"--code-page", OptionValue::required},
     {"--reference", OptionValue::required},
+    {"--po", OptionValue::none},
 };
 constexpr Program vorac{"VORAC", VORAC_VERSION, options};
 
@@ -60,6 +64,13 @@ constexpr const char* help_before_code_pages =
     "                          would misread the arguments are errors, and a line\n"
     "                          on standard error counts the messages translated;\n"
     "                          with --code-page=N a source FILE is converted too\n"
+    "        VORAC --reference=FILE file.po output_file_name\n"
+    "                          compiles a PO file, the translation of FILE made\n"
+    "                          with a translation tool from vordec --po: FILE's\n"
+    "                          tables with each text that the PO file translates;\n"
+    "                          the texts are converted to the code page of its\n"
+    "                          header's X-Code-Page, or of --code-page, which must\n"
+    "                          agree; --po takes a file of another name as one\n"
     "        VORAC --help      this help (also -h, -? or /? alone)\n"
     "        VORAC --version   the version\n"
     "\n"
@@ -97,6 +108,10 @@ bool answered_request(const CommandLine& line) {
     case CommandLineRequest::run: return false;
     }
     return false;
+}
+
+bool is_po_source(const CommandLine& line, std::string_view source_path) {
+    return option_value(line, "--po") != nullptr || source_path.ends_with(".po");
 }
 
 }  // namespace
@@ -138,9 +153,21 @@ int vorac_main(int argc, char** argv) {
         .reference_path = option_value(line, "--reference"),
         .code_page = code_page != nullptr ? code_page_number(*code_page) : std::uint16_t{0},
         .summary_stream = stderr};
+    const bool po = is_po_source(line, request.source_path);
+    if (po && request.reference_path == nullptr) {
+        std::fprintf(stderr,
+                     "VORAC: %s: a PO file needs --reference=FILE, the language file that it "
+                     "translates\n",
+                     request.source_path);
+        std::fputs(usage, stderr);
+        return status_wrong_command_line;
+    }
     PrintedWarnings warnings(request.source_path, stderr);
     CompiledSource compiled;
-    switch (compile_language_source(request, warnings, warnings, compiled)) {
+    const CompileOutcome outcome =
+        po ? compile_po_file(request, code_page, warnings)
+           : compile_language_source(request, warnings, warnings, compiled);
+    switch (outcome) {
     case CompileOutcome::written: return status_written;
     case CompileOutcome::unwritable: return status_unwritable;
     case CompileOutcome::refused: return status_refused;

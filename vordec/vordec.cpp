@@ -3,6 +3,7 @@
 // same file again.
 //
 //   vordec [--code-page=N] [--] language_file [source_file]
+//   vordec --code-page=N --po [--reference=FILE] [--] language_file [po_file]
 //
 // The options may stand anywhere before `--`, each at most once.
 //
@@ -24,6 +25,8 @@
 #include "file_size_limit.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "po_entries.h"
+#include "po_writer.h"
 #include "report_reason.h"
 #include "vordec.h"
 #include "write_language_source.h"
@@ -42,6 +45,8 @@ constexpr const char* out_of_memory = "vordec: out of memory\n";
 // A later option is one more entry here.
 constexpr Option options[] = {
     {"--code-page", OptionValue::required},
+    {"--po", OptionValue::none},
+    {"--reference", OptionValue::required},
 };
 constexpr Program vordec{"vordec", VORDEC_VERSION, options};
 
@@ -57,11 +62,19 @@ constexpr const char* help_before_code_pages =
     "                      for VORAC --code-page=N\n"
     "       vordec -- language_file [source_file]\n"
     "                      the same, for a file name that begins with --\n"
+    "       vordec --code-page=N --po language_file [po_file]\n"
+    "                      write a PO file in place of the source, a template of\n"
+    "                      the file's texts for translation tools, UTF-8\n"
+    "       vordec --code-page=N --po --reference=FILE language_file [po_file]\n"
+    "                      the file is a translation of FILE, the compiled file\n"
+    "                      of the board's own language: each entry has FILE's\n"
+    "                      text and its translation, for VORAC --reference=FILE\n"
     "\n"
-    "The option may stand anywhere before --, at most once, also as --code-page N.\n"
+    "The options may stand anywhere before --, each at most once, also as\n"
+    "--code-page N and --reference FILE.\n"
     "\n"
     "The source goes to source_file, replaced only once it is complete, or to\n"
-    "standard output when no source_file is given.\n"
+    "standard output when no source_file is given; so does the PO file.\n"
     "\n";
 constexpr const char* help_after_code_pages =
     "\n"
@@ -128,9 +141,14 @@ int write_to_standard_output(const std::string& source) {
     return status_written;
 }
 
-int write_to_file(const char* path, const char* language_file, const std::string& source) {
+int write_to_file(const char* path, const char* language_file, const char* reference,
+                  const std::string& source) {
     if (same_file(path, language_file)) {
         report(path, "is the language file itself");
+        return status_cannot_write;
+    }
+    if (reference != nullptr && same_file(path, reference)) {
+        report(path, "is the reference itself");
         return status_cannot_write;
     }
     std::unique_ptr<OutputFile> file = open_output_file(path);
@@ -171,13 +189,14 @@ void tell_of_upper_half(const char* language_file, UpperHalf upper_half) {
     }
 }
 
-int decompile(const char* language_file, const char* source_file, const CodePage* code_page) {
+// Reads and checks a compiled file; returns the status of a failure after
+// its line, or status_written.
+int read_input(const char* path, CompiledFile& file) {
     std::string bytes;
-    if (read_language_file(language_file, bytes) != 0) {
-        report(language_file, reason(errno, "cannot be read"));
+    if (read_language_file(path, bytes) != 0) {
+        report(path, reason(errno, "cannot be read"));
         return status_unreadable;
     }
-    CompiledFile file;
     FileFault fault;
     if (read_compiled_file(bytes, file, fault) != 0) {
         // A source given in place of the compiled file is refused at its
@@ -186,9 +205,44 @@ int decompile(const char* language_file, const char* source_file, const CodePage
                                ? " (this looks like a language source: vordec reads the "
                                  "file that VORAC compiles from one)"
                                : "";
-        report(language_file, "offset " + std::to_string(fault.offset) + ": " + fault.what + hint);
+        report(path, "offset " + std::to_string(fault.offset) + ": " + fault.what + hint);
         return status_malformed;
     }
+    return status_written;
+}
+
+// The compiler's reader is VORAC's own, so a reference source is refused
+// with the way round it rather than read otherwise than VORAC reads it.
+int read_reference(const char* path, CompiledFile& file) {
+    std::string bytes;
+    if (read_language_file(path, bytes) != 0) {
+        report(path, reason(errno, "cannot be read"));
+        return status_unreadable;
+    }
+    if (!bytes.empty() && looks_like_language_source(bytes)) {
+        report(path,
+               "refused as a reference: this looks like a language source; give the file that "
+               "VORAC compiles from it");
+        return status_malformed;
+    }
+    FileFault fault;
+    if (read_compiled_file(bytes, file, fault) != 0) {
+        report(path, "refused as a reference: offset " + std::to_string(fault.offset) + ": " +
+                         fault.what);
+        return status_malformed;
+    }
+    return status_written;
+}
+
+int write_output(const char* path, const char* language_file, const char* reference,
+                 const std::string& text) {
+    return path == nullptr ? write_to_standard_output(text)
+                           : write_to_file(path, language_file, reference, text);
+}
+
+int decompile(const char* language_file, const char* source_file, const CodePage* code_page) {
+    CompiledFile file;
+    if (int status = read_input(language_file, file); status != status_written) return status;
     std::string source;
     std::string text_fault;
     if (write_language_source(file, language_file, code_page, source, text_fault) != 0) {
@@ -196,10 +250,60 @@ int decompile(const char* language_file, const char* source_file, const CodePage
         return status_unwritable_text;
     }
     const UpperHalf upper_half = code_page == nullptr ? upper_half_of_texts(file) : UpperHalf::none;
-    int status = source_file == nullptr ? write_to_standard_output(source)
-                                        : write_to_file(source_file, language_file, source);
+    int status = write_output(source_file, language_file, nullptr, source);
     if (status == 0) tell_of_upper_half(language_file, upper_half);
     return status;
+}
+
+// The PO file of the file's texts: a template, or with a reference its
+// translation of the reference's texts. What of the file a PO file cannot
+// carry is told once the PO file is written.
+int decompile_to_po(const char* language_file, const char* po_file, const char* reference_path,
+                    const CodePage& code_page) {
+    CompiledFile file;
+    if (int status = read_input(language_file, file); status != status_written) return status;
+    CompiledFile reference;
+    if (reference_path != nullptr) {
+        if (int status = read_reference(reference_path, reference); status != status_written)
+            return status;
+    }
+    std::vector<PoEntry> entries;
+    std::vector<std::string> faults;
+    std::vector<std::string> findings;
+    if (po_entries_of(file, reference_path != nullptr ? &reference : nullptr, code_page, entries,
+                      faults, findings) != PoEntriesMade::made) {
+        for (const std::string& fault : faults) report(language_file, fault);
+        return status_unwritable_text;
+    }
+    int status = write_output(po_file, language_file, reference_path, po_file_text(entries));
+    if (status == status_written)
+        for (const std::string& finding : findings) report(language_file, "warning: " + finding);
+    return status;
+}
+
+// --po needs the code page, as a PO file is UTF-8, and --reference is
+// only for --po. False after the lines that say why.
+bool po_options_agree(const CommandLine& line, const CodePage* code_page) {
+    const bool po = option_value(line, "--po") != nullptr;
+    if (po && code_page == nullptr) {
+        std::fputs(
+            "vordec: --po needs the board's code page, as in --code-page=437: a PO file "
+            "is UTF-8\n",
+            stderr);
+        return false;
+    }
+    if (!po && option_value(line, "--reference") != nullptr) {
+        std::fputs("vordec: --reference is for --po, the PO file of a translation\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+int run(const CommandLine& line, const CodePage* code_page) {
+    const char* language_file = line.operands[0];
+    const char* output = line.operands.size() == 2 ? line.operands[1] : nullptr;
+    if (option_value(line, "--po") == nullptr) return decompile(language_file, output, code_page);
+    return decompile_to_po(language_file, output, option_value(line, "--reference"), *code_page);
 }
 
 }  // namespace
@@ -233,8 +337,12 @@ int vordec_main(int argc, char** argv) {
         print_usage();
         return status_usage;
     }
+    if (!po_options_agree(line, code_page)) {
+        print_usage();
+        return status_usage;
+    }
     try {
-        return decompile(line.operands[0], operands == 2 ? line.operands[1] : nullptr, code_page);
+        return run(line, code_page);
     } catch (const std::bad_alloc&) {
         std::fputs(out_of_memory, stderr);
         return status_no_memory;
