@@ -9,16 +9,16 @@
 namespace {
 
 // The byte that a backslash and `escaped` stand for. A numeric escape takes
-// its digits from `read` on and moves it past them.
-std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read,
+// its digits from `read` on, not past `limit`, and moves it past them.
+std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read, const std::uint8_t* limit,
                       std::uint8_t& first_unknown) {
     switch (escaped) {
     case 'b': return ' ';
     case 'n': return '\n';
     case 'r': return '\r';
-    case '0': return static_cast<std::uint8_t>(read_number(read, 8, &read));
+    case '0': return static_cast<std::uint8_t>(read_number(read, limit, 8, &read));
     case 'x':
-    case 'X': return static_cast<std::uint8_t>(read_number(read, 16, &read));
+    case 'X': return static_cast<std::uint8_t>(read_number(read, limit, 16, &read));
     case '\\':
     case ';': return escaped;  // the backslash is dropped
     default:                   // no escape: the backslash is dropped all the same
@@ -27,40 +27,85 @@ std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read,
     }
 }
 
+// The bytes that may end the text or open an escape, as a bit for each of
+// the window_size bytes from `start` on.
+constexpr std::size_t window_size = 64;
+static_assert(window_size - 1 <= decoding_overrun);
+
+struct StopWindow {
+    const std::uint8_t* start = nullptr;
+    std::uint64_t stops = 0;
+};
+
+StopWindow stop_window(const std::uint8_t* start) {
+    StopWindow window{start, 0};
+    for (std::size_t block = 0; block < window_size; block += mask_block_size)
+        window.stops |= std::uint64_t{byte_mask<'\\', ';', '\n', 0>(start + block)} << block;
+    return window;
+}
+
 // The number of plain bytes at `read`, up to the first byte that may end
-// the text or open an escape.
-std::size_t plain_run(const std::uint8_t* read) {
-    for (std::size_t run = 0;; run += mask_block_size)
-        if (std::uint32_t stops = byte_mask<'\\', ';', '\n', 0>(read + run))
-            return run + static_cast<std::size_t>(std::countr_zero(stops));
+// the text or open an escape, or to `limit`. The stops of a whole window
+// are found at once and kept over the escapes in it, so that the varying
+// lengths of the runs between escapes cost no branch the processor cannot
+// foresee.
+std::size_t plain_run(StopWindow& window, const std::uint8_t* read, const std::uint8_t* limit) {
+    const std::uint8_t* from = read;
+    for (;;) {
+        auto offset = static_cast<std::size_t>(read - window.start);
+        if (offset >= window_size) {
+            window = stop_window(read);
+            offset = 0;
+        }
+        auto left = static_cast<std::size_t>(limit - read);
+        if (std::uint64_t ahead = window.stops >> offset) {
+            auto at = static_cast<std::size_t>(std::countr_zero(ahead));
+            return static_cast<std::size_t>(read - from) + (at < left ? at : left);
+        }
+        if (window_size - offset >= left) return static_cast<std::size_t>(limit - from);
+        read += window_size - offset;
+    }
+}
+
+// One decoder for both uses, so that measuring cannot drift from decoding;
+// `out` is null when only measuring.
+template <bool writes>
+DecodedText decode(RawText raw, std::uint8_t* out) {
+    const std::uint8_t* read = raw.bytes;
+    const std::uint8_t* limit = raw.bytes + raw.size;
+    std::size_t length = 0;
+    std::size_t first_zero = SIZE_MAX;
+    DecodedText decoded;
+    StopWindow window = stop_window(read);
+    for (;;) {
+        std::size_t run = plain_run(window, read, limit);
+        // Up to the first escape the decoded text is the raw text itself.
+        if constexpr (writes)
+            if (out + length != read) std::memmove(out + length, read, run);
+        if (run > 0) decoded.last = read[run - 1];
+        read += run;
+        length += run;
+        if (read == limit || *read != '\\') break;  // the zero byte, a line feed or ";"
+        std::uint8_t escaped = read + 1 < limit ? read[1] : 0;
+        if (escaped == 0 || escaped == '\n') break;
+        read += 2;
+        std::uint8_t byte = unescape(escaped, read, limit, decoded.first_unknown);
+        if (byte == 0 && first_zero == SIZE_MAX) first_zero = length;
+        decoded.escape_gave_esc |= byte == 0x1b;
+        decoded.last = byte;
+        if constexpr (writes) out[length] = byte;
+        ++length;
+    }
+    decoded.end = {static_cast<std::size_t>(read - raw.bytes),
+                   read == limit ? std::uint8_t{0} : *read};
+    if constexpr (writes) out[length] = 0;
+    decoded.length = length;
+    decoded.before_zero = first_zero != SIZE_MAX ? first_zero : length;
+    return decoded;
 }
 
 }  // namespace
 
-std::int16_t decode_escapes(std::uint8_t* text, std::int16_t& before_zero,
-                            std::uint8_t& first_unknown, DecodedEnd* end) {
-    // Every escape is at least as long as what it yields, so writing over the
-    // text never overtakes reading it.
-    const std::uint8_t* read = text;
-    std::uint8_t* write = text;
-    const std::uint8_t* first_zero = nullptr;
-    first_unknown = 0;
-    for (;;) {
-        std::size_t run = plain_run(read);
-        // Up to the first escape the decoded text is the raw text itself.
-        if (write != read) std::memmove(write, read, run);
-        read += run;
-        write += run;
-        if (*read != '\\') break;  // the zero byte, a line feed or ";" ends the text
-        std::uint8_t escaped = read[1];
-        if (escaped == 0 || escaped == '\n') break;
-        read += 2;
-        std::uint8_t byte = unescape(escaped, read, first_unknown);
-        if (byte == 0 && first_zero == nullptr) first_zero = write;
-        *write++ = byte;
-    }
-    if (end != nullptr) *end = {static_cast<std::size_t>(read - text), *read};
-    *write = 0;
-    before_zero = static_cast<std::int16_t>((first_zero != nullptr ? first_zero : write) - text);
-    return static_cast<std::int16_t>(write - text);
-}
+DecodedText decode_escapes(RawText raw, std::uint8_t* out) { return decode<true>(raw, out); }
+
+DecodedText measure_escapes(RawText raw) { return decode<false>(raw, nullptr); }

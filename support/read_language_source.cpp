@@ -7,6 +7,7 @@
 // warning at its physical line.
 #include "read_language_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
@@ -100,11 +101,10 @@ void check_cut_sequence(ReadState& state, const std::uint8_t* text, std::size_t 
         if (at + 1 < length && text[at + 1] == '[') start = at;
         found = std::memchr(text + at + 1, 0x1b, length - at - 1);
     }
-    if (start == length) return;
+    if (start == length || std::any_of(text + start, text + length, is_letter)) return;
     char shown[4 * max_line_bytes + 1];
     std::size_t used = 0;
     for (std::size_t at = start; at < length; ++at) {
-        if (is_letter(text[at])) return;
         if (text[at] >= ' ' && text[at] < 127)
             shown[used++] = static_cast<char>(text[at]);
         else
@@ -114,19 +114,12 @@ void check_cut_sequence(ReadState& state, const std::uint8_t* text, std::size_t 
     warn(state, SourceWarning::sequence_cut(state.line, {shown, used}));
 }
 
-// Decodes in place and warns of the first backslash that starts no escape,
-// and of a ';' that ends the text inside an escape sequence. Returns the
-// decoded length; `before_zero` receives the length up to the first zero
-// byte, and `end` where the text as written ended.
-std::size_t decode_text(ReadState& state, std::uint8_t* text, std::size_t& before_zero,
-                        DecodedEnd& end) {
-    std::int16_t kept = 0;
-    std::uint8_t unknown = 0;
-    auto decoded = static_cast<std::size_t>(decode_escapes(text, kept, unknown, &end));
-    if (unknown != 0) warn(state, SourceWarning::unknown_escape(state.line, unknown));
-    before_zero = static_cast<std::size_t>(kept);
-    if (end.byte == ';') check_cut_sequence(state, text, before_zero);
-    return decoded;
+// Warns of the first backslash that starts no escape, and of a ';' that
+// ends the decoded `text` inside an escape sequence.
+void warn_of_decoding(ReadState& state, const std::uint8_t* text, const DecodedText& decoded) {
+    if (decoded.first_unknown != 0)
+        warn(state, SourceWarning::unknown_escape(state.line, decoded.first_unknown));
+    if (decoded.end.byte == ';') check_cut_sequence(state, text, decoded.before_zero);
 }
 
 bool is_greek(char32_t character) {
@@ -186,12 +179,14 @@ std::size_t show_comment(const CodePage* page, const std::uint8_t* rest, std::si
 // In Greek ';' is the question mark, but in a message it ends the text: a
 // message that goes on after one right after a Greek letter most likely
 // lost the rest. The rest of the line, which decoding leaves as it was, is
-// shown in UTF-8, without the blanks around it.
+// shown in UTF-8, without the blanks around it; a zero byte ends it.
 void check_greek_question_mark(ReadState& state, const std::uint8_t* text, std::size_t length,
-                               const DecodedEnd& end) {
+                               RawText raw, const DecodedEnd& end) {
     if (end.byte != ';' || !is_greek(character_before(state, text, length))) return;
-    const std::uint8_t* rest = text + end.written + 1;
-    std::size_t size = std::strlen(reinterpret_cast<const char*>(rest));
+    const std::uint8_t* rest = raw.bytes + end.written + 1;
+    std::size_t size = raw.size - end.written - 1;
+    if (const void* zero = std::memchr(rest, 0, size))
+        size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - rest);
     while (size > 0 && (rest[size - 1] == ' ' || rest[size - 1] == '\n')) --size;
     while (size > 0 && rest[0] == ' ') {
         ++rest;
@@ -211,11 +206,53 @@ void warn_when_full(ReadState& state, SourceEvent event, std::int64_t before, st
         warn(state, SourceWarning::table_full(event, state.line, capacity));
 }
 
-void read_message_line(ReadState& state, std::uint8_t* text) {
-    std::size_t length = 0;
-    DecodedEnd end;
-    std::size_t decoded = decode_text(state, text, length, end);
-    check_greek_question_mark(state, text, decoded, end);
+// No message is stored past the 1000th, nor once fewer than two bytes are
+// left: each takes its text and a zero byte, and an empty one is no message.
+// Both counts only grow, so the storage is then full for good. It can be
+// full only after the header line, which needs its text decoded.
+bool storage_full(const ReadState& state) {
+    return state.messages_read >= message_capacity ||
+           state.required_bytes + 2 > message_text_capacity;
+}
+
+// Whether the decoded bytes of a text that was only measured decide a
+// warning: only a text that a ';' ended is looked at, for an escape
+// sequence that the ';' cut, which needs an ESC byte, or for the Greek
+// letter before it, which needs a byte past ASCII or, in a code page, a
+// Greek one as the last.
+bool needs_decoded_bytes(const ReadState& state, RawText raw, const DecodedText& measured) {
+    if (measured.end.byte != ';' || measured.length == 0) return false;
+    if (measured.escape_gave_esc || std::memchr(raw.bytes, 0x1b, measured.end.written) != nullptr)
+        return true;
+    if (state.page != nullptr) return is_greek(code_page_character(*state.page, measured.last));
+    return measured.last >= 0x80;
+}
+
+// Decodes the text into `text`, or only measures it where the storage is
+// full and no warning needs its bytes; `decoded_into` tells which.
+DecodedText decode_message(const ReadState& state, RawText raw, std::uint8_t* text,
+                           bool& decoded_into) {
+    decoded_into = true;
+    if (!storage_full(state)) return decode_escapes(raw, text);
+    DecodedText measured = measure_escapes(raw);
+    if (needs_decoded_bytes(state, raw, measured)) return decode_escapes(raw, text);
+    decoded_into = false;
+    return measured;
+}
+
+void read_message_line(ReadState& state, RawText raw) {
+    // Room for the longest line with a backslash before each Greek question
+    // mark, and the zero byte after it.
+    std::uint8_t text[2 * max_line_bytes + 1];
+    bool decoded_into = false;
+    DecodedText decoded = decode_message(state, raw, text, decoded_into);
+    if (decoded_into) {
+        warn_of_decoding(state, text, decoded);
+        check_greek_question_mark(state, text, decoded.length, raw, decoded.end);
+    } else if (decoded.first_unknown != 0) {
+        warn(state, SourceWarning::unknown_escape(state.line, decoded.first_unknown));
+    }
+    std::size_t length = decoded.before_zero;
     if (length == 0) {
         if (state.declared_count != 0) warn(state, SourceEvent::empty_message);
         return;
@@ -365,9 +402,10 @@ void read_ansi_line(ReadState& state, std::uint8_t* line) {
 
     std::uint8_t* text = line + 6;
     if (auto* blank = static_cast<std::uint8_t*>(std::memchr(text, ' ', line_size - 6))) *blank = 0;
-    std::size_t kept = 0;
-    DecodedEnd end;
-    std::size_t decoded = decode_text(state, text, kept, end);
+    DecodedText decoding = decode_escapes({text, line_size - 6}, text);
+    warn_of_decoding(state, text, decoding);
+    std::size_t kept = decoding.before_zero;
+    std::size_t decoded = decoding.length;
     warn_when_full(state, SourceEvent::ansi_table_full, state.ansi_bytes_needed,
                    state.ansi_bytes_needed + 3 + static_cast<std::int64_t>(decoded),
                    static_cast<std::int64_t>(max_ansi_bytes));
@@ -421,8 +459,9 @@ struct QuestionMarks {
 // A Greek question mark is a ';' of the text: each gets the backslash that
 // '\;' has, unless one that starts an escape stands before it already.
 // Only those from `text_from` on, where the text of the line begins.
-void escape_question_marks(std::uint8_t* line, std::size_t size, const QuestionMarks& marks,
-                           std::size_t text_from) {
+// Returns the size of the line with them.
+std::size_t escape_question_marks(std::uint8_t* line, std::size_t size, const QuestionMarks& marks,
+                                  std::size_t text_from) {
     std::size_t added = 0;
     for (std::size_t i = 0; i < marks.count; ++i) {
         std::size_t at = marks.at[i] + added;
@@ -434,12 +473,16 @@ void escape_question_marks(std::uint8_t* line, std::size_t size, const QuestionM
         line[at] = '\\';
         ++added;
     }
+    return size + added;
 }
 
-// The line after its "?DOS" prefixes, where its kind letter stands.
-std::uint8_t* after_prefixes(std::uint8_t* line) {
-    while (line[0] == '?' && starts_with_dos(line + 1)) line += 4;
-    return line;
+// The size of the line's "?DOS" prefixes, after which its kind letter
+// stands. The line ends with a line feed or a zero byte, which ends the
+// search.
+std::size_t prefix_size(const std::uint8_t* line) {
+    std::size_t size = 0;
+    while (line[size] == '?' && starts_with_dos(line + size + 1)) size += 4;
+    return size;
 }
 
 // Whether the line is one that the reader reads rather than skips.
@@ -450,14 +493,16 @@ bool is_read(std::uint8_t first) { return line_kind(first) != LineKind::skipped;
 void read_line(ReadState& state, std::uint8_t* buffer, std::size_t size,
                const SourceLine& source_line, const QuestionMarks& marks) {
     state.line = source_line.number;
-    std::uint8_t* line = after_prefixes(buffer);
+    std::uint8_t* line = buffer + prefix_size(buffer);
     LineKind kind = line_kind(line[0]);
     if (source_line.column > 1) count_cut_piece(state, source_line, kind);
     auto text_from = static_cast<std::size_t>(line - buffer) + (kind == LineKind::ansi ? 6 : 1);
     if (marks.count > 0 && (kind == LineKind::message || kind == LineKind::ansi))
-        escape_question_marks(buffer, size, marks, text_from);
+        size = escape_question_marks(buffer, size, marks, text_from);
     switch (kind) {
-    case LineKind::message: read_message_line(state, line + 1); break;
+    case LineKind::message:
+        read_message_line(state, {line + 1, static_cast<std::size_t>(buffer + size - line - 1)});
+        break;
     case LineKind::terminal_remap:
     case LineKind::unattended_remap: read_remap_line(state, line + 1, kind); break;
     case LineKind::product: read_product_line(state, line + 1); break;
@@ -565,7 +610,34 @@ LinesRead finish_lines(ReadState& state, SourceLines& lines, LineStatus status) 
     return status == LineStatus::end_of_input ? LinesRead::whole : LinesRead::failed;
 }
 
+// The faults of the line and of those passed over before it, and the signs
+// of a file that is no text that it brings.
+void check_line(ReadState& state, SourceLines& lines, const SourceLine& line, bool line_is_read) {
+    // Most sources have no fault, and so cost a test per line.
+    if (lines.has_fault()) report_faults(state, lines, line, line_is_read);
+    // Most files hold neither sign, and so cost a test per line.
+    if (lines.zero_byte_line() != 0 || lines.opening_controls().controls != 0)
+        check_text(state, lines, line.number);
+}
+
+// A message line that ends with its line feed is decoded where it lies in
+// the chunk, without the copy into a line buffer that every other line
+// takes: most lines of most sources are of this kind. Its text runs to the
+// byte before the line feed, or before the carriage return that the line
+// feed stands in for with it. Returns false for any other line.
+bool read_message_in_chunk(ReadState& state, SourceLines& lines, const SourceLine& line,
+                           const QuestionMarks& marks) {
+    if (line.last != '\n' || line.column != 1 || marks.count != 0) return false;
+    std::size_t prefix = prefix_size(line.bytes);
+    if (line_kind(line.bytes[prefix]) != LineKind::message) return false;
+    check_line(state, lines, line, true);
+    state.line = line.number;
+    read_message_line(state, {line.bytes + prefix + 1, line.size - prefix - 2});
+    return true;
+}
+
 LinesRead read_lines(ReadState& state, std::FILE* source, std::string_view head) {
+    static_assert(line_read_ahead >= decoding_overrun);
     SourceLines lines(source, state.page, head);
     SourceLine line;
     // Room for the zero byte that ends the longest line with a backslash
@@ -580,17 +652,13 @@ LinesRead read_lines(ReadState& state, std::FILE* source, std::string_view head)
             continue;
         }
         if (status != LineStatus::line) return finish_lines(state, lines, status);
+        marks.count = 0;
+        while (lines.take_question_mark(line, marks.at[marks.count])) ++marks.count;
+        if (read_message_in_chunk(state, lines, line, marks)) continue;
         std::memcpy(buffer, line.bytes, line.size - 1);
         buffer[line.size - 1] = line.last;
         buffer[line.size] = 0;
-        bool line_is_read = is_read(after_prefixes(buffer)[0]);
-        // Most sources have no fault, and so cost a test per line.
-        if (lines.has_fault()) report_faults(state, lines, line, line_is_read);
-        // Most files hold neither sign, and so cost a test per line.
-        if (lines.zero_byte_line() != 0 || lines.opening_controls().controls != 0)
-            check_text(state, lines, line.number);
-        marks.count = 0;
-        while (lines.take_question_mark(line, marks.at[marks.count])) ++marks.count;
+        check_line(state, lines, line, is_read(buffer[prefix_size(buffer)]));
         read_line(state, buffer, line.size, line, marks);
     }
 }

@@ -305,7 +305,7 @@ SourceLines::SourceLines(std::FILE* file, const CodePage* code_page, std::string
     // The chunk is the only buffer that bytes taken as they stand need;
     // reads go straight into it. It is static so that reading a source
     // never fails for want of memory.
-    static std::uint8_t chunk[source_chunk_size];
+    static std::uint8_t chunk[source_chunk_size + line_read_ahead];
     static std::uint64_t feeds[feed_words];
     cut_.chunk = chunk;
     cut_.feeds = feeds;

@@ -21,6 +21,10 @@
 
 // The source is read this many bytes at a time.
 inline constexpr std::size_t source_chunk_size = std::size_t{256} * 1024;
+// A line handed out may be read this many bytes past its last byte, which
+// hold whatever was read there before: so a reader that looks at bytes 64
+// at a time can read the line where it lies.
+inline constexpr std::size_t line_read_ahead = 64;
 // How many bytes at the start of the source are looked at for control bytes.
 inline constexpr std::size_t opening_size = 4096;
 

@@ -18,21 +18,37 @@ struct Decoded {
     std::uint8_t first_unknown = 0;
 };
 
-// Decodes as the reader does: in place, in a line buffer exactly as long as
-// the decoder may use. The room past the raw text holds plain bytes, which
-// would show if they were taken into the text.
+// Measuring must give all that decoding gives but the bytes.
+void expect_measured_as_decoded(const DecodedText& measured, const DecodedText& decoded) {
+    EXPECT_EQ(measured.length, decoded.length);
+    EXPECT_EQ(measured.before_zero, decoded.before_zero);
+    EXPECT_EQ(measured.first_unknown, decoded.first_unknown);
+    EXPECT_EQ(measured.last, decoded.last);
+    EXPECT_EQ(measured.escape_gave_esc, decoded.escape_gave_esc);
+    EXPECT_EQ(measured.end.written, decoded.end.written);
+    EXPECT_EQ(measured.end.byte, decoded.end.byte);
+}
+
+// Decodes as the reader does a copied line: in place, in a line buffer
+// exactly as long as the decoder may use. The room past the raw text holds
+// plain bytes, which would show if they were taken into the text. Measures
+// it too.
 Decoded decode(const std::string& raw) {
     std::vector<std::uint8_t> line(raw.begin(), raw.end());
     line.push_back(0);
     line.insert(line.end(), decoding_overrun, 'A');
     const std::vector<std::uint8_t> room_past(line.end() - decoding_overrun, line.end());
+    DecodedText measured = measure_escapes({line.data(), raw.size()});
+    DecodedText decoded = decode_escapes({line.data(), raw.size()}, line.data());
+    expect_measured_as_decoded(measured, decoded);
     Decoded d;
-    d.length = decode_escapes(line.data(), d.before_zero, d.first_unknown);
-    auto length = static_cast<std::size_t>(d.length);
-    EXPECT_EQ(line[length], 0) << "decoded text is not closed";
+    d.length = static_cast<std::int16_t>(decoded.length);
+    d.before_zero = static_cast<std::int16_t>(decoded.before_zero);
+    d.first_unknown = decoded.first_unknown;
+    EXPECT_EQ(line[decoded.length], 0) << "decoded text is not closed";
     EXPECT_TRUE(std::equal(room_past.begin(), room_past.end(), line.end() - decoding_overrun))
         << "the room past the text was written to";
-    d.text.assign(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(length));
+    d.text.assign(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(decoded.length));
     return d;
 }
 
@@ -185,6 +201,37 @@ TEST(DecodeEscapes, RandomTextsDecodeAsTheRuleReadByteByByte) {
         ASSERT_EQ(d.before_zero, length_before_zero(expected.decoded))
             << testing::PrintToString(raw);
         ASSERT_EQ(d.first_unknown, expected.first_unknown) << testing::PrintToString(raw);
+    }
+}
+
+// The reader decodes a line where it lies in the chunk, up to the byte
+// before its line end, with the next line behind it: nothing behind the
+// limit may be taken, whatever it holds, and the result is that of the line
+// copied, with its line feed and a zero byte after it.
+TEST(DecodeEscapes, TextUpToALimitDecodesAsTheSameTextCopiedWithItsLineFeed) {
+    std::mt19937 random(19901003);
+    const std::string alphabet = "\\\\\\;\0 \r-+xX0b7nrF9g\x80\xff\x1b"s;
+    const std::string behind[] = {"\n0x41 more", "\r\n 7\\x41", "\n\n-1", "\r\n+0x7f"};
+    for (int round = 0; round < 20000; ++round) {
+        std::string raw;
+        std::size_t length = random() % 60;
+        for (std::size_t i = 0; i < length; ++i)
+            raw.push_back(random() % 2 == 0 ? alphabet[random() % alphabet.size()] : 'a');
+        Decoded copied = decode(raw + "\n");
+        std::string chunk = raw + behind[random() % 4];
+        std::vector<std::uint8_t> lying(chunk.begin(), chunk.end());
+        lying.insert(lying.end(), decoding_overrun, 'A');
+        std::vector<std::uint8_t> out(raw.size() + 1, 'B');
+        RawText text{lying.data(), raw.size()};
+        DecodedText decoded = decode_escapes(text, out.data());
+        expect_measured_as_decoded(measure_escapes(text), decoded);
+        ASSERT_EQ(
+            std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(decoded.length)),
+            copied.text)
+            << testing::PrintToString(chunk);
+        ASSERT_EQ(decoded.before_zero, static_cast<std::size_t>(copied.before_zero));
+        ASSERT_EQ(decoded.first_unknown, copied.first_unknown);
+        ASSERT_EQ(out[decoded.length], 0);
     }
 }
 

@@ -395,6 +395,76 @@ TEST(VoracProgram, AtMostFiftyWarningsArePrinted) {
     }
 }
 
+// The warnings of line `line` of `err`, without the words of a message
+// that does not fit, which depend on the lines before it.
+std::vector<std::string> warnings_of_line(const std::string& err, int line) {
+    std::vector<std::string> found;
+    const std::string place = "in.src:" + std::to_string(line) + ": ";
+    for (const std::string& text : lines_of(err))
+        if (text.rfind(place, 0) == 0 && text.find("message does not fit") == std::string::npos)
+            found.push_back(text.substr(place.size()));
+    return found;
+}
+
+// Once no message can be stored, later messages are only measured, not
+// decoded; each still gives every warning it gives when it is stored, and
+// its decoded length still counts, whether the messages or their bytes
+// filled the storage. Each row is put after the header, after 1000
+// messages, and after messages of 32000 bytes.
+TEST(VoracProgram, MessagesPastAFullStorageWarnAndCountAsStoredOnes) {
+    struct Row {
+        std::string line;
+        std::size_t decoded;  // bytes up to the first zero byte
+        bool warns;
+        std::vector<std::string> options;
+    };
+    const Row rows[] = {
+        {"Lplain text", 10, false, {}},
+        {"Lab\\tc\\qd", 6, true, {}},                           // two unknown escapes, one told
+        {"L\\x1b[1mbold\\x1b[0m ; a comment", 13, false, {}},   // sequences closed before the ';'
+        {"L\\x1b[1;31mred", 3, true, {}},                       // the ';' cuts the sequence
+        {"Lthe sequence is cut here \x1b[0;1m", 28, true, {}},  // a raw ESC cut the same way
+        {"L\\x1b[\\x3b", 3, false, {}},                         // an escaped ';' does not end it
+        {"L\\0101\\X42\\0 tail", 2, false, {}},                 // a zero byte ends what is stored
+        {"L\\b\\n\\r\\\\\\;x", 6, false, {}},
+        {"?DOSLprefixed\\x41;", 9, false, {}},
+        {"La\rb", 3, false, {}},                                 // a carriage return alone stays
+        {"L\xce\xb1\xce\xb2; \xce\xb3\xce\xb4  ", 4, true, {}},  // Greek, then its question mark
+        {"L\\xce\\xb1; more", 2, true, {}},                      // the same letter from escapes
+        {"Lab; \xce\xb3", 2, false, {"--code-page=737"}},        // no Greek letter before the ';'
+        {"L\xce\xb1\xce\xb2;x", 2, true, {"--code-page=737"}},   // Greek in code page 737
+        {"L\xce\xb1\xce\xb2 ;x", 3, false, {"--code-page=737"}},
+        {"L; only a comment", 0, true, {}},  // an empty message
+        {"Lx\\", 1, false, {}},
+        {"L" + std::string(300, 'z') + "\\t", 252, true, {}},  // cut at 253 bytes
+    };
+    const std::string count_filler = repeat_lines("Lm\n", 1000);
+    const std::string byte_filler = repeat_lines("L" + std::string(199, 'b') + "\n", 160);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.line));
+        std::vector<std::vector<std::string>> warnings;
+        for (const std::string& filler : {std::string(), count_filler, byte_filler}) {
+            TempDir dir;
+            write_file(dir.file("in.src"), "L1\n" + filler + row.line + "\r\n");
+            std::vector<std::string> command = {vorac};
+            command.insert(command.end(), row.options.begin(), row.options.end());
+            command.insert(command.end(), {"in.src", "out.lng"});
+            ProcessResult r = run_process(command, {dir.path()});
+            int line = 2 + static_cast<int>(std::count(filler.begin(), filler.end(), '\n'));
+            warnings.push_back(warnings_of_line(r.err, line));
+            std::size_t bytes = std::size_t{160} * 200 + row.decoded + 1;
+            bool required = filler == byte_filler && row.decoded > 0;
+            EXPECT_EQ(r.out.find("Required memory of " + std::to_string(bytes) + " bytes") !=
+                          std::string::npos,
+                      required)
+                << r.out;
+        }
+        EXPECT_EQ(!warnings[0].empty(), row.warns) << testing::PrintToString(warnings[0]);
+        EXPECT_EQ(warnings[1], warnings[0]);
+        EXPECT_EQ(warnings[2], warnings[0]);
+    }
+}
+
 // The sources of the fuzzing corpus that hold no fault compile without a
 // word; each of the others gives at least one warning or note.
 TEST(VoracProgram, CleanSourcesOfTheCorpusGiveNoWarning) {
