@@ -36,6 +36,7 @@ struct ReadState {
     LanguageTables& tables;
     SourceWarnings& warnings;
     MessageLocations* locations;  // null: not asked for
+    std::FILE* report = stdout;   // where the lines that say why the source is refused go
     std::uint16_t code_page = 0;
     const CodePage* page = nullptr;  // of code_page; null for none
     std::int64_t lines_not_converted = 0;
@@ -80,8 +81,8 @@ void read_header_line(ReadState& state, const std::uint8_t* text) {
     state.header_line = state.line;
     if (state.locations != nullptr) state.locations->header_line = state.line;
     if (state.declared_count > static_cast<std::int64_t>(max_messages)) {
-        std::printf("Messages in file = %d, Pointer array size = %zu\n", state.declared_count,
-                    max_messages);
+        std::fprintf(state.report, "Messages in file = %d, Pointer array size = %zu\n",
+                     state.declared_count, max_messages);
         state.result = -2;
     }
 }
@@ -671,18 +672,20 @@ void check_conversion(ReadState& state) {
 
 void check_after_input(ReadState& state) {
     if (state.messages_read > message_capacity) {
-        std::printf("%" PRId64 " messages read exceeds pointer array size of %zu\n",
-                    state.messages_read, max_messages);
+        std::fprintf(state.report, "%" PRId64 " messages read exceeds pointer array size of %zu\n",
+                     state.messages_read, max_messages);
         state.result = -3;
     }
     if (state.required_bytes > message_text_capacity) {
-        std::printf("Required memory of %" PRId64 " bytes exceeds %zu bytes available\n",
-                    state.required_bytes, max_message_text_bytes);
+        std::fprintf(state.report,
+                     "Required memory of %" PRId64 " bytes exceeds %zu bytes available\n",
+                     state.required_bytes, max_message_text_bytes);
         state.result = -4;
     }
     if (state.declared_count != state.messages_read) {
-        std::printf("Count of %d lines does not match %" PRId64 " lines actually read\n",
-                    state.declared_count, state.messages_read);
+        std::fprintf(state.report,
+                     "Count of %d lines does not match %" PRId64 " lines actually read\n",
+                     state.declared_count, state.messages_read);
         state.result = -5;
         warn(state, SourceWarning::count_declared_here(state.header_line, state.declared_count));
         // Set when there are more messages than declared, or any at all
@@ -696,23 +699,25 @@ void check_after_input(ReadState& state) {
 void check_table_capacities(ReadState& state) {
     const auto remap_capacity = static_cast<std::int64_t>(max_remaps);
     if (state.terminal_lines > remap_capacity) {
-        std::printf("%" PRId64 " terminal remap lines exceed table size of %zu\n",
-                    state.terminal_lines, max_remaps);
+        std::fprintf(state.report, "%" PRId64 " terminal remap lines exceed table size of %zu\n",
+                     state.terminal_lines, max_remaps);
         state.result = -6;
     }
     if (state.unattended_lines > remap_capacity) {
-        std::printf("%" PRId64 " unattended remap lines exceed table size of %zu\n",
-                    state.unattended_lines, max_remaps);
+        std::fprintf(state.report, "%" PRId64 " unattended remap lines exceed table size of %zu\n",
+                     state.unattended_lines, max_remaps);
         state.result = -7;
     }
     if (state.products.overflowed) {
-        std::printf("Product text of %" PRId64 " bytes exceeds %zu bytes available\n",
-                    state.products.most_needed, max_product_text_bytes);
+        std::fprintf(state.report,
+                     "Product text of %" PRId64 " bytes exceeds %zu bytes available\n",
+                     state.products.most_needed, max_product_text_bytes);
         state.result = -8;
     }
     if (state.ansi_bytes_needed > static_cast<std::int64_t>(max_ansi_bytes)) {
-        std::printf("ANSI translate data of %" PRId64 " bytes exceeds %zu bytes available\n",
-                    state.ansi_bytes_needed, max_ansi_bytes);
+        std::fprintf(state.report,
+                     "ANSI translate data of %" PRId64 " bytes exceeds %zu bytes available\n",
+                     state.ansi_bytes_needed, max_ansi_bytes);
         state.result = -9;
     }
 }
@@ -744,15 +749,17 @@ std::int16_t read_language_source(const char* path, std::uint16_t code_page, Lan
 
 std::int16_t read_open_language_source(const char* path, std::FILE* source, std::string_view head,
                                        std::uint16_t code_page, LanguageTables& tables,
-                                       SourceWarnings& warnings, MessageLocations* locations) {
+                                       SourceWarnings& warnings, MessageLocations* locations,
+                                       std::FILE* report) {
     ReadState state(tables, warnings, locations);
+    state.report = report;
     state.code_page = code_page;
     state.page = find_code_page(code_page);
     LinesRead read = read_lines(state, source, head);
     if (read == LinesRead::utf16_refused) return -12;
     if (read == LinesRead::failed) {
         const char* reason = input_failure_reason();
-        std::printf("Error reading input file %s\n", path);
+        std::fprintf(report, "Error reading input file %s\n", path);
         report_reason("VORAC", path, reason);
         return -10;
     }

@@ -28,8 +28,11 @@ std::int16_t read_language_source(const char* path, std::uint16_t code_page, Lan
 
 // The same, from `source`, open at `path` and unbuffered from its open on,
 // whose first bytes `head` have been read from it already; the caller
-// closes it. Returns no -1.
+// closes it. Returns no -1. The lines that say why the source is refused go
+// to `report`, which is VORAC's standard output, and vordec's standard
+// error, as its standard output may be the page.
 std::int16_t read_open_language_source(const char* path, std::FILE* source, std::string_view head,
                                        std::uint16_t code_page, LanguageTables& tables,
                                        SourceWarnings& warnings,
-                                       MessageLocations* locations = nullptr);
+                                       MessageLocations* locations = nullptr,
+                                       std::FILE* report = stdout);

@@ -71,10 +71,10 @@ private:
 
 std::int16_t read_reference_source(const char* program, const char* path, std::FILE* file,
                                    std::string_view head, std::uint16_t code_page,
-                                   Reference& reference) {
+                                   Reference& reference, std::FILE* report) {
     ReferenceErrors errors(path);
     std::int16_t read = read_open_language_source(path, file, head, code_page, reference.tables,
-                                                  errors, &reference.locations);
+                                                  errors, &reference.locations, report);
     errors.print_hidden_count();
     if (read == -10) return -1;
     if (read == 0)
@@ -88,7 +88,7 @@ std::int16_t read_reference_source(const char* program, const char* path, std::F
 // Opened once and read on from the bytes that told what it is, so that a
 // pipe or a FIFO is read as a file is, and nothing can change in between.
 std::int16_t read_reference(const char* program, const char* path, std::uint16_t code_page,
-                            Reference& reference) {
+                            Reference& reference, std::FILE* report) {
     std::FILE* file = open_input_file(path);
     if (file == nullptr) {
         report_reason(program, path, input_failure_reason());
@@ -98,9 +98,10 @@ std::int16_t read_reference(const char* program, const char* path, std::uint16_t
     std::string bytes;
     std::int16_t result = -1;
     if (read_more(program, path, file, head_size, bytes))
-        result = looks_like_language_source(bytes) || begins_with_utf16_mark(bytes)
-                     ? read_reference_source(program, path, file, bytes, code_page, reference)
-                     : read_compiled_reference(program, path, file, bytes, reference);
+        result =
+            looks_like_language_source(bytes) || begins_with_utf16_mark(bytes)
+                ? read_reference_source(program, path, file, bytes, code_page, reference, report)
+                : read_compiled_reference(program, path, file, bytes, reference);
     std::fclose(file);
     return result;
 }

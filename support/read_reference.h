@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "compiled_file_reader.h"
 #include "language_tables.h"
@@ -23,9 +24,9 @@ struct Reference {
 // read once. Returns 0; or -1 when it cannot be opened or read, and -2 when
 // it is refused, also for having no messages, after its reason line on
 // standard error, headed by `program` (a source's reader has also printed
-// its own lines).
+// its own lines, those that say why it is refused on `report`).
 std::int16_t read_reference(const char* program, const char* path, std::uint16_t code_page,
-                            Reference& reference);
+                            Reference& reference, std::FILE* report);
 
 // The reference as a compiled file: a compiled one as it was read, a
 // source's tables as the writer would lay them out.

@@ -214,10 +214,14 @@ TEST(VordecHtml, EveryFailureKeepsThePreviousPage) {
          3,
          "vordec: empty.src: refused as a reference: it has no messages\n" + not_checked_reference,
          ""},
+        // The compiler's line of why, on standard error: standard output may
+        // be the page.
         {{"--html", "--reference=broken.src", "german.lng", "page.html"},
          3,
-         "",
-         "vordec: broken.src: refused as a reference: it does not compile\n"},
+         "Count of 2 lines does not match 1 lines actually read\n"
+         "vordec: broken.src: refused as a reference: it does not compile\n" +
+             not_checked_reference,
+         ""},
         {{"--html", "german.lng", "german.lng"},
          5,
          "vordec: german.lng: is the language file itself\n",

@@ -23,7 +23,7 @@ CompileOutcome read_check_and_write(const CompileRequest& request, Reference& re
     const char* source_path = request.source_path;
     const char* reference_path = request.reference_path;
     if (reference_path != nullptr &&
-        read_reference("VORAC", reference_path, request.code_page, reference) != 0) {
+        read_reference("VORAC", reference_path, request.code_page, reference, stdout) != 0) {
         print_unchecked_summary(source_path, RefusedFile::reference, request.summary_stream);
         return CompileOutcome::refused;
     }

@@ -94,7 +94,8 @@ CompileOutcome read_check_and_write(const CompileRequest& request, const CodePag
         print_unchecked_summary(po_path, RefusedFile::source, request.summary_stream);
         return CompileOutcome::refused;
     }
-    if (read_reference("VORAC", request.reference_path, code_page_number(*source.page), reference) != 0) {
+    if (read_reference("VORAC", request.reference_path, code_page_number(*source.page), reference,
+                       stdout) != 0) {
         print_unchecked_summary(po_path, RefusedFile::reference, request.summary_stream);
         return CompileOutcome::refused;
     }

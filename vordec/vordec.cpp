@@ -333,7 +333,7 @@ MessageSet reference_messages(const char* path, const Reference& reference) {
 int read_page_reference(const char* path, const CodePage* code_page, Reference& reference) {
     if (create_language_tables(reference.tables, obtain_zeroed_block) != 0) throw std::bad_alloc();
     switch (read_reference("vordec", path, code_page != nullptr ? code_page_number(*code_page) : 0,
-                           reference)) {
+                           reference, stderr)) {
     case 0: return status_written;
     case -1: return status_unreadable;
     default: return status_malformed;
