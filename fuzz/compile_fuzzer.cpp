@@ -76,7 +76,7 @@ void check_compiled_file(const std::string& bytes, const LanguageTables& tables)
     require(static_cast<long>(bytes.size()) == expected_size, "file size differs from its counts");
     CompiledFile file;
     FileFault fault;
-    if (read_compiled_file(bytes, file, fault) != 0) {
+    if (read_compiled_file(bytes, file, fault) != CompiledRead::accepted) {
         std::fprintf(stderr, "compile_fuzzer: compiled file refused at offset %zu: %s\n",
                      fault.offset, fault.what.c_str());
         std::abort();
@@ -285,7 +285,7 @@ void check_against_reference(const LanguageTables& tables, const MessageLines& l
                              const std::string& compiled) {
     CompiledFile compiled_input;
     FileFault fault;
-    require(read_compiled_file(compiled, compiled_input, fault) == 0, "compiled file refused");
+    require(read_compiled_file(compiled, compiled_input, fault) == CompiledRead::accepted, "compiled file refused");
     MessageSet input = source_messages("input.src", tables, lines);
     MessageSet input_as_reference = input;
     input_as_reference.file = "reference.src";
@@ -310,7 +310,7 @@ void read_reference() {
     std::string compiled;
     require(compile_in_process(reference_source, compiled), "the reference does not compile");
     FileFault fault;
-    require(read_compiled_file(compiled, reference->compiled, fault) == 0,
+    require(read_compiled_file(compiled, reference->compiled, fault) == CompiledRead::accepted,
             "the compiled reference is refused");
 }
 

@@ -85,7 +85,7 @@ bool decompile_in_process(const std::string& compiled, std::string& source,
                           std::uint16_t code_page) {
     CompiledFile file;
     FileFault fault;
-    if (read_compiled_file(compiled, file, fault) != 0) return false;
+    if (read_compiled_file(compiled, file, fault) != CompiledRead::accepted) return false;
     std::string text_fault;
     return write_language_source(file, "fuzz.lng", find_code_page(code_page), source, text_fault) ==
            0;

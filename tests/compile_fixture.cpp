@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "captured_report.h"
 #include "little_endian.h"
 #include "process.h"
-#include "read_language_source.h"
 
 void CollectedWarnings::report(const SourceWarning& warning) {
     lines.push_back(std::to_string(warning.line) + ": " + source_warning_text(warning).text);
@@ -14,12 +14,15 @@ void CollectedWarnings::report(const SourceWarning& warning) {
 
 ReadOutcome read_source_at(const std::string& path, std::uint16_t code_page) {
     ReadOutcome outcome;
-    if (create_language_tables(outcome.tables, obtain_zeroed_block) != 0)
+    CapturedReport report;
+    if (create_language_tables(outcome.tables, obtain_zeroed_block, report.streams()) !=
+        TablesCreated::created)
         ADD_FAILURE() << "no tables";
     CollectedWarnings warnings;
-    testing::internal::CaptureStdout();
-    outcome.result = read_language_source(path.c_str(), code_page, outcome.tables, warnings);
-    outcome.out = testing::internal::GetCapturedStdout();
+    outcome.result =
+        read_language_source(path.c_str(), code_page, outcome.tables, warnings, report.streams());
+    outcome.out = report.out();
+    outcome.errors = report.errors();
     outcome.warnings = std::move(warnings.lines);
     return outcome;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "language_tables.h"
+#include "read_language_source.h"
 #include "source_warnings.h"
 
 // Every warning and note, as "LINE: warning: TEXT", in the order reported.
@@ -17,8 +18,9 @@ public:
 };
 
 struct ReadOutcome {
-    std::int16_t result = 0;
-    std::string out;  // what the reader printed on standard output
+    SourceRead result = SourceRead::read;
+    std::string out;     // the reader's report lines
+    std::string errors;  // and its reason lines
     std::vector<std::string> warnings;
     LanguageTables tables;
 };

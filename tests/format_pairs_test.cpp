@@ -39,7 +39,7 @@ Verdict verdict_of(const FormatPair& pair) {
     const std::vector<std::string> translation{pair.translation};
     std::FILE* lines = std::tmpfile();
     EXPECT_NE(lines, nullptr);
-    PrintedWarnings findings("de.src", lines);
+    PrintedWarnings findings("de.src", {lines, lines});
     TranslationCounts counts = check_translation(compiled_messages("de.lng", translation),
                                                  compiled_messages("en.lng", reference), findings);
     std::fclose(lines);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_report.h"
 #include "code_pages.h"
 #include "compile_fixture.h"
 #include "compiled_file_reader.h"
@@ -29,14 +30,13 @@ using namespace std::string_literals;
 std::string compile(const std::string& source, std::vector<std::string>* warnings = nullptr,
                     std::uint16_t code_page = 0) {
     ReadOutcome outcome = read_source(source, code_page);
-    EXPECT_EQ(outcome.result, 0) << outcome.out;
+    EXPECT_EQ(outcome.result, SourceRead::read) << outcome.out;
     if (warnings != nullptr) *warnings = outcome.warnings;
     TempDir dir;
-    testing::internal::CaptureStdout();
-    std::int16_t written =
-        write_language_file(dir.file("out.lng").c_str(), outcome.tables, "/nonexistent/in.src");
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(written, 0);
+    CapturedReport report;
+    FileWritten written = write_language_file(dir.file("out.lng").c_str(), outcome.tables,
+                                              "/nonexistent/in.src", report.streams());
+    EXPECT_EQ(written, FileWritten::written) << report.errors();
     return read_file(dir.file("out.lng"));
 }
 
@@ -50,7 +50,7 @@ Decompiled decompile(const std::string& bytes) {
     CompiledFile file;
     FileFault fault;
     Decompiled decompiled;
-    if (read_compiled_file(bytes, file, fault) != 0) {
+    if (read_compiled_file(bytes, file, fault) != CompiledRead::accepted) {
         ADD_FAILURE() << "refused at offset " << fault.offset << ": " << fault.what;
         decompiled.result = -1;
         return decompiled;
@@ -462,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
 CompiledFile read_back(const std::string& bytes) {
     CompiledFile file;
     FileFault fault;
-    EXPECT_EQ(read_compiled_file(bytes, file, fault), 0)
+    EXPECT_EQ(read_compiled_file(bytes, file, fault), CompiledRead::accepted)
         << "offset " << fault.offset << ": " << fault.what;
     return file;
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "report_streams.h"
+
 inline constexpr std::size_t message_text_size = 32000;
 inline constexpr std::size_t message_pointer_slots = 1001;
 inline constexpr std::size_t remap_table_entries = 1024;
@@ -63,6 +65,9 @@ using ObtainBlock = std::uint8_t* (*)(std::size_t size);
 // The ObtainBlock of the programs: std::calloc.
 std::uint8_t* obtain_zeroed_block(std::size_t size);
 
+enum class TablesCreated { created, out_of_memory };
+
 // Obtains the blocks in their fixed order and sets the start values. A block
-// that cannot be had is reported on standard error and gives -1.
-std::int16_t create_language_tables(LanguageTables& tables, ObtainBlock obtain);
+// that cannot be had is reported on the `streams`' errors.
+TablesCreated create_language_tables(LanguageTables& tables, ObtainBlock obtain,
+                                     const ReportStreams& streams);

@@ -138,52 +138,55 @@ int main(int argc, char** argv) {
     }
     bool unknown_page = false;
     const CodePage* code_page =
-        code_page_of_option("VORAC", option_value(line, "--code-page"), unknown_page);
+        code_page_of_option(standard_streams(), "VORAC", option_value(line, "--code-page"), unknown_page);
     if (unknown_page || line.operands.size() != 2) {
         std::fputs(usage, stderr);
         return status_wrong_command_line;
     }
+    const ReportStreams streams = standard_streams();
     const char* source_path = line.operands[0];
     const char* output_path = line.operands[1];
     const char* reference_path = option_value(line, "--reference");
     // Replacing the reference would lose it, as replacing the source would.
     if (reference_path != nullptr && same_file(output_path, reference_path)) {
-        std::printf("Can not open output file %s\n", output_path);
-        report_reason("VORAC", output_path, "is the reference itself");
+        std::fprintf(streams.out, "Can not open output file %s\n", output_path);
+        report_reason(streams, "VORAC", output_path, "is the reference itself");
         return status_unwritable;
     }
     LanguageTables tables;
-    if (create_language_tables(tables, obtain_zeroed_block) != 0) return status_no_memory;
-    Reference reference;
-    if (reference_path != nullptr &&
-        create_language_tables(reference.tables, obtain_zeroed_block) != 0)
+    if (create_language_tables(tables, obtain_zeroed_block, streams) != TablesCreated::created)
         return status_no_memory;
-    PrintedWarnings warnings(source_path, stderr);
+    Reference reference;
+    if (reference_path != nullptr && create_language_tables(reference.tables, obtain_zeroed_block,
+                                                            streams) != TablesCreated::created)
+        return status_no_memory;
+    PrintedWarnings warnings(source_path, streams);
     MessageLines lines(&warnings);
     try {
         std::uint16_t page_number = code_page != nullptr ? code_page_number(*code_page) : 0;
-        if (reference_path != nullptr &&
-            read_reference(reference_path, page_number, reference) != 0) {
-            print_unchecked_summary(source_path, RefusedFile::reference, stderr);
+        if (reference_path != nullptr && read_reference(reference_path, page_number, reference,
+                                                        streams) != ReferenceRead::read) {
+            print_unchecked_summary(source_path, RefusedFile::reference, streams);
             return status_refused;
         }
-        std::int16_t read = read_language_source(source_path, page_number, tables, lines);
-        bool checked = read == 0 && reference_path != nullptr;
+        SourceRead read = read_language_source(source_path, page_number, tables, lines, streams);
+        bool checked = read == SourceRead::read && reference_path != nullptr;
         TranslationCounts counts;
         if (checked)
             counts = check_translation(source_messages(source_path, tables, lines),
                                        reference_messages(reference_path, reference), warnings);
         warnings.print_hidden_count();
         int status = status_written;
-        if (read != 0 || counts.errors != 0)
+        if (read != SourceRead::read || counts.errors != 0)
             status = status_refused;
-        else if (write_language_file(output_path, tables, source_path) != 0)
+        else if (write_language_file(output_path, tables, source_path, streams) !=
+                 FileWritten::written)
             status = status_unwritable;
         // Last, so that scripts find it at the end of every run that checks.
         if (checked)
-            print_translation_summary(source_path, counts, stderr);
+            print_translation_summary(source_path, counts, streams);
         else if (reference_path != nullptr)
-            print_unchecked_summary(source_path, RefusedFile::source, stderr);
+            print_unchecked_summary(source_path, RefusedFile::source, streams);
         return status;
     } catch (const std::bad_alloc&) {
         // Only a compiled reference, as it is read, and the few bytes of the
