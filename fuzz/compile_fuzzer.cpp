@@ -36,12 +36,33 @@ namespace {
 std::string source_path;
 std::string output_path;
 
-// -1 and -10 are for sources that cannot be opened or read, and this one
-// can; -11 for one that cannot be converted to its code page, -12 for UTF-16
-// without one.
-bool is_documented_read_result(std::int16_t result, std::uint16_t code_page) {
-    return result == 0 || (result <= -2 && result >= -9) || (code_page != 0 && result == -11) ||
-           (code_page == 0 && result == -12);
+// Every result but the input failures, for a source that can be opened and
+// read; a failed conversion only in a code page, UTF-16 refused only without
+// one. A failed check is the one kind that says so on the report's out.
+void check_read_result(SourceRead result, std::uint16_t code_page, const MemoryReport& report) {
+    require(report.errors().empty(), "the reader gives a reason line for a file it can read");
+    switch (result) {
+    case SourceRead::read: require(report.out().empty(), "a good read reports lines"); return;
+    case SourceRead::not_opened:
+    case SourceRead::not_read: violated("an input failure for a file that can be read");
+    case SourceRead::declared_count_above_capacity:
+    case SourceRead::too_many_messages:
+    case SourceRead::message_text_too_long:
+    case SourceRead::declared_count_not_matched:
+    case SourceRead::too_many_terminal_remaps:
+    case SourceRead::too_many_unattended_remaps:
+    case SourceRead::product_text_too_long:
+    case SourceRead::ansi_translations_too_long:
+        require(!report.out().empty(), "a failed check without its line");
+        return;
+    case SourceRead::lines_not_converted:
+        require(code_page != 0, "lines not converted without a code page");
+        return;
+    case SourceRead::utf16_without_code_page:
+        require(code_page == 0, "UTF-16 refused in a code page");
+        require(report.out().empty(), "UTF-16 refused with a report line");
+        return;
+    }
 }
 
 void check_counts_within_capacities(const LanguageTables& tables) {
@@ -147,15 +168,22 @@ void check_round_trip_in(const std::string& compiled, std::uint16_t code_page) {
 // `tables`, which are created. Returns the compiled file, or an empty text
 // when none is written.
 std::string compile_input(std::uint16_t code_page, LanguageTables& tables, MessageLines& lines) {
-    require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
-    std::int16_t read_result = read_language_source(source_path.c_str(), code_page, tables, lines);
-    require(is_documented_read_result(read_result, code_page),
-            "read result is not a documented one");
-    if (read_result != 0) return "";
+    MemoryReport read_report;
+    require(create_language_tables(tables, obtain_zeroed_block, read_report.streams()) ==
+                TablesCreated::created,
+            "tables cannot be obtained");
+    SourceRead read_result = read_language_source(source_path.c_str(), code_page, tables, lines,
+                                                  read_report.streams());
+    check_read_result(read_result, code_page, read_report);
+    if (read_result != SourceRead::read) return "";
     check_counts_within_capacities(tables);
     check_closing_null_entry(tables);
-    require(write_language_file(output_path.c_str(), tables, source_path.c_str()) == 0,
+    MemoryReport write_report;
+    require(write_language_file(output_path.c_str(), tables, source_path.c_str(),
+                                write_report.streams()) == FileWritten::written,
             "writing the file failed");
+    require(write_report.out() == written_report(tables) && write_report.errors().empty(),
+            "the writer reports other lines than the sizes of its tables");
     std::string compiled = read_bytes(output_path);
     check_compiled_file(compiled, tables);
     return compiled;
@@ -229,7 +257,7 @@ CheckOutcome checked(const MessageSet& translation, const MessageSet& against) {
     require(stream != nullptr, "no stream in memory");
     CheckOutcome outcome;
     {
-        PrintedWarnings findings(translation.file, stream);
+        PrintedWarnings findings(translation.file, {stream, stream});
         outcome.counts = check_translation(translation, against, findings);
         findings.print_hidden_count();
     }
@@ -301,11 +329,14 @@ void check_against_reference(const LanguageTables& tables, const MessageLines& l
 
 void read_reference() {
     reference = new ReadSource;
-    require(create_language_tables(reference->tables, obtain_zeroed_block) == 0,
+    MemoryReport report;
+    require(create_language_tables(reference->tables, obtain_zeroed_block, report.streams()) ==
+                TablesCreated::created,
             "tables cannot be obtained");
     std::string path = work_file("reference.src");
     write_bytes(path, reference_source);
-    require(read_language_source(path.c_str(), 0, reference->tables, reference->lines) == 0,
+    require(read_language_source(path.c_str(), 0, reference->tables, reference->lines,
+                                 report.streams()) == SourceRead::read,
             "the reference does not compile");
     std::string compiled;
     require(compile_in_process(reference_source, compiled), "the reference does not compile");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "code_pages.h"
@@ -48,8 +49,35 @@ void start_work_directory(const char* name) {
     require(mkdtemp(pattern.data()) != nullptr, "no temporary directory");
     work_directory = pattern;
     std::atexit(remove_work_directory);
-    // The compiler reports on standard output, once per input.
-    require(std::freopen("/dev/null", "w", stdout) != nullptr, "standard output not redirected");
+}
+
+MemoryReport::Held::Held() : stream(open_memstream(&bytes, &size)) {
+    require(stream != nullptr, "no stream in memory");
+}
+
+MemoryReport::Held::~Held() {
+    std::fclose(stream);
+    std::free(bytes);
+}
+
+std::string MemoryReport::Held::text() const {
+    std::fflush(stream);
+    return {bytes, size};
+}
+
+MemoryReport::MemoryReport() = default;
+MemoryReport::~MemoryReport() = default;
+
+std::string written_report(const LanguageTables& tables) {
+    const long size = 1040L + 4L * tables.message_count + tables.message_text_bytes +
+                      4L * tables.terminal_remap_count + 4L * tables.unattended_remap_count +
+                      tables.product_text_bytes + tables.ansi_byte_count;
+    return "Pointer Table Elements: " + std::to_string(tables.message_count) +
+           "\nTerminal Mode Remap Table Size: " + std::to_string(tables.terminal_remap_count) +
+           "\nUnattended Mode Remap Table Size: " + std::to_string(tables.unattended_remap_count) +
+           "\nProduct Code Table Size: " + std::to_string(tables.product_count) +
+           "\nANSI Translate Table Size: " + std::to_string(tables.ansi_entry_count) +
+           "\nSize of complete table: " + std::to_string(size) + "\n";
 }
 
 std::string work_file(const char* name) { return work_directory + "/" + name; }
@@ -72,11 +100,19 @@ bool compile_in_process(const std::string& source, std::string& compiled, std::u
     const std::string output_path = work_file("round_trip.lng");
     write_bytes(source_path, source);
     LanguageTables tables;
-    require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
+    MemoryReport report;
+    require(create_language_tables(tables, obtain_zeroed_block, report.streams()) ==
+                TablesCreated::created,
+            "tables cannot be obtained");
     IgnoredWarnings warnings;
-    if (read_language_source(source_path.c_str(), code_page, tables, warnings) != 0) return false;
-    require(write_language_file(output_path.c_str(), tables, source_path.c_str()) == 0,
+    if (read_language_source(source_path.c_str(), code_page, tables, warnings, report.streams()) !=
+        SourceRead::read)
+        return false;
+    require(write_language_file(output_path.c_str(), tables, source_path.c_str(),
+                                report.streams()) == FileWritten::written,
             "writing the file failed");
+    require(report.out() == written_report(tables) && report.errors().empty(),
+            "a compile that succeeds reports other lines than the sizes of its tables");
     compiled = read_bytes(output_path);
     return true;
 }
