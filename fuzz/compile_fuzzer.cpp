@@ -172,8 +172,8 @@ std::string compile_input(std::uint16_t code_page, LanguageTables& tables, Messa
     require(create_language_tables(tables, obtain_zeroed_block, read_report.streams()) ==
                 TablesCreated::created,
             "tables cannot be obtained");
-    SourceRead read_result = read_language_source(source_path.c_str(), code_page, tables, lines,
-                                                  read_report.streams());
+    SourceRead read_result =
+        read_language_source(source_path.c_str(), code_page, tables, lines, read_report.streams());
     check_read_result(read_result, code_page, read_report);
     if (read_result != SourceRead::read) return "";
     check_counts_within_capacities(tables);
@@ -313,7 +313,8 @@ void check_against_reference(const LanguageTables& tables, const MessageLines& l
                              const std::string& compiled) {
     CompiledFile compiled_input;
     FileFault fault;
-    require(read_compiled_file(compiled, compiled_input, fault) == CompiledRead::accepted, "compiled file refused");
+    require(read_compiled_file(compiled, compiled_input, fault) == CompiledRead::accepted,
+            "compiled file refused");
     MessageSet input = source_messages("input.src", tables, lines);
     MessageSet input_as_reference = input;
     input_as_reference.file = "reference.src";

@@ -318,8 +318,8 @@ int show_or_set_front_door(int argc, char** argv) {
         return status_wrong_command_line;
     }
     bool unknown_page = false;
-    const CodePage* code_page =
-        code_page_of_option(standard_streams(), "setdoor", option_value(line, "--code-page"), unknown_page);
+    const CodePage* code_page = code_page_of_option(
+        standard_streams(), "setdoor", option_value(line, "--code-page"), unknown_page);
     if (unknown_page) return status_wrong_command_line;
     std::size_t texts = line.operands.size();
     if (texts == 1 && looks_like_an_option(line.operands[0]) && !follows_end_of_options(line, 0)) {

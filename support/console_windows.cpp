@@ -30,8 +30,7 @@ void write_to_console(HANDLE console, const std::u16string& text) {
     for (std::size_t at = 0; at < wide.size();) {
         DWORD written = 0;
         auto count = static_cast<DWORD>(wide.size() - at);
-        if (WriteConsoleW(console, wide.data() + at, count, &written, nullptr) == 0 ||
-            written == 0)
+        if (WriteConsoleW(console, wide.data() + at, count, &written, nullptr) == 0 || written == 0)
             return;
         at += written;
     }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 struct Pieces {
@@ -31,17 +30,20 @@ TEST_P(ConsoleText, ShowsEveryCharacterOnceWhereverTheWritesCutIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleText,
-    testing::Values(
-        Pieces{"ascii", {"K", "oln\n"}, u"Koln\n"},
-        Pieces{"whole_characters", {"K\xc3\xb6ln \xe2\x80\x93\n"}, u"K\u00f6ln \u2013\n"},
-        Pieces{"two_bytes_cut", {"K\xc3", "\xb6ln"}, u"K\u00f6ln"},
-        Pieces{"three_bytes_cut_twice", {"\xe2", "\x80", "\x93"}, u"\u2013"},
-        Pieces{"four_bytes_as_a_pair", {"\xf0\x9f", "\x98\x80"}, u"\U0001F600"},
-        Pieces{"cut_and_never_ended", {"ab\xe2\x80"}, u"ab\ufffd"},
-        Pieces{"not_utf8", {"\xff", "a\x80", "\xc3(", "\xed\xa0\x80"},
-               u"\ufffda\ufffd\ufffd(\ufffd\ufffd\ufffd"},
-        Pieces{"cut_then_broken", {"\xc3", "a"}, u"\ufffda"}),
-    [](const testing::TestParamInfo<Pieces>& param_info) { return std::string(param_info.param.name); });
+    testing::Values(Pieces{"ascii", {"K", "oln\n"}, u"Koln\n"},
+                    Pieces{
+                        "whole_characters", {"K\xc3\xb6ln \xe2\x80\x93\n"}, u"K\u00f6ln \u2013\n"},
+                    Pieces{"two_bytes_cut", {"K\xc3", "\xb6ln"}, u"K\u00f6ln"},
+                    Pieces{"three_bytes_cut_twice", {"\xe2", "\x80", "\x93"}, u"\u2013"},
+                    Pieces{"four_bytes_as_a_pair", {"\xf0\x9f", "\x98\x80"}, u"\U0001F600"},
+                    Pieces{"cut_and_never_ended", {"ab\xe2\x80"}, u"ab\ufffd"},
+                    Pieces{"not_utf8",
+                           {"\xff", "a\x80", "\xc3(", "\xed\xa0\x80"},
+                           u"\ufffda\ufffd\ufffd(\ufffd\ufffd\ufffd"},
+                    Pieces{"cut_then_broken", {"\xc3", "a"}, u"\ufffda"}),
+    [](const testing::TestParamInfo<Pieces>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 #ifdef _WIN32
 HANDLE handle_of(std::FILE* file) {

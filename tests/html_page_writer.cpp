@@ -102,8 +102,8 @@ constexpr Program html_page_writer{"html_page_writer", "", options};
 int main(int argc, char** argv) {
     CommandLine line = read_command_line(html_page_writer, argc, argv);
     bool unknown_page = false;
-    const CodePage* page =
-        code_page_of_option(standard_streams(), "html_page_writer", option_value(line, "--code-page"), unknown_page);
+    const CodePage* page = code_page_of_option(standard_streams(), "html_page_writer",
+                                               option_value(line, "--code-page"), unknown_page);
     if (line.request != CommandLineRequest::run || unknown_page || line.operands.size() != 3) {
         std::fputs(
             "Usage: html_page_writer [--code-page=N] [--reference=FILE] language_file "

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "captured_report.h"
 #include "code_pages.h"
 #include "compile_fixture.h"
 #include "compiled_file_reader.h"
 #include "escaped_text.h"
 #include "po_entries.h"
-#include "captured_report.h"
 #include "po_reader.h"
 #include "po_translation.h"
 #include "po_writer.h"

@@ -84,29 +84,32 @@ TEST_P(ChecksAfterInput, PrintEachFailedCheckAndReturnTheLast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChecksAfterInput,
-    testing::Values(CheckCase{"thousand_messages_fit", "L1000\n" + messages(1000), "", SourceRead::read},
-                    CheckCase{"declared_above_capacity", "L1001\n" + messages(1001),
-                              "Messages in file = 1001, Pointer array size = 1000\n"
-                              "1001 messages read exceeds pointer array size of 1000\n",
-                              SourceRead::too_many_messages},
-                    CheckCase{"fewer_than_declared", "L5\n" + messages(4),
-                              "Count of 5 lines does not match 4 lines actually read\n", SourceRead::declared_count_not_matched},
-                    CheckCase{"negative_declared", "L-3\n" + messages(3),
-                              "Count of -3 lines does not match 3 lines actually read\n", SourceRead::declared_count_not_matched},
-                    CheckCase{"no_header_number_yet", messages(2), "", SourceRead::read},
-                    CheckCase{"too_many_and_mismatch", "L1000\n" + messages(1001),
-                              "1001 messages read exceeds pointer array size of 1000\n"
-                              "Count of 1000 lines does not match 1001 lines actually read\n",
-                              SourceRead::declared_count_not_matched},
-                    CheckCase{"text_above_capacity",
-                              "L200\n" + messages(200, std::string(160, 'x')),
-                              "Required memory of 32200 bytes exceeds 32000 bytes available\n", SourceRead::message_text_too_long},
-                    CheckCase{"counts_do_not_wrap", "L1\n" + messages(70000, std::string(9, 'x')),
-                              "70000 messages read exceeds pointer array size of 1000\n"
-                              "Required memory of 700000 bytes exceeds 32000 bytes available\n"
-                              "Count of 1 lines does not match 70000 lines actually read\n",
-                              SourceRead::declared_count_not_matched},
-                    CheckCase{"declared_count_is_sixteen_bit", "L65539\n" + messages(3), "", SourceRead::read}),
+    testing::Values(
+        CheckCase{"thousand_messages_fit", "L1000\n" + messages(1000), "", SourceRead::read},
+        CheckCase{"declared_above_capacity", "L1001\n" + messages(1001),
+                  "Messages in file = 1001, Pointer array size = 1000\n"
+                  "1001 messages read exceeds pointer array size of 1000\n",
+                  SourceRead::too_many_messages},
+        CheckCase{"fewer_than_declared", "L5\n" + messages(4),
+                  "Count of 5 lines does not match 4 lines actually read\n",
+                  SourceRead::declared_count_not_matched},
+        CheckCase{"negative_declared", "L-3\n" + messages(3),
+                  "Count of -3 lines does not match 3 lines actually read\n",
+                  SourceRead::declared_count_not_matched},
+        CheckCase{"no_header_number_yet", messages(2), "", SourceRead::read},
+        CheckCase{"too_many_and_mismatch", "L1000\n" + messages(1001),
+                  "1001 messages read exceeds pointer array size of 1000\n"
+                  "Count of 1000 lines does not match 1001 lines actually read\n",
+                  SourceRead::declared_count_not_matched},
+        CheckCase{"text_above_capacity", "L200\n" + messages(200, std::string(160, 'x')),
+                  "Required memory of 32200 bytes exceeds 32000 bytes available\n",
+                  SourceRead::message_text_too_long},
+        CheckCase{"counts_do_not_wrap", "L1\n" + messages(70000, std::string(9, 'x')),
+                  "70000 messages read exceeds pointer array size of 1000\n"
+                  "Required memory of 700000 bytes exceeds 32000 bytes available\n"
+                  "Count of 1 lines does not match 70000 lines actually read\n",
+                  SourceRead::declared_count_not_matched},
+        CheckCase{"declared_count_is_sixteen_bit", "L65539\n" + messages(3), "", SourceRead::read}),
     [](const testing::TestParamInfo<CheckCase>& param_info) {
         return std::string(param_info.param.name);
     });
@@ -377,37 +380,44 @@ std::string ansi_lines(std::size_t count) {
 // one line each, in the order of the tables.
 INSTANTIATE_TEST_SUITE_P(
     TableCapacities, ChecksAfterInput,
-    testing::Values(
-        CheckCase{"remap_tables_full", repeat_lines("T1 2\n", 1024) + repeat_lines("U1 2\n", 1024),
-                  "", SourceRead::read},
-        CheckCase{"terminal_over", repeat_lines("T1 2\n", 1025),
-                  "1025 terminal remap lines exceed table size of 1024\n", SourceRead::too_many_terminal_remaps},
-        CheckCase{"unattended_over", repeat_lines("U\n", 70000),
-                  "70000 unattended remap lines exceed table size of 1024\n", SourceRead::too_many_unattended_remaps},
-        CheckCase{"product_text_full",
-                  repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
-                      std::string(91, 'q') + "\n",
-                  "", SourceRead::read},
-        CheckCase{"product_text_over",
-                  repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
-                      std::string(92, 'q') + "\n",
-                  "Product text of 8193 bytes exceeds 8192 bytes available\n", SourceRead::product_text_too_long},
-        CheckCase{"product_text_over_is_sticky",
-                  "P-1 " + std::string(200, 'd') + "\n" +
-                      repeat_lines("P1 " + std::string(99, 'p') + "\n", 80) + "P-1 d\n",
-                  "Product text of 8201 bytes exceeds 8192 bytes available\n", SourceRead::product_text_too_long},
-        CheckCase{"ansi_full", ansi_lines(25) + "A0041 " + std::string(57, 'a') + "\n", "", SourceRead::read},
-        CheckCase{"ansi_over", ansi_lines(25) + "A0041 " + std::string(58, 'a') + "\n",
-                  "ANSI translate data of 2561 bytes exceeds 2560 bytes available\n", SourceRead::ansi_translations_too_long},
-        CheckCase{"all_in_order",
-                  "L1\n" + repeat_lines("T\n", 1025) + repeat_lines("U\n", 1025) + ansi_lines(26) +
-                      repeat_lines("P1 " + std::string(200, 'p') + "\n", 41),
-                  "Count of 1 lines does not match 0 lines actually read\n"
-                  "1025 terminal remap lines exceed table size of 1024\n"
-                  "1025 unattended remap lines exceed table size of 1024\n"
-                  "Product text of 8241 bytes exceeds 8192 bytes available\n"
-                  "ANSI translate data of 2600 bytes exceeds 2560 bytes available\n",
-                  SourceRead::ansi_translations_too_long}),
+    testing::Values(CheckCase{"remap_tables_full",
+                              repeat_lines("T1 2\n", 1024) + repeat_lines("U1 2\n", 1024), "",
+                              SourceRead::read},
+                    CheckCase{"terminal_over", repeat_lines("T1 2\n", 1025),
+                              "1025 terminal remap lines exceed table size of 1024\n",
+                              SourceRead::too_many_terminal_remaps},
+                    CheckCase{"unattended_over", repeat_lines("U\n", 70000),
+                              "70000 unattended remap lines exceed table size of 1024\n",
+                              SourceRead::too_many_unattended_remaps},
+                    CheckCase{"product_text_full",
+                              repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
+                                  std::string(91, 'q') + "\n",
+                              "", SourceRead::read},
+                    CheckCase{"product_text_over",
+                              repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
+                                  std::string(92, 'q') + "\n",
+                              "Product text of 8193 bytes exceeds 8192 bytes available\n",
+                              SourceRead::product_text_too_long},
+                    CheckCase{"product_text_over_is_sticky",
+                              "P-1 " + std::string(200, 'd') + "\n" +
+                                  repeat_lines("P1 " + std::string(99, 'p') + "\n", 80) + "P-1 d\n",
+                              "Product text of 8201 bytes exceeds 8192 bytes available\n",
+                              SourceRead::product_text_too_long},
+                    CheckCase{"ansi_full", ansi_lines(25) + "A0041 " + std::string(57, 'a') + "\n",
+                              "", SourceRead::read},
+                    CheckCase{"ansi_over", ansi_lines(25) + "A0041 " + std::string(58, 'a') + "\n",
+                              "ANSI translate data of 2561 bytes exceeds 2560 bytes available\n",
+                              SourceRead::ansi_translations_too_long},
+                    CheckCase{"all_in_order",
+                              "L1\n" + repeat_lines("T\n", 1025) + repeat_lines("U\n", 1025) +
+                                  ansi_lines(26) +
+                                  repeat_lines("P1 " + std::string(200, 'p') + "\n", 41),
+                              "Count of 1 lines does not match 0 lines actually read\n"
+                              "1025 terminal remap lines exceed table size of 1024\n"
+                              "1025 unattended remap lines exceed table size of 1024\n"
+                              "Product text of 8241 bytes exceeds 8192 bytes available\n"
+                              "ANSI translate data of 2600 bytes exceeds 2560 bytes available\n",
+                              SourceRead::ansi_translations_too_long}),
     [](const testing::TestParamInfo<CheckCase>& param_info) {
         return std::string(param_info.param.name);
     });

@@ -696,7 +696,8 @@ TEST(CodePageConversion, ComposesALetterAndItsMarks) {
         "L2\nLu\xcc\x88"
         "ber A\xcc\x8a \xc3\xbc\nLe\xcc\x81\xcc\x81\n",
         850);
-    EXPECT_EQ(r.result, SourceRead::lines_not_converted) << "a second mark that composes to nothing";
+    EXPECT_EQ(r.result, SourceRead::lines_not_converted)
+        << "a second mark that composes to nothing";
     r = read_source(
         "L2\nLu\xcc\x88"
         "ber A\xcc\x8a \xc3\xbc\nLc\xcc\xa7"

@@ -39,8 +39,8 @@ WriteOutcome compile(const std::string& source) {
     TempDir dir;
     WriteOutcome outcome;
     CapturedReport report;
-    outcome.result = write_language_file(dir.file("out.lng").c_str(), read.tables,
-                                         source_elsewhere, report.streams());
+    outcome.result = write_language_file(dir.file("out.lng").c_str(), read.tables, source_elsewhere,
+                                         report.streams());
     outcome.out = report.out();
     outcome.file = read_file(dir.file("out.lng"));
     return outcome;
@@ -152,10 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WriteFailures,
     testing::Values(
         FailureCase{1, "Unable to language file header\n", FileWritten::table_not_written},
-        FailureCase{2, "Unable to write fixup array to output file\n", FileWritten::table_not_written},
-        FailureCase{3, messages_line + "Unable to write characters to output file\n", FileWritten::text_not_written},
-        FailureCase{4, messages_line + "Unable to write Terminal Accel Count\n", FileWritten::table_not_written},
-        FailureCase{5, messages_line + "Unable to write terminal accel array to output file\n", FileWritten::table_not_written},
+        FailureCase{2, "Unable to write fixup array to output file\n",
+                    FileWritten::table_not_written},
+        FailureCase{3, messages_line + "Unable to write characters to output file\n",
+                    FileWritten::text_not_written},
+        FailureCase{4, messages_line + "Unable to write Terminal Accel Count\n",
+                    FileWritten::table_not_written},
+        FailureCase{5, messages_line + "Unable to write terminal accel array to output file\n",
+                    FileWritten::table_not_written},
         FailureCase{6,
                     messages_line + "Terminal Mode Remap Table Size: 1\n"
                                     "Unable to Write Unattended Accel Count\n",
@@ -164,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                     messages_line + "Terminal Mode Remap Table Size: 1\n"
                                     "Unable to write unattended accel array to output file\n",
                     FileWritten::table_not_written},
-        FailureCase{8, messages_line + remap_lines + "Unable to write product code header\n", FileWritten::table_not_written},
+        FailureCase{8, messages_line + remap_lines + "Unable to write product code header\n",
+                    FileWritten::table_not_written},
         FailureCase{
             9, messages_line + remap_lines + "Unable to write prdct fixup array to output file\n",
             FileWritten::table_not_written},
@@ -194,8 +199,9 @@ TEST(WriteLanguageFile, OutputThatCannotBeOpenedPrintsNoReportLine) {
     };
     for (const auto& [path, reason] : cases) {
         CapturedReport report;
-        EXPECT_EQ(write_language_file(path.c_str(), read.tables, source_elsewhere, report.streams()),
-                  FileWritten::not_opened);
+        EXPECT_EQ(
+            write_language_file(path.c_str(), read.tables, source_elsewhere, report.streams()),
+            FileWritten::not_opened);
         std::string reason_line = "VORAC: ";
         reason_line.append(path).append(": ").append(reason).append("\n");
         EXPECT_EQ(report.errors(), reason_line);

@@ -604,17 +604,20 @@ void check_conversion(ReadState& state) {
 void check_after_input(ReadState& state) {
     LanguageTables& tables = state.tables;
     if (state.messages_read > tables.message_capacity) {
-        std::fprintf(state.streams.out, "%" PRId64 " messages read exceeds pointer array size of %d\n",
+        std::fprintf(state.streams.out,
+                     "%" PRId64 " messages read exceeds pointer array size of %d\n",
                      state.messages_read, tables.message_capacity);
         state.result = SourceRead::too_many_messages;
     }
     if (state.required_bytes > tables.message_text_capacity) {
-        std::fprintf(state.streams.out, "Required memory of %" PRId64 " bytes exceeds %d bytes available\n",
+        std::fprintf(state.streams.out,
+                     "Required memory of %" PRId64 " bytes exceeds %d bytes available\n",
                      state.required_bytes, tables.message_text_capacity);
         state.result = SourceRead::message_text_too_long;
     }
     if (state.declared_count != state.messages_read) {
-        std::fprintf(state.streams.out, "Count of %d lines does not match %" PRId64 " lines actually read\n",
+        std::fprintf(state.streams.out,
+                     "Count of %d lines does not match %" PRId64 " lines actually read\n",
                      state.declared_count, state.messages_read);
         state.result = SourceRead::declared_count_not_matched;
         warn(state, {.event = SourceEvent::count_declared_here,
@@ -632,22 +635,26 @@ void check_after_input(ReadState& state) {
 void check_table_capacities(ReadState& state) {
     const auto remap_capacity = static_cast<std::int64_t>(remap_table_entries);
     if (state.terminal_lines > remap_capacity) {
-        std::fprintf(state.streams.out, "%" PRId64 " terminal remap lines exceed table size of %zu\n",
+        std::fprintf(state.streams.out,
+                     "%" PRId64 " terminal remap lines exceed table size of %zu\n",
                      state.terminal_lines, remap_table_entries);
         state.result = SourceRead::too_many_terminal_remaps;
     }
     if (state.unattended_lines > remap_capacity) {
-        std::fprintf(state.streams.out, "%" PRId64 " unattended remap lines exceed table size of %zu\n",
+        std::fprintf(state.streams.out,
+                     "%" PRId64 " unattended remap lines exceed table size of %zu\n",
                      state.unattended_lines, remap_table_entries);
         state.result = SourceRead::too_many_unattended_remaps;
     }
     if (state.products.overflowed) {
-        std::fprintf(state.streams.out, "Product text of %" PRId64 " bytes exceeds %zu bytes available\n",
+        std::fprintf(state.streams.out,
+                     "Product text of %" PRId64 " bytes exceeds %zu bytes available\n",
                      state.products.most_needed, product_text_size);
         state.result = SourceRead::product_text_too_long;
     }
     if (state.ansi_bytes_needed > static_cast<std::int64_t>(ansi_table_size)) {
-        std::fprintf(state.streams.out, "ANSI translate data of %" PRId64 " bytes exceeds %zu bytes available\n",
+        std::fprintf(state.streams.out,
+                     "ANSI translate data of %" PRId64 " bytes exceeds %zu bytes available\n",
                      state.ansi_bytes_needed, ansi_table_size);
         state.result = SourceRead::ansi_translations_too_long;
     }

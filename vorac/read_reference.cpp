@@ -90,8 +90,8 @@ ReferenceRead read_reference_source(const char* path, std::FILE* file, std::stri
                                     std::uint16_t code_page, Reference& reference,
                                     const ReportStreams& streams) {
     ReferenceReceiver receiver(path, reference.lines, streams);
-    SourceRead read = read_open_language_source(path, file, head, code_page, reference.tables,
-                                                receiver, streams);
+    SourceRead read =
+        read_open_language_source(path, file, head, code_page, reference.tables, receiver, streams);
     receiver.print_hidden_count();
     if (is_input_failure(read)) return ReferenceRead::not_read;
     if (read == SourceRead::read)

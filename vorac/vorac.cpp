@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
         return status_wrong_command_line;
     }
     bool unknown_page = false;
-    const CodePage* code_page =
-        code_page_of_option(standard_streams(), "VORAC", option_value(line, "--code-page"), unknown_page);
+    const CodePage* code_page = code_page_of_option(
+        standard_streams(), "VORAC", option_value(line, "--code-page"), unknown_page);
     if (unknown_page || line.operands.size() != 2) {
         std::fputs(usage, stderr);
         return status_wrong_command_line;

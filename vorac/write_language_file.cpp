@@ -74,7 +74,8 @@ bool write_message_table(BlockWriter& out, LanguageTables& tables) {
         return false;
     std::fprintf(out.streams.out, "Pointer Table Elements: %d\n", tables.message_count);
     return out.write(tables.message_text.get(), 1,
-                     static_cast<std::size_t>(tables.message_text_bytes), text_failure, FileWritten::text_not_written);
+                     static_cast<std::size_t>(tables.message_text_bytes), text_failure,
+                     FileWritten::text_not_written);
 }
 
 bool write_remap_tables(BlockWriter& out, const LanguageTables& tables) {
@@ -82,12 +83,14 @@ bool write_remap_tables(BlockWriter& out, const LanguageTables& tables) {
                                "Unable to write Terminal Accel Count",
                                "Unable to write terminal accel array to output file"))
         return false;
-    std::fprintf(out.streams.out, "Terminal Mode Remap Table Size: %d\n", tables.terminal_remap_count);
+    std::fprintf(out.streams.out, "Terminal Mode Remap Table Size: %d\n",
+                 tables.terminal_remap_count);
     if (!out.write_remap_table(tables.unattended_remap_count, tables.unattended_remaps.get(),
                                "Unable to Write Unattended Accel Count",
                                "Unable to write unattended accel array to output file"))
         return false;
-    std::fprintf(out.streams.out, "Unattended Mode Remap Table Size: %d\n", tables.unattended_remap_count);
+    std::fprintf(out.streams.out, "Unattended Mode Remap Table Size: %d\n",
+                 tables.unattended_remap_count);
     return true;
 }
 
@@ -96,9 +99,11 @@ bool write_product_table(BlockWriter& out, const LanguageTables& tables) {
                              "Unable to write product code header") ||
         !out.write(tables.product_pointers.get(), text_address_size,
                    static_cast<std::size_t>(tables.product_count),
-                   "Unable to write prdct fixup array to output file", FileWritten::table_not_written) ||
+                   "Unable to write prdct fixup array to output file",
+                   FileWritten::table_not_written) ||
         !out.write(tables.product_text.get(), 1,
-                   static_cast<std::size_t>(tables.product_text_bytes), text_failure, FileWritten::text_not_written))
+                   static_cast<std::size_t>(tables.product_text_bytes), text_failure,
+                   FileWritten::text_not_written))
         return false;
     std::fprintf(out.streams.out, "Product Code Table Size: %d\n", tables.product_count);
     return true;
@@ -108,7 +113,8 @@ bool write_ansi_table(BlockWriter& out, const LanguageTables& tables) {
     if (!out.write_word_pair(tables.ansi_entry_count, tables.ansi_byte_count,
                              "Unable to write ANSI map header") ||
         !out.write(tables.ansi_translations.get(), 1,
-                   static_cast<std::size_t>(tables.ansi_byte_count), text_failure, FileWritten::text_not_written))
+                   static_cast<std::size_t>(tables.ansi_byte_count), text_failure,
+                   FileWritten::text_not_written))
         return false;
     std::fprintf(out.streams.out, "ANSI Translate Table Size: %d\n", tables.ansi_entry_count);
     return true;

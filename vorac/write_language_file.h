@@ -9,10 +9,10 @@
 // What a write of the language file came to.
 enum class FileWritten {
     written,
-    not_opened,         // the output cannot be opened, or is the language source
-    table_not_written,  // a header, count or array
-    text_not_written,   // a text block
-    not_put_in_place,   // the file cannot be closed and put in place
+    not_opened,          // the output cannot be opened, or is the language source
+    table_not_written,   // a header, count or array
+    text_not_written,    // a text block
+    not_put_in_place,    // the file cannot be closed and put in place
     report_not_written,  // the report on out, before the file is put in place
 };
 

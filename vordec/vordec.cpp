@@ -231,8 +231,8 @@ int main(int argc, char** argv) {
         return status_usage;
     }
     bool unknown_page = false;
-    const CodePage* code_page =
-        code_page_of_option(standard_streams(), "vordec", option_value(line, "--code-page"), unknown_page);
+    const CodePage* code_page = code_page_of_option(
+        standard_streams(), "vordec", option_value(line, "--code-page"), unknown_page);
     std::size_t operands = line.operands.size();
     if (unknown_page || (operands != 1 && operands != 2)) {
         print_usage();
