@@ -179,7 +179,7 @@ int decompile(const char* language_file, const char* source_file, const CodePage
     }
     CompiledFile file;
     FileFault fault;
-    if (read_compiled_file(bytes, file, fault) != 0) {
+    if (read_compiled_file(bytes, file, fault) != CompiledRead::accepted) {
         // A source given in place of the compiled file is refused at its
         // first bytes, for a reason that does not say so.
         const char* hint = !bytes.empty() && looks_like_language_source(bytes)
@@ -226,8 +226,8 @@ int vordec_main(int argc, char** argv) {
         return status_usage;
     }
     bool unknown_page = false;
-    const CodePage* code_page =
-        code_page_of_option("vordec", option_value(line, "--code-page"), unknown_page);
+    const CodePage* code_page = code_page_of_option(
+        standard_streams(), "vordec", option_value(line, "--code-page"), unknown_page);
     std::size_t operands = line.operands.size();
     if (unknown_page || (operands != 1 && operands != 2)) {
         print_usage();
