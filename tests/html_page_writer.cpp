@@ -24,7 +24,7 @@ bool read_file(const char* path, CompiledFile& file) {
     std::ostringstream bytes;
     bytes << stream.rdbuf();
     FileFault fault;
-    if (!stream || read_compiled_file(bytes.str(), file, fault) != 0) {
+    if (!stream || read_compiled_file(bytes.str(), file, fault) != CompiledRead::accepted) {
         std::fprintf(stderr, "html_page_writer: %s: cannot be read as a language file\n", path);
         return false;
     }
@@ -102,8 +102,8 @@ constexpr Program html_page_writer{"html_page_writer", "", options};
 int main(int argc, char** argv) {
     CommandLine line = read_command_line(html_page_writer, argc, argv);
     bool unknown_page = false;
-    const CodePage* page =
-        code_page_of_option("html_page_writer", option_value(line, "--code-page"), unknown_page);
+    const CodePage* page = code_page_of_option(standard_streams(), "html_page_writer",
+                                               option_value(line, "--code-page"), unknown_page);
     if (line.request != CommandLineRequest::run || unknown_page || line.operands.size() != 3) {
         std::fputs(
             "Usage: html_page_writer [--code-page=N] [--reference=FILE] language_file "

@@ -198,7 +198,7 @@ int read_input(const char* path, CompiledFile& file) {
         return status_unreadable;
     }
     FileFault fault;
-    if (read_compiled_file(bytes, file, fault) != 0) {
+    if (read_compiled_file(bytes, file, fault) != CompiledRead::accepted) {
         // A source given in place of the compiled file is refused at its
         // first bytes, for a reason that does not say so.
         const char* hint = !bytes.empty() && looks_like_language_source(bytes)
@@ -226,7 +226,7 @@ int read_reference(const char* path, CompiledFile& file) {
         return status_malformed;
     }
     FileFault fault;
-    if (read_compiled_file(bytes, file, fault) != 0) {
+    if (read_compiled_file(bytes, file, fault) != CompiledRead::accepted) {
         report(path, "refused as a reference: offset " + std::to_string(fault.offset) + ": " +
                          fault.what);
         return status_malformed;
@@ -330,8 +330,8 @@ int vordec_main(int argc, char** argv) {
         return status_usage;
     }
     bool unknown_page = false;
-    const CodePage* code_page =
-        code_page_of_option("vordec", option_value(line, "--code-page"), unknown_page);
+    const CodePage* code_page = code_page_of_option(
+        standard_streams(), "vordec", option_value(line, "--code-page"), unknown_page);
     std::size_t operands = line.operands.size();
     if (unknown_page || (operands != 1 && operands != 2)) {
         print_usage();
