@@ -38,12 +38,39 @@ namespace {
 std::string source_path;
 std::string output_path;
 
-// -1 and -10 are for sources that cannot be opened or read, and this one
-// can; -11 for one that cannot be converted to its code page, -12 for UTF-16
-// without one.
-bool is_documented_read_result(std::int16_t result, std::uint16_t code_page) {
-    return result == 0 || (result <= -2 && result >= -9) || (code_page != 0 && result == -11) ||
-           (code_page == 0 && result == -12);
+// Every result but the input failures, for a source that can be opened and
+// read; a failed conversion only in a code page, UTF-16 refused only without
+// one. A failed check is the one kind that says so on the report's out; a
+// good read says nothing, so that the out of its compile is the writer's.
+void check_read_result(const CompiledSource& read, std::uint16_t code_page,
+                       const MemoryReport& report) {
+    require(read.read.has_value(), "the source is not read");
+    require(report.errors().empty(), "the reader gives a reason line for a file it can read");
+    switch (*read.read) {
+    case SourceRead::read:
+        require(report.out() == written_report(read.tables),
+                "a compile that succeeds reports other lines than the sizes of its tables");
+        return;
+    case SourceRead::not_opened:
+    case SourceRead::not_read: violated("an input failure for a file that can be read");
+    case SourceRead::declared_count_above_capacity:
+    case SourceRead::too_many_messages:
+    case SourceRead::message_text_too_long:
+    case SourceRead::declared_count_not_matched:
+    case SourceRead::too_many_terminal_remaps:
+    case SourceRead::too_many_unattended_remaps:
+    case SourceRead::product_text_too_long:
+    case SourceRead::ansi_translations_too_long:
+        require(!report.out().empty(), "a failed check without its line");
+        return;
+    case SourceRead::lines_not_converted:
+        require(code_page != 0, "lines not converted without a code page");
+        return;
+    case SourceRead::utf16_without_code_page:
+        require(code_page == 0, "UTF-16 refused in a code page");
+        require(report.out().empty(), "UTF-16 refused with a report line");
+        return;
+    }
 }
 
 bool within(std::int16_t count, std::size_t capacity) {
@@ -76,19 +103,10 @@ void check_closing_null_entry(const LanguageTables& tables) {
 }
 
 void check_compiled_file(const std::string& bytes, const LanguageTables& tables) {
-    // Eight count words and the product codes' addresses stand in every file.
-    const std::size_t expected_size =
-        8 * count_word_size + text_address_size * product_code_count +
-        text_address_size * static_cast<std::size_t>(tables.message_count) +
-        static_cast<std::size_t>(tables.message_text_bytes) +
-        remap_entry_size * static_cast<std::size_t>(tables.terminal_remap_count) +
-        remap_entry_size * static_cast<std::size_t>(tables.unattended_remap_count) +
-        static_cast<std::size_t>(tables.product_text_bytes) +
-        static_cast<std::size_t>(tables.ansi_byte_count);
-    require(bytes.size() == expected_size, "file size differs from its counts");
+    require(bytes.size() == compiled_size(tables), "file size differs from its counts");
     CompiledFile file;
     FileFault fault;
-    if (read_compiled_file(bytes, file, fault) != 0) {
+    if (read_compiled_file(bytes, file, fault) != CompiledRead::accepted) {
         std::fprintf(stderr, "compile_fuzzer: compiled file refused at offset %zu: %s\n",
                      fault.offset, fault.what.c_str());
         std::abort();
@@ -159,15 +177,16 @@ void check_round_trip_in(const std::string& compiled, std::uint16_t code_page) {
 // `read`, as VORAC does without a reference. Returns the compiled file, or
 // an empty text when none is written.
 std::string compile_input(std::uint16_t code_page, SourceWarnings& warnings, CompiledSource& read) {
+    MemoryReport report;
     // Without a reference there is nothing to check, so nothing to print.
-    PrintedWarnings findings(source_path.c_str(), stderr);
+    PrintedWarnings findings(source_path.c_str(), report.streams());
     CompileOutcome outcome = compile_language_source({.source_path = source_path.c_str(),
                                                       .output_path = output_path.c_str(),
-                                                      .code_page = code_page},
+                                                      .code_page = code_page,
+                                                      .streams = report.streams()},
                                                      warnings, findings, read);
-    require(is_documented_read_result(read.read_result, code_page),
-            "read result is not a documented one");
-    if (read.read_result != 0) {
+    check_read_result(read, code_page, report);
+    if (read.read != SourceRead::read) {
         require(outcome == CompileOutcome::refused, "a source read with failure is not refused");
         return "";
     }
@@ -247,7 +266,7 @@ CheckOutcome checked(const MessageSet& translation, const MessageSet& against) {
     require(stream != nullptr, "no stream in memory");
     CheckOutcome outcome;
     {
-        PrintedWarnings findings(translation.file, stream);
+        PrintedWarnings findings(translation.file, {stream, stream});
         outcome.counts = check_translation(translation, against, findings);
         findings.print_hidden_count();
     }
@@ -302,7 +321,8 @@ void check_both_ways(const MessageSet& translation, const MessageSet& source,
 void check_against_reference(const CompiledSource& read, const std::string& compiled) {
     CompiledFile compiled_input;
     FileFault fault;
-    require(read_compiled_file(compiled, compiled_input, fault) == 0, "compiled file refused");
+    require(read_compiled_file(compiled, compiled_input, fault) == CompiledRead::accepted,
+            "compiled file refused");
     MessageSet input = source_messages("input.src", read.tables, read.locations);
     MessageSet input_as_reference = input;
     input_as_reference.file = "reference.src";
@@ -319,18 +339,20 @@ void check_against_reference(const CompiledSource& read, const std::string& comp
 
 void read_reference() {
     reference = new ReadSource;
-    require(create_language_tables(reference->tables, obtain_zeroed_block) == 0,
+    MemoryReport report;
+    require(create_language_tables(reference->tables, obtain_zeroed_block, report.streams()) ==
+                TablesCreated::created,
             "tables cannot be obtained");
     std::string path = work_file("reference.src");
     write_bytes(path, reference_source);
     CheckedWarnings warnings(std::string(reference_source).size());
-    require(read_language_source(path.c_str(), 0, reference->tables, warnings,
-                                 &reference->locations) == 0,
+    require(read_language_source(path.c_str(), 0, reference->tables, warnings, report.streams(),
+                                 &reference->locations) == SourceRead::read,
             "the reference does not compile");
     std::string compiled;
     require(compile_in_process(reference_source, compiled), "the reference does not compile");
     FileFault fault;
-    require(read_compiled_file(compiled, reference->compiled, fault) == 0,
+    require(read_compiled_file(compiled, reference->compiled, fault) == CompiledRead::accepted,
             "the compiled reference is refused");
 }
 

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "code_pages.h"
 #include "compile_language_source.h"
+#include "language_file_format.h"
 #include "language_tables.h"
 #include "po_entries.h"
 #include "po_reader.h"
@@ -52,8 +54,43 @@ void start_work_directory(const char* name) {
     require(mkdtemp(pattern.data()) != nullptr, "no temporary directory");
     work_directory = pattern;
     std::atexit(remove_work_directory);
-    // The compiler reports on standard output, once per input.
-    require(std::freopen("/dev/null", "w", stdout) != nullptr, "standard output not redirected");
+}
+
+MemoryReport::Held::Held() : stream(open_memstream(&bytes, &size)) {
+    require(stream != nullptr, "no stream in memory");
+}
+
+MemoryReport::Held::~Held() {
+    std::fclose(stream);
+    std::free(bytes);
+}
+
+std::string MemoryReport::Held::text() const {
+    std::fflush(stream);
+    return {bytes, size};
+}
+
+MemoryReport::MemoryReport() = default;
+MemoryReport::~MemoryReport() = default;
+
+std::size_t compiled_size(const LanguageTables& tables) {
+    // Eight count words and the product codes' addresses stand in every file.
+    return 8 * count_word_size + text_address_size * product_code_count +
+           text_address_size * static_cast<std::size_t>(tables.message_count) +
+           static_cast<std::size_t>(tables.message_text_bytes) +
+           remap_entry_size * static_cast<std::size_t>(tables.terminal_remap_count) +
+           remap_entry_size * static_cast<std::size_t>(tables.unattended_remap_count) +
+           static_cast<std::size_t>(tables.product_text_bytes) +
+           static_cast<std::size_t>(tables.ansi_byte_count);
+}
+
+std::string written_report(const LanguageTables& tables) {
+    return "Pointer Table Elements: " + std::to_string(tables.message_count) +
+           "\nTerminal Mode Remap Table Size: " + std::to_string(tables.terminal_remap_count) +
+           "\nUnattended Mode Remap Table Size: " + std::to_string(tables.unattended_remap_count) +
+           "\nProduct Code Table Size: " + std::to_string(tables.product_count) +
+           "\nANSI Translate Table Size: " + std::to_string(tables.ansi_entry_count) +
+           "\nSize of complete table: " + std::to_string(compiled_size(tables)) + "\n";
 }
 
 std::string work_file(const char* name) { return work_directory + "/" + name; }
@@ -76,18 +113,22 @@ bool compile_in_process(const std::string& source, std::string& compiled, std::u
     const std::string output_path = work_file("round_trip.lng");
     write_bytes(source_path, source);
     IgnoredWarnings warnings;
+    MemoryReport report;
     // Without a reference there is nothing to check, so nothing to print.
-    PrintedWarnings findings(source_path.c_str(), stderr);
+    PrintedWarnings findings(source_path.c_str(), report.streams());
     CompiledSource read;
     CompileOutcome outcome = compile_language_source({.source_path = source_path.c_str(),
                                                       .output_path = output_path.c_str(),
-                                                      .code_page = code_page},
+                                                      .code_page = code_page,
+                                                      .streams = report.streams()},
                                                      warnings, findings, read);
     require(outcome == CompileOutcome::written || outcome == CompileOutcome::refused,
             "the compile failed other than by refusing the source");
-    require((outcome == CompileOutcome::written) == (read.read_result == 0),
+    require((outcome == CompileOutcome::written) == (read.read == SourceRead::read),
             "a source read without failure is not written");
     if (outcome != CompileOutcome::written) return false;
+    require(report.out() == written_report(read.tables) && report.errors().empty(),
+            "a compile that succeeds reports other lines than the sizes of its tables");
     compiled = read_bytes(output_path);
     return true;
 }
@@ -96,7 +137,7 @@ bool decompile_in_process(const std::string& compiled, std::string& source,
                           std::uint16_t code_page) {
     CompiledFile file;
     FileFault fault;
-    if (read_compiled_file(compiled, file, fault) != 0) return false;
+    if (read_compiled_file(compiled, file, fault) != CompiledRead::accepted) return false;
     std::string text_fault;
     return write_language_source(file, "fuzz.lng", find_code_page(code_page), source, text_fault) ==
            0;

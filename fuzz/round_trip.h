@@ -2,10 +2,13 @@
 // vordec run each, for the fuzz targets that take files round through both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "compiled_file_reader.h"
+#include "language_tables.h"
+#include "report_streams.h"
 
 // Aborts the fuzzing run with the property that does not hold.
 [[noreturn]] void violated(const char* property);
@@ -17,6 +20,40 @@ std::string work_file(const char* name);
 
 void write_bytes(const std::string& path, const std::string& bytes);
 std::string read_bytes(const std::string& path);
+
+// The report lines of a run, held in memory, so that a check can read what
+// the run would have printed.
+class MemoryReport {
+public:
+    MemoryReport();
+    ~MemoryReport();
+    MemoryReport(const MemoryReport&) = delete;
+    MemoryReport& operator=(const MemoryReport&) = delete;
+
+    ReportStreams streams() const { return {out_.stream, errors_.stream}; }
+    std::string out() const { return out_.text(); }
+    std::string errors() const { return errors_.text(); }
+
+private:
+    struct Held {
+        Held();
+        ~Held();
+        std::string text() const;
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::FILE* stream = nullptr;
+    };
+    Held out_;
+    Held errors_;
+};
+
+// The size of the file written from `tables`: its counts and the fixed
+// parts of every file.
+std::size_t compiled_size(const LanguageTables& tables);
+
+// The writer's report of a file written from `tables`: the size of each
+// table and of the whole file.
+std::string written_report(const LanguageTables& tables);
 
 // Compiles `source` as VORAC does, with `--code-page` where `code_page` is
 // not 0; true with the file's bytes when VORAC would have written it.

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     CompiledFile file;
     FileFault fault;
-    if (read_compiled_file(bytes, file, fault) != 0) {
+    if (read_compiled_file(bytes, file, fault) != CompiledRead::accepted) {
         require(fault.offset <= size && !fault.what.empty(), "a refusal points outside the file");
         return 0;
     }
@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(compile_in_process(source, compiled, written_in),
                 "the decompiled source does not compile");
         CompiledFile again;
-        require(read_compiled_file(compiled, again, fault) == 0, "the recompiled file is refused");
+        require(read_compiled_file(compiled, again, fault) == CompiledRead::accepted,
+                "the recompiled file is refused");
         require(same_tables(file, again), "the recompiled file holds other tables");
         const std::string head = comment_head(source);
         const bool layout_differs =

@@ -319,8 +319,8 @@ int show_or_set_front_door(int argc, char** argv) {
         return status_wrong_command_line;
     }
     bool unknown_page = false;
-    const CodePage* code_page =
-        code_page_of_option("setdoor", option_value(line, "--code-page"), unknown_page);
+    const CodePage* code_page = code_page_of_option(
+        standard_streams(), "setdoor", option_value(line, "--code-page"), unknown_page);
     if (unknown_page) return status_wrong_command_line;
     std::size_t texts = line.operands.size();
     if (texts == 1 && looks_like_an_option(line.operands[0]) && !follows_end_of_options(line, 0)) {
@@ -394,7 +394,7 @@ int show_or_set_front_door(int argc, char** argv) {
     if (code_page == nullptr) warn_of_utf8(new_text);
     warn_of_control_byte(new_text);
     // A report that cannot be written fails the run before the file changes.
-    if (int error = flush_standard_output(); error != 0) {
+    if (int error = flush_report(stdout); error != 0) {
         close_unwritten(stream);
         std::fprintf(note_stream(), "setdoor: standard output: %s\n", describe_error(error));
         return status_not_rewritten;

@@ -495,23 +495,22 @@ TranslationCounts check_translation(const MessageSet& translation, const Message
 }
 
 void print_translation_summary(const char* source, const TranslationCounts& counts,
-                               std::FILE* stream) {
-    std::fflush(stdout);
+                               const ReportStreams& streams) {
     // A fixed form, even for one, so that scripts can read it.
-    std::fprintf(stream,
+    std::fprintf(errors_stream(streams),
                  "%s: %zu translated, %zu as in the reference, %zu missing; %zu errors, %zu "
                  "warnings\n",
                  source, counts.translated, counts.same, counts.missing, counts.errors,
                  counts.warnings);
 }
 
-void print_unchecked_summary(const char* source, RefusedFile refused, std::FILE* stream) {
+void print_unchecked_summary(const char* source, RefusedFile refused,
+                             const ReportStreams& streams) {
     const char* which = "";
     switch (refused) {
     case RefusedFile::source: which = "source"; break;
     case RefusedFile::translation: which = "translation"; break;
     case RefusedFile::reference: which = "reference"; break;
     }
-    std::fflush(stdout);
-    std::fprintf(stream, "%s: not checked: the %s is refused\n", source, which);
+    std::fprintf(errors_stream(streams), "%s: not checked: the %s is refused\n", source, which);
 }

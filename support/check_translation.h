@@ -51,7 +51,7 @@ TranslationCounts check_translation(const MessageSet& translation, const Message
 // "SOURCE: T translated, S as in the reference, M missing; E errors, W
 // warnings", for scripts.
 void print_translation_summary(const char* source, const TranslationCounts& counts,
-                               std::FILE* stream);
+                               const ReportStreams& streams);
 
 enum class RefusedFile : std::uint8_t {
     source,       // VORAC's
@@ -62,4 +62,4 @@ enum class RefusedFile : std::uint8_t {
 // "SOURCE: not checked: the source is refused", "... the translation is
 // refused" or "... the reference is refused": the summary of a check that
 // could not begin.
-void print_unchecked_summary(const char* source, RefusedFile refused, std::FILE* stream);
+void print_unchecked_summary(const char* source, RefusedFile refused, const ReportStreams& streams);

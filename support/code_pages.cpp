@@ -109,15 +109,15 @@ const CodePage* code_page_named(const char* text) {
     return nullptr;
 }
 
-const CodePage* code_page_of_option(const char* program, const char* value, bool& unknown) {
+const CodePage* code_page_of_option(const ReportStreams& streams, const char* program,
+                                    const char* value, bool& unknown) {
     unknown = false;
     if (value == nullptr) return nullptr;
     const CodePage* page = code_page_named(value);
     if (page != nullptr) return page;
     unknown = true;
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: --code-page=%s: no such code page; give one of %s\n", program, value,
-                 code_page_list());
+    std::fprintf(errors_stream(streams), "%s: --code-page=%s: no such code page; give one of %s\n",
+                 program, value, code_page_list());
     return nullptr;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "report_streams.h"
+
 struct CodePage;
 
 // The numbers of the pages known, in ascending order.
@@ -27,8 +29,9 @@ const CodePage* code_page_named(const char* text);
 
 // The page that a `--code-page` option gives as `value`; null when the
 // option was not given (`value` null). A value that names no page is told
-// on standard error, headed by `program`, and sets `unknown`.
-const CodePage* code_page_of_option(const char* program, const char* value, bool& unknown);
+// on the `streams`' errors, headed by `program`, and sets `unknown`.
+const CodePage* code_page_of_option(const ReportStreams& streams, const char* program,
+                                    const char* value, bool& unknown);
 
 std::uint16_t code_page_number(const CodePage& page);
 

@@ -392,18 +392,18 @@ bool read_ansi_map(Reader& r, CompiledFile& file) {
 
 }  // namespace
 
-std::int16_t read_compiled_file(const std::string& bytes, CompiledFile& file, FileFault& fault) {
+CompiledRead read_compiled_file(const std::string& bytes, CompiledFile& file, FileFault& fault) {
     file = CompiledFile{};
     Reader r{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), fault};
     if (!read_messages(r, file) || !read_remaps(r, "terminal", file.terminal_remaps) ||
         !read_remaps(r, "unattended", file.unattended_remaps) || !read_products(r, file) ||
         !read_ansi_map(r, file))
-        return -1;
+        return CompiledRead::refused;
     if (r.at != bytes.size()) {
         r.refuse(r.at, "the file goes on after the end of the ANSI map data");
-        return -1;
+        return CompiledRead::refused;
     }
-    return 0;
+    return CompiledRead::accepted;
 }
 
 bool looks_like_language_source(std::string_view bytes) {

@@ -82,9 +82,11 @@ struct FileFault {
     std::string what;
 };
 
-// Returns 0 and fills `file` when the bytes are a well-formed compiled
-// language file; returns -1 and fills `fault` when they are not.
-std::int16_t read_compiled_file(const std::string& bytes, CompiledFile& file, FileFault& fault);
+enum class CompiledRead { accepted, refused };
+
+// Fills `file` when the bytes are a well-formed compiled language file, and
+// `fault` when they are not.
+CompiledRead read_compiled_file(const std::string& bytes, CompiledFile& file, FileFault& fault);
 
 // A language source is text; a compiled file holds zero bytes from its
 // first words on. So a file with no zero byte in its first 4096 bytes is

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "language_file_format.h"
+#include "report_streams.h"
 
 // Each pointer array has one slot more than its entries: the message array
 // for the null address that closes it, the product array to match.
@@ -57,6 +58,9 @@ using ObtainBlock = std::uint8_t* (*)(std::size_t size);
 // The ObtainBlock of the programs: std::calloc.
 std::uint8_t* obtain_zeroed_block(std::size_t size);
 
+enum class TablesCreated { created, out_of_memory };
+
 // Obtains the blocks in their fixed order and sets the start values. A block
-// that cannot be had is reported on standard error and gives -1.
-std::int16_t create_language_tables(LanguageTables& tables, ObtainBlock obtain);
+// that cannot be had is reported on the `streams`' errors.
+TablesCreated create_language_tables(LanguageTables& tables, ObtainBlock obtain,
+                                     const ReportStreams& streams);

@@ -11,8 +11,6 @@ void PrintedWarnings::report(const SourceWarning& warning) {
     report_at(source_, warning.line, source_warning_text(warning).text);
 }
 
-// Standard output is flushed first, so that where both streams go to one
-// file the report lines and the warnings stand in the order they happened.
 void PrintedWarnings::report_at(const char* file, std::int64_t line, const char* text) {
     if (reported_++ >= shown_warnings) return;
     print_line(file, line, text);
@@ -37,21 +35,21 @@ void PrintedWarnings::report_finding(CheckFinding kind, std::size_t /*message*/,
 }
 
 void PrintedWarnings::print_line(const char* file, std::int64_t line, const char* text) {
-    std::fflush(stdout);
+    std::FILE* stream = errors_stream(streams_);
     if (line == 0)
-        std::fprintf(stream_, "%s: %s\n", file, text);
+        std::fprintf(stream, "%s: %s\n", file, text);
     else
-        std::fprintf(stream_, "%s:%" PRId64 ": %s\n", file, line, text);
+        std::fprintf(stream, "%s:%" PRId64 ": %s\n", file, line, text);
 }
 
 void PrintedWarnings::print_hidden_count() const {
     if (reported_ <= shown_warnings && errors_reported_ <= shown_warnings) return;
-    std::fflush(stdout);
+    std::FILE* stream = errors_stream(streams_);
     // A fixed form, even for one, so that scripts can read it.
     if (reported_ > shown_warnings)
-        std::fprintf(stream_, "%s: %" PRId64 " more warnings not shown\n", source_,
+        std::fprintf(stream, "%s: %" PRId64 " more warnings not shown\n", source_,
                      reported_ - shown_warnings);
     if (errors_reported_ > shown_warnings)
-        std::fprintf(stream_, "%s: %" PRId64 " more errors not shown\n", source_,
+        std::fprintf(stream, "%s: %" PRId64 " more errors not shown\n", source_,
                      errors_reported_ - shown_warnings);
 }

@@ -4,8 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-
+#include "report_streams.h"
 #include "source_warnings.h"
 #include "translation_findings.h"
 
@@ -13,7 +12,9 @@ inline constexpr std::int64_t shown_warnings = 50;
 
 class PrintedWarnings final : public SourceWarnings, public TranslationFindings {
 public:
-    PrintedWarnings(const char* source, std::FILE* stream) : source_(source), stream_(stream) {}
+    // The lines go on the `streams`' errors.
+    PrintedWarnings(const char* source, const ReportStreams& streams)
+        : source_(source), streams_(streams) {}
     void report(const SourceWarning& warning) override;
 
     // One line about `file`, which need not be the source, under the same
@@ -40,7 +41,7 @@ private:
     void print_line(const char* file, std::int64_t line, const char* text);
 
     const char* source_;
-    std::FILE* stream_;
+    ReportStreams streams_;
     std::int64_t reported_ = 0;
     std::int64_t errors_reported_ = 0;
 };

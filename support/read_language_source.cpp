@@ -30,13 +30,14 @@ constexpr auto message_capacity = static_cast<std::int64_t>(max_messages);
 constexpr auto message_text_capacity = static_cast<std::int64_t>(max_message_text_bytes);
 
 struct ReadState {
-    ReadState(LanguageTables& filled, SourceWarnings& told, MessageLocations* located)
-        : tables(filled), warnings(told), locations(located) {}
+    ReadState(LanguageTables& filled, SourceWarnings& told, const ReportStreams& reports,
+              MessageLocations* located)
+        : tables(filled), warnings(told), streams(reports), locations(located) {}
 
     LanguageTables& tables;
     SourceWarnings& warnings;
+    ReportStreams streams;
     MessageLocations* locations;  // null: not asked for
-    std::FILE* report = stdout;   // where the lines that say why the source is refused go
     std::uint16_t code_page = 0;
     const CodePage* page = nullptr;  // of code_page; null for none
     std::int64_t lines_not_converted = 0;
@@ -57,7 +58,7 @@ struct ReadState {
     std::int64_t unattended_lines = 0;
     std::int64_t ansi_bytes_needed = 0;
     ProductTexts products;
-    std::int16_t result = 0;
+    SourceRead result = SourceRead::read;
 };
 
 void warn(ReadState& state, const SourceWarning& warning) { state.warnings.report(warning); }
@@ -81,9 +82,9 @@ void read_header_line(ReadState& state, const std::uint8_t* text) {
     state.header_line = state.line;
     if (state.locations != nullptr) state.locations->header_line = state.line;
     if (state.declared_count > static_cast<std::int64_t>(max_messages)) {
-        std::fprintf(state.report, "Messages in file = %d, Pointer array size = %zu\n",
+        std::fprintf(state.streams.out, "Messages in file = %d, Pointer array size = %zu\n",
                      state.declared_count, max_messages);
-        state.result = -2;
+        state.result = SourceRead::declared_count_above_capacity;
     }
 }
 
@@ -667,26 +668,27 @@ LinesRead read_lines(ReadState& state, std::FILE* source, std::string_view head)
 // A line that could not be converted holds a stand-in byte, so what was read
 // is not the source that was meant. Its error on standard error names it.
 void check_conversion(ReadState& state) {
-    if (state.lines_not_converted != 0) state.result = -11;
+    if (state.lines_not_converted != 0) state.result = SourceRead::lines_not_converted;
 }
 
 void check_after_input(ReadState& state) {
     if (state.messages_read > message_capacity) {
-        std::fprintf(state.report, "%" PRId64 " messages read exceeds pointer array size of %zu\n",
+        std::fprintf(state.streams.out,
+                     "%" PRId64 " messages read exceeds pointer array size of %zu\n",
                      state.messages_read, max_messages);
-        state.result = -3;
+        state.result = SourceRead::too_many_messages;
     }
     if (state.required_bytes > message_text_capacity) {
-        std::fprintf(state.report,
+        std::fprintf(state.streams.out,
                      "Required memory of %" PRId64 " bytes exceeds %zu bytes available\n",
                      state.required_bytes, max_message_text_bytes);
-        state.result = -4;
+        state.result = SourceRead::message_text_too_long;
     }
     if (state.declared_count != state.messages_read) {
-        std::fprintf(state.report,
+        std::fprintf(state.streams.out,
                      "Count of %d lines does not match %" PRId64 " lines actually read\n",
                      state.declared_count, state.messages_read);
-        state.result = -5;
+        state.result = SourceRead::declared_count_not_matched;
         warn(state, SourceWarning::count_declared_here(state.header_line, state.declared_count));
         // Set when there are more messages than declared, or any at all
         // after a negative count.
@@ -699,26 +701,28 @@ void check_after_input(ReadState& state) {
 void check_table_capacities(ReadState& state) {
     const auto remap_capacity = static_cast<std::int64_t>(max_remaps);
     if (state.terminal_lines > remap_capacity) {
-        std::fprintf(state.report, "%" PRId64 " terminal remap lines exceed table size of %zu\n",
+        std::fprintf(state.streams.out,
+                     "%" PRId64 " terminal remap lines exceed table size of %zu\n",
                      state.terminal_lines, max_remaps);
-        state.result = -6;
+        state.result = SourceRead::too_many_terminal_remaps;
     }
     if (state.unattended_lines > remap_capacity) {
-        std::fprintf(state.report, "%" PRId64 " unattended remap lines exceed table size of %zu\n",
+        std::fprintf(state.streams.out,
+                     "%" PRId64 " unattended remap lines exceed table size of %zu\n",
                      state.unattended_lines, max_remaps);
-        state.result = -7;
+        state.result = SourceRead::too_many_unattended_remaps;
     }
     if (state.products.overflowed) {
-        std::fprintf(state.report,
+        std::fprintf(state.streams.out,
                      "Product text of %" PRId64 " bytes exceeds %zu bytes available\n",
                      state.products.most_needed, max_product_text_bytes);
-        state.result = -8;
+        state.result = SourceRead::product_text_too_long;
     }
     if (state.ansi_bytes_needed > static_cast<std::int64_t>(max_ansi_bytes)) {
-        std::fprintf(state.report,
+        std::fprintf(state.streams.out,
                      "ANSI translate data of %" PRId64 " bytes exceeds %zu bytes available\n",
                      state.ansi_bytes_needed, max_ansi_bytes);
-        state.result = -9;
+        state.result = SourceRead::ansi_translations_too_long;
     }
 }
 
@@ -731,41 +735,60 @@ void finish_message_table(ReadState& state) {
 
 }  // namespace
 
-std::int16_t read_language_source(const char* path, std::uint16_t code_page, LanguageTables& tables,
-                                  SourceWarnings& warnings, MessageLocations* locations) {
+bool is_input_failure(SourceRead read) {
+    switch (read) {
+    case SourceRead::not_opened:
+    case SourceRead::not_read: return true;
+    case SourceRead::read:
+    case SourceRead::declared_count_above_capacity:
+    case SourceRead::too_many_messages:
+    case SourceRead::message_text_too_long:
+    case SourceRead::declared_count_not_matched:
+    case SourceRead::too_many_terminal_remaps:
+    case SourceRead::too_many_unattended_remaps:
+    case SourceRead::product_text_too_long:
+    case SourceRead::ansi_translations_too_long:
+    case SourceRead::lines_not_converted:
+    case SourceRead::utf16_without_code_page: return false;
+    }
+    return false;
+}
+
+SourceRead read_language_source(const char* path, std::uint16_t code_page, LanguageTables& tables,
+                                SourceWarnings& warnings, const ReportStreams& streams,
+                                MessageLocations* locations) {
     std::FILE* source = open_input_file(path);
     if (source == nullptr) {
         const char* reason = input_failure_reason();
-        std::printf("Can not open input file %s\n", path);
-        report_reason("VORAC", path, reason);
-        return -1;
+        std::fprintf(streams.out, "Can not open input file %s\n", path);
+        report_reason(streams, "VORAC", path, reason);
+        return SourceRead::not_opened;
     }
     std::setvbuf(source, nullptr, _IONBF, 0);
-    std::int16_t result =
-        read_open_language_source(path, source, {}, code_page, tables, warnings, locations);
+    SourceRead result = read_open_language_source(path, source, {}, code_page, tables, warnings,
+                                                  streams, locations);
     std::fclose(source);
     return result;
 }
 
-std::int16_t read_open_language_source(const char* path, std::FILE* source, std::string_view head,
-                                       std::uint16_t code_page, LanguageTables& tables,
-                                       SourceWarnings& warnings, MessageLocations* locations,
-                                       std::FILE* report) {
-    ReadState state(tables, warnings, locations);
-    state.report = report;
+SourceRead read_open_language_source(const char* path, std::FILE* source, std::string_view head,
+                                     std::uint16_t code_page, LanguageTables& tables,
+                                     SourceWarnings& warnings, const ReportStreams& streams,
+                                     MessageLocations* locations) {
+    ReadState state(tables, warnings, streams, locations);
     state.code_page = code_page;
     state.page = find_code_page(code_page);
     LinesRead read = read_lines(state, source, head);
-    if (read == LinesRead::utf16_refused) return -12;
+    if (read == LinesRead::utf16_refused) return SourceRead::utf16_without_code_page;
     if (read == LinesRead::failed) {
         const char* reason = input_failure_reason();
-        std::fprintf(report, "Error reading input file %s\n", path);
-        report_reason("VORAC", path, reason);
-        return -10;
+        std::fprintf(streams.out, "Error reading input file %s\n", path);
+        report_reason(streams, "VORAC", path, reason);
+        return SourceRead::not_read;
     }
     check_conversion(state);
     check_after_input(state);
     check_table_capacities(state);
-    if (state.result == 0) finish_message_table(state);
+    if (state.result == SourceRead::read) finish_message_table(state);
     return state.result;
 }

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "compiled_file_reader.h"
 #include "language_tables.h"
 #include "message_locations.h"
+#include "report_streams.h"
 
 struct Reference {
     bool is_compiled = false;
@@ -16,17 +16,21 @@ struct Reference {
     CompiledFile compiled;       // or a compiled file's
 };
 
+enum class ReferenceRead {
+    read,
+    not_read,  // it cannot be opened or read
+    refused,   // also for having no messages
+};
+
 // Reads the reference at `path` into `reference`, whose tables are created:
 // as a compiled language file when a zero byte stands in its first 4096
 // bytes and they do not begin with a UTF-16 mark, else as a language
 // source, in `code_page` as the translation is (0: its bytes as they
 // stand); a compiled file is bytes and needs none. The file is opened and
-// read once. Returns 0; or -1 when it cannot be opened or read, and -2 when
-// it is refused, also for having no messages, after its reason line on
-// standard error, headed by `program` (a source's reader has also printed
-// its own lines, those that say why it is refused on `report`).
-std::int16_t read_reference(const char* program, const char* path, std::uint16_t code_page,
-                            Reference& reference, std::FILE* report);
+// read once. Unless it is read, the reason line, headed by `program`, is on
+// the `streams`' errors (a source's reader has also reported its own lines).
+ReferenceRead read_reference(const char* program, const char* path, std::uint16_t code_page,
+                             Reference& reference, const ReportStreams& streams);
 
 // The reference as a compiled file: a compiled one as it was read, a
 // source's tables as the writer would lay them out.

@@ -1,10 +1,10 @@
 #include "report_reason.h"
 
-#include <cstdio>
+void report_reason(const ReportStreams& streams, const char* program, const char* path,
+                   const char* reason) {
+    std::fprintf(errors_stream(streams), "%s: %s: %s\n", program, path, reason);
+}
 
-// Standard output is flushed first, so that the failure's line comes before
-// its reason where both streams go to one file.
 void report_reason(const char* program, const char* path, const char* reason) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s: %s\n", program, path, reason);
+    report_reason(standard_streams(), program, path, reason);
 }

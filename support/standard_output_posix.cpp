@@ -9,19 +9,19 @@
 
 namespace {
 
-// Standard output goes to the null device from here on.
-void drop_standard_output() {
+// The stream goes to the null device from here on.
+void drop_output(std::FILE* out) {
     int null_device = open("/dev/null", O_WRONLY);
     if (null_device < 0) return;
-    dup2(null_device, STDOUT_FILENO);
+    dup2(null_device, fileno(out));
     close(null_device);
-    std::fflush(stdout);
-    std::clearerr(stdout);
+    std::fflush(out);
+    std::clearerr(out);
 }
 
 }  // namespace
 
-int flush_standard_output() {
+int flush_report(std::FILE* out) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -30,9 +30,9 @@ int flush_standard_output() {
     errno = 0;
     // A failure of an earlier write leaves the error indicator set, with
     // nothing more for this flush to fail on.
-    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
     int error = !failed ? 0 : errno != 0 ? errno : EIO;
-    if (failed) drop_standard_output();
+    if (failed) drop_output(out);
     sigaction(SIGPIPE, &earlier, nullptr);
     return error;
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-int system_error_of_standard_output() {
-    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+int system_error_of(std::FILE* out) {
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
     DWORD written = 0;
     if (WriteFile(handle, "", 0, &written, nullptr) != 0) return EIO;
     DWORD error = GetLastError();
@@ -22,11 +22,11 @@ int system_error_of_standard_output() {
 
 }  // namespace
 
-int flush_standard_output() {
+int flush_report(std::FILE* out) {
     errno = 0;
     // A failure of an earlier write leaves the error indicator set, with
     // nothing more for this flush to fail on.
-    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
     if (!failed) return 0;
-    return errno != 0 ? errno : system_error_of_standard_output();
+    return errno != 0 ? errno : system_error_of(out);
 }

@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "console.h"
+
 std::wstring utf16_from_utf8(const std::string& text) {
     if (text.empty()) return {};
     int length =
@@ -41,14 +43,10 @@ std::wstring system_path(const char* path) {
     return L"\\\\?\\" + full;
 }
 
-int run_main_in_utf8(int argc, wchar_t** argv, int (*program_main)(int, char**),
-                     const char* out_of_memory) {
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    // The C runtime buffers standard error when it goes to a file or a pipe.
-    // Unbuffered, as on other systems, each line on it is written at once,
-    // so that both streams sent to one file keep the order of their lines.
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
+namespace {
+
+int run_with_utf8_arguments(int argc, wchar_t** argv, int (*program_main)(int, char**),
+                            const char* out_of_memory) {
     std::vector<std::string> arguments;
     std::vector<char*> pointers;
     try {
@@ -60,4 +58,20 @@ int run_main_in_utf8(int argc, wchar_t** argv, int (*program_main)(int, char**),
         return 250;
     }
     return program_main(argc, pointers.data());
+}
+
+}  // namespace
+
+int run_main_in_utf8(int argc, wchar_t** argv, int (*program_main)(int, char**),
+                     const char* out_of_memory) {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    // The C runtime buffers standard error when it goes to a file or a pipe.
+    // Unbuffered, as on other systems, each line on it is written at once,
+    // so that both streams sent to one file keep the order of their lines.
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    relay_console_streams();
+    int status = run_with_utf8_arguments(argc, argv, program_main, out_of_memory);
+    finish_console_streams();
+    return status;
 }

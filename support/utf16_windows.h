@@ -14,7 +14,8 @@ std::wstring system_path(const char* path);
 // Runs a program's own `main` from its Windows entry point: with the command
 // line in UTF-8, so that any file name can be given, and the standard
 // streams in binary mode, so that every line ends in a line feed alone, byte
-// for byte as on other systems. Without memory for the arguments, prints
+// for byte as on other systems, and where they are a console, as UTF-16 to
+// it (see console.h). Without memory for the arguments, prints
 // `out_of_memory` on standard error and gives 250.
 int run_main_in_utf8(int argc, wchar_t** argv, int (*program_main)(int, char**),
                      const char* out_of_memory);

@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "captured_report.h"
 #include "little_endian.h"
 #include "process.h"
-#include "read_language_source.h"
 
 void CollectedWarnings::report(const SourceWarning& warning) {
     lines.push_back(std::to_string(warning.line) + ": " + source_warning_text(warning).text);
@@ -14,12 +14,15 @@ void CollectedWarnings::report(const SourceWarning& warning) {
 
 ReadOutcome read_source_at(const std::string& path, std::uint16_t code_page) {
     ReadOutcome outcome;
-    if (create_language_tables(outcome.tables, obtain_zeroed_block) != 0)
+    CapturedReport report;
+    if (create_language_tables(outcome.tables, obtain_zeroed_block, report.streams()) !=
+        TablesCreated::created)
         ADD_FAILURE() << "no tables";
     CollectedWarnings warnings;
-    testing::internal::CaptureStdout();
-    outcome.result = read_language_source(path.c_str(), code_page, outcome.tables, warnings);
-    outcome.out = testing::internal::GetCapturedStdout();
+    outcome.result =
+        read_language_source(path.c_str(), code_page, outcome.tables, warnings, report.streams());
+    outcome.out = report.out();
+    outcome.errors = report.errors();
     outcome.warnings = std::move(warnings.lines);
     return outcome;
 }
@@ -36,15 +39,16 @@ CompileRun compile_source(const std::string& source, std::uint16_t code_page) {
     const std::string output_path = dir.file("language.lng");
     write_file(source_path, source);
     CollectedWarnings warnings;
-    PrintedWarnings findings(source_path.c_str(), stderr);
+    CapturedReport report;
+    PrintedWarnings findings(source_path.c_str(), report.streams());
     CompiledSource compiled;
     CompileRun run;
-    testing::internal::CaptureStdout();
     run.outcome = compile_language_source({.source_path = source_path.c_str(),
                                            .output_path = output_path.c_str(),
-                                           .code_page = code_page},
+                                           .code_page = code_page,
+                                           .streams = report.streams()},
                                           warnings, findings, compiled);
-    run.out = testing::internal::GetCapturedStdout();
+    run.out = report.out();
     run.warnings = std::move(warnings.lines);
     if (run.outcome == CompileOutcome::written) run.file = read_file(output_path);
     return run;

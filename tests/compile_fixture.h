@@ -8,6 +8,7 @@
 
 #include "compile_language_source.h"
 #include "language_tables.h"
+#include "read_language_source.h"
 #include "source_warnings.h"
 
 // Every warning and note, as "LINE: warning: TEXT", in the order reported.
@@ -18,8 +19,9 @@ public:
 };
 
 struct ReadOutcome {
-    std::int16_t result = 0;
-    std::string out;  // what the reader printed on standard output
+    SourceRead result = SourceRead::read;
+    std::string out;     // the reader's report lines
+    std::string errors;  // and its reason lines
     std::vector<std::string> warnings;
     LanguageTables tables;
 };
@@ -35,7 +37,7 @@ ReadOutcome read_source_at(const std::string& path, std::uint16_t code_page = 0)
 // bytes: the file written, or nothing.
 struct CompileRun {
     CompileOutcome outcome = CompileOutcome::refused;
-    std::string out;  // what the compile printed on standard output
+    std::string out;  // the compile's report lines
     std::vector<std::string> warnings;
     std::string file;
 };

@@ -94,7 +94,7 @@ Image filled_image() {
 }
 
 struct Reading {
-    std::int16_t result;
+    CompiledRead result;
     CompiledFile file;
     FileFault fault;
 };
@@ -109,7 +109,7 @@ TEST(CompiledFileReader, AcceptsTheEmptyFile) {
     std::string bytes = empty_image().bytes();
     ASSERT_EQ(bytes.size(), 1040u);
     Reading reading = read(bytes);
-    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    ASSERT_EQ(reading.result, CompiledRead::accepted) << reading.fault.what;
     EXPECT_TRUE(reading.file.messages.empty());
     EXPECT_TRUE(reading.file.terminal_remaps.empty());
     EXPECT_TRUE(reading.file.unattended_remaps.empty());
@@ -123,7 +123,7 @@ TEST(CompiledFileReader, AcceptsTheEmptyFile) {
 
 TEST(CompiledFileReader, ReadsEveryTable) {
     Reading reading = read(filled_image().bytes());
-    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    ASSERT_EQ(reading.result, CompiledRead::accepted) << reading.fault.what;
     const CompiledFile& file = reading.file;
     EXPECT_EQ(file.messages, (std::vector<std::string>{"ab", "cde"}));
     EXPECT_EQ(file.terminal_remaps, (std::vector<CompiledRemap>{{0x12, 0x34}}));
@@ -145,7 +145,7 @@ TEST(CompiledFileReader, RejectsEveryTruncation) {
     std::string bytes = filled_image().bytes();
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         Reading reading = read(bytes.substr(0, length));
-        EXPECT_EQ(reading.result, -1) << "cut at " << length;
+        EXPECT_EQ(reading.result, CompiledRead::refused) << "cut at " << length;
         EXPECT_LE(reading.fault.offset, length) << "cut at " << length;
     }
 }
@@ -166,7 +166,7 @@ TEST_P(CompiledFileReaderRejects, SaysWhereAndWhatIsWrong) {
     Image image = filled_image();
     GetParam().spoil(image);
     Reading reading = read(image.bytes());
-    EXPECT_EQ(reading.result, -1);
+    EXPECT_EQ(reading.result, CompiledRead::refused);
     EXPECT_EQ(reading.fault.what, GetParam().error);
     EXPECT_EQ(reading.fault.offset, image.offset_of(GetParam().block) + GetParam().offset_in_block);
 }
@@ -340,7 +340,7 @@ TEST(CompiledFileReader, ReadsForeignBases) {
     image.product_fixups = address(0x5678, 0x49) + addresses(0x5678, 0x40, 6) +
                            address(0x5678, 0x45) + addresses(0x5678, 0x40, 248);
     Reading reading = read(image.bytes());
-    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    ASSERT_EQ(reading.result, CompiledRead::accepted) << reading.fault.what;
     EXPECT_EQ(reading.file.message_base, 0x12340100u);
     EXPECT_EQ(reading.file.product_base, 0x56780040u);
     EXPECT_EQ(reading.file.messages, (std::vector<std::string>{"ab", "cde"}));
@@ -361,7 +361,7 @@ TEST(CompiledFileReader, FindsAForeignBaseThatNoAddressPointsAt) {
     image.product_fixups = fixups;
     image.product_text = block;
     Reading reading = read(image.bytes());
-    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    ASSERT_EQ(reading.result, CompiledRead::accepted) << reading.fault.what;
     EXPECT_EQ(reading.file.product_base, 0x08002000u);
     EXPECT_EQ(reading.file.product_texts.front(), (BlockText{0, "default"}));
     EXPECT_EQ(reading.file.products[2], "aaa");
@@ -373,7 +373,7 @@ TEST(CompiledFileReader, CompilerSegmentsHaveBaseOffsetZero) {
     image.product_fixups =
         address(2, 10) + addresses(2, 1, 6) + address(2, 6) + addresses(2, 1, 248);
     Reading reading = read(image.bytes());
-    EXPECT_EQ(reading.result, -1);
+    EXPECT_EQ(reading.result, CompiledRead::refused);
     EXPECT_EQ(reading.fault.what,
               "product code 0: address 0002:000a points into the middle of the text at offset 9 "
               "of the block based at 0002:0000");
@@ -389,7 +389,7 @@ TEST(CompiledFileReader, ReadsTextsInAnyOrderSharedOrUnaddressed) {
     image.product_fixups =
         address(2, 9) + addresses(2, 5, 6) + address(2, 9) + addresses(2, 0, 248);
     Reading reading = read(image.bytes());
-    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    ASSERT_EQ(reading.result, CompiledRead::accepted) << reading.fault.what;
     const CompiledFile& file = reading.file;
     EXPECT_EQ(file.messages, (std::vector<std::string>{"Z", "ab", "Z", "cd"}));
     EXPECT_EQ(file.message_texts,
@@ -409,7 +409,7 @@ TEST(CompiledFileReader, ReadsAForeignMessageBaseThatMessageZeroDoesNotGive) {
     image.message_fixups = address(0x1234, 6) + address(0x1234, 0) + address(0x1234, 9);
     image.message_text = "Hello\0Hi\0Bye\0"s;
     Reading reading = read(image.bytes());
-    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    ASSERT_EQ(reading.result, CompiledRead::accepted) << reading.fault.what;
     EXPECT_EQ(reading.file.message_base, 0x12340000u);
     EXPECT_EQ(reading.file.messages, (std::vector<std::string>{"Hi", "Hello", "Bye"}));
 }
@@ -431,7 +431,7 @@ TEST(CompiledFileReader, OfTwoFittingBasesTakesTheOneThatLeavesOnlyTheFirstTextU
     image.product_fixups = fixups;
     image.product_text = block;
     Reading reading = read(image.bytes());
-    ASSERT_EQ(reading.result, 0) << reading.fault.what;
+    ASSERT_EQ(reading.result, CompiledRead::accepted) << reading.fault.what;
     EXPECT_EQ(reading.file.product_base, 0x08002000u);
     EXPECT_EQ(reading.file.products[0], "aa");
     EXPECT_EQ(reading.file.products[255], "vj");

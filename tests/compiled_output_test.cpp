@@ -38,7 +38,7 @@ TEST(CompiledOutput, EveryExampleIsReadable) {
         EXPECT_EQ(compiled.run.err, vorac_banner) << "an example that warns: " << entry.path();
         CompiledFile file;
         FileFault fault;
-        EXPECT_EQ(read_compiled_file(compiled.bytes, file, fault), 0)
+        EXPECT_EQ(read_compiled_file(compiled.bytes, file, fault), CompiledRead::accepted)
             << entry.path() << ": offset " << fault.offset << ": " << fault.what;
     }
     EXPECT_GT(examples, 0);
@@ -57,7 +57,8 @@ TEST(CompiledOutput, LinesAppendedToACopyOfTheExampleAreCompiled) {
     EXPECT_EQ(compiled.run.err, vorac_banner);
     CompiledFile file;
     FileFault fault;
-    ASSERT_EQ(read_compiled_file(compiled.bytes, file, fault), 0) << fault.what;
+    ASSERT_EQ(read_compiled_file(compiled.bytes, file, fault), CompiledRead::accepted)
+        << fault.what;
     EXPECT_EQ(file.terminal_remaps.back(), (CompiledRemap{0x4700, 0x4800}));
     EXPECT_EQ(file.products[3], "My modem");
 }
@@ -104,7 +105,8 @@ TEST(CompiledOutput, HoldsWhatTheSourceSays) {
     ASSERT_EQ(compiled.run.status, 0) << compiled.run.out;
     CompiledFile file;
     FileFault fault;
-    ASSERT_EQ(read_compiled_file(compiled.bytes, file, fault), 0) << fault.what;
+    ASSERT_EQ(read_compiled_file(compiled.bytes, file, fault), CompiledRead::accepted)
+        << fault.what;
     EXPECT_EQ(file.messages,
               (std::vector<std::string>{"Hello world\n", "  blanks kept   ", "Tab\there"}));
     EXPECT_EQ(file.terminal_remaps, (std::vector<CompiledRemap>{{0x4800, 0x4900}, {0xabc, 0}}));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "captured_report.h"
 #include "compile_fixture.h"
 #include "language_tables.h"
 #include "little_endian.h"
@@ -27,15 +28,19 @@ TEST(CreateLanguageTables, ReportsTheFirstBlockThatCannotBeHad) {
     for (int failing = 0; failing < 7; ++failing) {
         LanguageTables tables;
         blocks_before_failure = failing;
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(create_language_tables(tables, run_out_of_blocks), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), failures[failing]);
+        CapturedReport report;
+        EXPECT_EQ(create_language_tables(tables, run_out_of_blocks, report.streams()),
+                  TablesCreated::out_of_memory);
+        EXPECT_EQ(report.errors(), failures[failing]);
+        EXPECT_EQ(report.out(), "");
     }
 }
 
 TEST(CreateLanguageTables, CountsNoMessageAndPointsEveryProductAtTheProductBase) {
     LanguageTables tables;
-    ASSERT_EQ(create_language_tables(tables, obtain_zeroed_block), 0);
+    CapturedReport report;
+    ASSERT_EQ(create_language_tables(tables, obtain_zeroed_block, report.streams()),
+              TablesCreated::created);
     EXPECT_EQ(tables.message_count, 0);
     EXPECT_EQ(tables.message_text_bytes, 0);
     EXPECT_EQ(tables.product_count, 256);

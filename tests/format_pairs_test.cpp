@@ -5,10 +5,10 @@
 // where it does: the board's printf is a DOS compiler's.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "captured_report.h"
 #include "check_translation.h"
 #include "printed_warnings.h"
 
@@ -38,12 +38,10 @@ void PrintTo(const FormatPair& pair, std::ostream* os) {
 Verdict verdict_of(const FormatPair& pair) {
     const std::vector<std::string> reference{pair.reference};
     const std::vector<std::string> translation{pair.translation};
-    std::FILE* lines = std::tmpfile();
-    EXPECT_NE(lines, nullptr);
-    PrintedWarnings findings("de.src", lines);
+    CapturedReport report;
+    PrintedWarnings findings("de.src", report.streams());
     TranslationCounts counts = check_translation(compiled_messages("de.lng", translation),
                                                  compiled_messages("en.lng", reference), findings);
-    std::fclose(lines);
     if (counts.errors != 0) return Verdict::error;
     return counts.warnings != 0 ? Verdict::warning : Verdict::silent;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_report.h"
 #include "code_pages.h"
 #include "compile_fixture.h"
 #include "compiled_file_reader.h"
@@ -22,11 +23,10 @@ namespace {
 
 std::string written_file(LanguageTables& tables) {
     TempDir dir;
-    testing::internal::CaptureStdout();
-    std::int16_t written =
-        write_language_file(dir.file("out.lng").c_str(), tables, "/nonexistent/in.po");
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(written, 0);
+    CapturedReport report;
+    FileWritten written = write_language_file(dir.file("out.lng").c_str(), tables,
+                                              "/nonexistent/in.po", report.streams());
+    EXPECT_EQ(written, FileWritten::written) << report.errors();
     return read_file(dir.file("out.lng"));
 }
 
@@ -39,7 +39,7 @@ std::string compiled_source(const std::string& source, std::uint16_t code_page) 
 CompiledFile read(const std::string& bytes) {
     CompiledFile file;
     FileFault fault;
-    EXPECT_EQ(read_compiled_file(bytes, file, fault), 0) << fault.what;
+    EXPECT_EQ(read_compiled_file(bytes, file, fault), CompiledRead::accepted) << fault.what;
     return file;
 }
 
@@ -57,7 +57,9 @@ Compiled compile_po(const std::string& po, const CompiledFile& reference) {
     EXPECT_EQ(read_po_file(po, entries, fault), PoRead::read) << fault.line << ": " << fault.reason;
     Compiled c;
     LanguageTables tables;
-    EXPECT_EQ(create_language_tables(tables, obtain_zeroed_block), 0);
+    CapturedReport report;
+    EXPECT_EQ(create_language_tables(tables, obtain_zeroed_block, report.streams()),
+              TablesCreated::created);
     c.result = tables_from_po(entries, reference, page_437(), tables, c.translation);
     if (c.result == PoCompiled::compiled) c.bytes = written_file(tables);
     return c;
@@ -130,7 +132,9 @@ TEST_P(PoLimits, RefuseWhatNoSourceLineGives) {
     PoFault fault;
     ASSERT_EQ(read_po_file(po, entries, fault), PoRead::read) << fault.reason;
     LanguageTables tables;
-    ASSERT_EQ(create_language_tables(tables, obtain_zeroed_block), 0);
+    CapturedReport report;
+    ASSERT_EQ(create_language_tables(tables, obtain_zeroed_block, report.streams()),
+              TablesCreated::created);
     PoTranslation t;
     PoCompiled result = tables_from_po(entries, e, page_437(), tables, t);
     // The msgid is never the reference's here: its warning comes first.

@@ -17,7 +17,7 @@ const std::vector<std::string> no_warnings;
 
 TEST(ReadLanguageSource, SourceOfSkippedLinesLeavesEveryTableEmpty) {
     ReadOutcome r = read_source("; remark\nC comment\n\nlower case\n?WINL1\n9\n\xff\n L1\n");
-    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.result, SourceRead::read);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(r.tables.message_count, 0);
@@ -32,7 +32,7 @@ TEST(ReadLanguageSource, SourceOfSkippedLinesLeavesEveryTableEmpty) {
 
 TEST(ReadLanguageSource, MessagesAreStoredEndToEndAfterTheHeader) {
     ReadOutcome r = read_source("L3\nLfirst\nL second ; remark\nLthird\\n\n");
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, SourceRead::read);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(r.tables.message_count, 3);
@@ -47,7 +47,7 @@ TEST(ReadLanguageSource, MessagesAreStoredEndToEndAfterTheHeader) {
 
 TEST(ReadLanguageSource, EmptyMessageLinesAreNeitherHeaderNorMessage) {
     ReadOutcome r = read_source("L\nL;2\nL\\0abc\nL2 extra 9\nL\nLa\\0bc\nL;x\nLd\n");
-    ASSERT_EQ(r.result, 0) << r.out;
+    ASSERT_EQ(r.result, SourceRead::read) << r.out;
     EXPECT_EQ(r.tables.message_count, 2);
     EXPECT_EQ(message_text(r.tables, 0), "a");
     EXPECT_EQ(message_text(r.tables, 1), "d");
@@ -56,7 +56,7 @@ TEST(ReadLanguageSource, EmptyMessageLinesAreNeitherHeaderNorMessage) {
 
 TEST(ReadLanguageSource, HeaderWithoutCountLeavesTheNextMessageAsHeader) {
     ReadOutcome r = read_source("Lzero\nL0\nL65536\nL 1\nLonly\n");
-    ASSERT_EQ(r.result, 0) << r.out;
+    ASSERT_EQ(r.result, SourceRead::read) << r.out;
     EXPECT_EQ(r.tables.message_count, 1);
     EXPECT_EQ(message_text(r.tables, 0), "only");
 }
@@ -65,7 +65,7 @@ struct CheckCase {
     const char* name;
     std::string source;
     std::string out;
-    std::int16_t result;
+    SourceRead result;
 };
 
 std::string messages(std::size_t count, const std::string& text = "m") {
@@ -84,29 +84,32 @@ TEST_P(ChecksAfterInput, PrintEachFailedCheckAndReturnTheLast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChecksAfterInput,
-    testing::Values(CheckCase{"thousand_messages_fit", "L1000\n" + messages(1000), "", 0},
-                    CheckCase{"declared_above_capacity", "L1001\n" + messages(1001),
-                              "Messages in file = 1001, Pointer array size = 1000\n"
-                              "1001 messages read exceeds pointer array size of 1000\n",
-                              -3},
-                    CheckCase{"fewer_than_declared", "L5\n" + messages(4),
-                              "Count of 5 lines does not match 4 lines actually read\n", -5},
-                    CheckCase{"negative_declared", "L-3\n" + messages(3),
-                              "Count of -3 lines does not match 3 lines actually read\n", -5},
-                    CheckCase{"no_header_number_yet", messages(2), "", 0},
-                    CheckCase{"too_many_and_mismatch", "L1000\n" + messages(1001),
-                              "1001 messages read exceeds pointer array size of 1000\n"
-                              "Count of 1000 lines does not match 1001 lines actually read\n",
-                              -5},
-                    CheckCase{"text_above_capacity",
-                              "L200\n" + messages(200, std::string(160, 'x')),
-                              "Required memory of 32200 bytes exceeds 32000 bytes available\n", -4},
-                    CheckCase{"counts_do_not_wrap", "L1\n" + messages(70000, std::string(9, 'x')),
-                              "70000 messages read exceeds pointer array size of 1000\n"
-                              "Required memory of 700000 bytes exceeds 32000 bytes available\n"
-                              "Count of 1 lines does not match 70000 lines actually read\n",
-                              -5},
-                    CheckCase{"declared_count_is_sixteen_bit", "L65539\n" + messages(3), "", 0}),
+    testing::Values(
+        CheckCase{"thousand_messages_fit", "L1000\n" + messages(1000), "", SourceRead::read},
+        CheckCase{"declared_above_capacity", "L1001\n" + messages(1001),
+                  "Messages in file = 1001, Pointer array size = 1000\n"
+                  "1001 messages read exceeds pointer array size of 1000\n",
+                  SourceRead::too_many_messages},
+        CheckCase{"fewer_than_declared", "L5\n" + messages(4),
+                  "Count of 5 lines does not match 4 lines actually read\n",
+                  SourceRead::declared_count_not_matched},
+        CheckCase{"negative_declared", "L-3\n" + messages(3),
+                  "Count of -3 lines does not match 3 lines actually read\n",
+                  SourceRead::declared_count_not_matched},
+        CheckCase{"no_header_number_yet", messages(2), "", SourceRead::read},
+        CheckCase{"too_many_and_mismatch", "L1000\n" + messages(1001),
+                  "1001 messages read exceeds pointer array size of 1000\n"
+                  "Count of 1000 lines does not match 1001 lines actually read\n",
+                  SourceRead::declared_count_not_matched},
+        CheckCase{"text_above_capacity", "L200\n" + messages(200, std::string(160, 'x')),
+                  "Required memory of 32200 bytes exceeds 32000 bytes available\n",
+                  SourceRead::message_text_too_long},
+        CheckCase{"counts_do_not_wrap", "L1\n" + messages(70000, std::string(9, 'x')),
+                  "70000 messages read exceeds pointer array size of 1000\n"
+                  "Required memory of 700000 bytes exceeds 32000 bytes available\n"
+                  "Count of 1 lines does not match 70000 lines actually read\n",
+                  SourceRead::declared_count_not_matched},
+        CheckCase{"declared_count_is_sixteen_bit", "L65539\n" + messages(3), "", SourceRead::read}),
     [](const testing::TestParamInfo<CheckCase>& param_info) {
         return std::string(param_info.param.name);
     });
@@ -116,7 +119,7 @@ TEST(ReadLanguageSource, MessagesSummingToCapacityAreAllStored) {
     std::string source =
         "L160\n" + messages(159, std::string(199, 'c')) + messages(1, std::string(199, 'd'));
     ReadOutcome r = read_source(source);
-    ASSERT_EQ(r.result, 0) << r.out;
+    ASSERT_EQ(r.result, SourceRead::read) << r.out;
     EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(r.tables.message_text_bytes, 32000);
     EXPECT_EQ(message_text(r.tables, 159), std::string(199, 'd'));
@@ -125,7 +128,7 @@ TEST(ReadLanguageSource, MessagesSummingToCapacityAreAllStored) {
 
 TEST(ReadLanguageSource, ThousandthMessageTakesTheLastSlotAndTheNullEntryTheSlotAfter) {
     ReadOutcome r = read_source("L1000\n" + messages(999) + "Llast\n");
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, SourceRead::read);
     EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(message_text(r.tables, 999), "last");
     EXPECT_EQ(message_address(r.tables, 1000), 0u);
@@ -136,7 +139,7 @@ TEST(ReadLanguageSource, MessagePastTheTextCapacityIsCountedNotStored) {
     // the short one after it, which would still have fitted.
     std::string source = "L128\n" + messages(127, std::string(252, 'a')) + "Lb\n";
     ReadOutcome r = read_source(source);
-    EXPECT_EQ(r.result, -4);
+    EXPECT_EQ(r.result, SourceRead::message_text_too_long);
     EXPECT_EQ(r.out, "Required memory of 32133 bytes exceeds 32000 bytes available\n");
     EXPECT_EQ(message_address(r.tables, 125), 0x00010000u + 125 * 253);
     EXPECT_EQ(message_address(r.tables, 126), 0u);
@@ -156,7 +159,7 @@ class MessageLineCase : public testing::TestWithParam<LineCase> {};
 
 TEST_P(MessageLineCase, StoreTheFirstMessageAsExpected) {
     ReadOutcome r = read_source("L1\n" + GetParam().source);
-    ASSERT_EQ(r.result, 0) << r.out;
+    ASSERT_EQ(r.result, SourceRead::read) << r.out;
     EXPECT_EQ(message_text(r.tables, 0), GetParam().first_message);
     EXPECT_EQ(r.warnings.empty(), !GetParam().warns);
 }
@@ -187,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadLanguageSource, RestOfALongLineIsALineOfItsOwn) {
     // 253 bytes make the first piece; the rest, "Lrest", is a message of its own.
     ReadOutcome r = read_source("L2\nL" + std::string(252, 'a') + "Lrest\n");
-    ASSERT_EQ(r.result, 0) << r.out;
+    ASSERT_EQ(r.result, SourceRead::read) << r.out;
     EXPECT_EQ(message_text(r.tables, 0), std::string(252, 'a'));
     EXPECT_EQ(message_text(r.tables, 1), "rest");
 }
@@ -199,7 +202,7 @@ TEST(ReadLanguageSource, LineOf253BytesLeavesItsLineFeedAsAnEmptyLine) {
 
 TEST(ReadLanguageSource, LineOf252BytesEndedByCarriageReturnLineFeedIsOneLine) {
     ReadOutcome r = read_source("L1\r\nL" + std::string(251, 'a') + "\r\n");
-    ASSERT_EQ(r.result, 0) << r.out;
+    ASSERT_EQ(r.result, SourceRead::read) << r.out;
     EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(message_text(r.tables, 0), std::string(251, 'a'));
 }
@@ -211,7 +214,7 @@ TEST(ReadLanguageSource, CarriageReturnAtTheEndOfAReadChunkIsJudgedWithTheNextBy
     source += "Labc\r\nLdef\r\nLghi\r\n";
     ASSERT_EQ(source.find("Labc\r") + 4, 262144u - 1) << "fixture drifted";
     ReadOutcome r = read_source(source);
-    ASSERT_EQ(r.result, 0) << r.out;
+    ASSERT_EQ(r.result, SourceRead::read) << r.out;
     EXPECT_EQ(r.warnings, no_warnings);
     EXPECT_EQ(message_text(r.tables, 0), "abc");
     EXPECT_EQ(message_text(r.tables, 1), "def");
@@ -228,7 +231,7 @@ TEST(ReadLanguageSource, MessagesAstrideAChunkEdgeDecodeAsAnyOther) {
         source += message;
         source += message;
         ReadOutcome r = read_source(source);
-        ASSERT_EQ(r.result, 0) << r.out;
+        ASSERT_EQ(r.result, SourceRead::read) << r.out;
         EXPECT_EQ(message_text(r.tables, 0), decoded) << before_edge << " bytes before the edge";
         EXPECT_EQ(message_text(r.tables, 1), decoded) << before_edge << " bytes before the edge";
     }
@@ -237,7 +240,7 @@ TEST(ReadLanguageSource, MessagesAstrideAChunkEdgeDecodeAsAnyOther) {
 TEST(ReadLanguageSource, RemapLinesFillTheirOwnTables) {
     ReadOutcome r = read_source(
         "T12 34\nT5\nT\nTzz 1\nT0x1f,2\nT-1 +0X10\nT1234567 0xg\nT0xg 7\nT\t3\t4\nT12\0 34\nU4800 4900\n"s);
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, SourceRead::read);
     ASSERT_EQ(r.tables.terminal_remap_count, 10);
     ASSERT_EQ(r.tables.unattended_remap_count, 1);
     const RemapEntry expected[] = {{0x34, 0x12},   {0, 5},      {0, 0}, {0, 0}, {0, 0x1f},
@@ -250,7 +253,7 @@ TEST(ReadLanguageSource, DefaultProductTextFirstIsAddressedByEveryCodeWithoutTex
     ReadOutcome r = read_source(
         "P-1 Default  \nP1 One\nP2\t tab\nP3 \nP65535x\nP256 big\nP-2 small\nP7 \\x41;\nP5 a \n\n"
         "P6 six\0 hidden\n"s);
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, SourceRead::read);
     // The line for 65535 is a second default line; "x" then replaces "Default".
     EXPECT_EQ(product_block(r.tables), "x\0One\0\t tab\0\\x41;\0a\0six\0"s);
     EXPECT_EQ(product_text(r.tables, 0), "x");
@@ -264,7 +267,7 @@ TEST(ReadLanguageSource, DefaultProductTextFirstIsAddressedByEveryCodeWithoutTex
 
 TEST(ReadLanguageSource, WithoutDefaultTheFirstNumberedTextIsAtOffsetZero) {
     ReadOutcome r = read_source("P4 Four\nPno digits\nP4 Again\n");
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, SourceRead::read);
     EXPECT_EQ(product_block(r.tables), "Four\0no digits\0Again\0"s);
     EXPECT_EQ(product_address(r.tables, 4), product_base + 15);
     EXPECT_EQ(product_address(r.tables, 0), product_base + 5);
@@ -275,8 +278,8 @@ TEST(ReadLanguageSource, LateDefaultLineGivesTheBlockOfAnEarlyOne) {
     std::string numbered = "P1 One\nP2 Two\nP1 Uno\nP3\n";
     ReadOutcome late = read_source(numbered + "P-1 Short\nP-1 Longer default\n");
     ReadOutcome early = read_source("P-1 Longer default\n" + numbered);
-    ASSERT_EQ(late.result, 0);
-    ASSERT_EQ(early.result, 0);
+    ASSERT_EQ(late.result, SourceRead::read);
+    ASSERT_EQ(early.result, SourceRead::read);
     EXPECT_EQ(product_block(late.tables), "Longer default\0One\0Two\0Uno\0"s);
     EXPECT_EQ(product_block(late.tables), product_block(early.tables));
     for (std::size_t code = 0; code < product_code_count; ++code)
@@ -285,7 +288,7 @@ TEST(ReadLanguageSource, LateDefaultLineGivesTheBlockOfAnEarlyOne) {
 
 TEST(ReadLanguageSource, ShorterLateDefaultMovesTheNumberedTextsBack) {
     ReadOutcome r = read_source("P-1 A long default text\nP9 Nine\nP-1 D\nP8 Eight\n");
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, SourceRead::read);
     EXPECT_EQ(product_block(r.tables), "D\0Nine\0Eight\0"s);
     EXPECT_EQ(product_text(r.tables, 9), "Nine");
     EXPECT_EQ(product_text(r.tables, 8), "Eight");
@@ -294,7 +297,7 @@ TEST(ReadLanguageSource, ShorterLateDefaultMovesTheNumberedTextsBack) {
 
 TEST(ReadLanguageSource, EmptyTextTakesBackACodesOwnText) {
     ReadOutcome r = read_source("P1 One\nP1\nP-1 Default\n");
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, SourceRead::read);
     EXPECT_EQ(product_block(r.tables), "Default\0One\0"s);
     EXPECT_EQ(product_text(r.tables, 1), "Default");
 }
@@ -302,7 +305,7 @@ TEST(ReadLanguageSource, EmptyTextTakesBackACodesOwnText) {
 TEST(ReadLanguageSource, HugeProductCodeIsClampedBeforeItsLowWordIsTaken) {
     // 2^31 - 1 has the low word 0xFFFF, the default; -(2^31 - 1) has 0x0001.
     ReadOutcome r = read_source("P99999999999 Default\nP-99999999999 One\n");
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, SourceRead::read);
     EXPECT_EQ(product_text(r.tables, 0), "Default");
     EXPECT_EQ(product_text(r.tables, 1), "One");
 }
@@ -320,7 +323,7 @@ class AnsiLines : public testing::TestWithParam<AnsiCase> {};
 
 TEST_P(AnsiLines, AppendOneEntryOrNone) {
     ReadOutcome r = read_source(GetParam().line);
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, SourceRead::read);
     EXPECT_EQ(ansi_data(r.tables), GetParam().entry);
     EXPECT_EQ(r.tables.ansi_entry_count, GetParam().entry.empty() ? 0 : 1);
     EXPECT_EQ(r.warnings.size(), GetParam().warns ? 1u : 0u);
@@ -358,13 +361,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadLanguageSource, LongestAnsiTextIs247Bytes) {
     ReadOutcome r = read_source("A0041 " + std::string(300, 'z') + "\n");
-    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.result, SourceRead::read);
     EXPECT_EQ(r.tables.ansi_byte_count, 3 + 247);
 }
 
 TEST_P(ChecksAfterInput, CountNoMessagesOnFailure) {
     ReadOutcome r = read_source(GetParam().source);
-    if (r.result == 0) return;
+    if (r.result == SourceRead::read) return;
     EXPECT_EQ(r.tables.message_count, 0);
     EXPECT_EQ(r.tables.message_text_bytes, 0);
 }
@@ -377,46 +380,53 @@ std::string ansi_lines(std::size_t count) {
 // one line each, in the order of the tables.
 INSTANTIATE_TEST_SUITE_P(
     TableCapacities, ChecksAfterInput,
-    testing::Values(
-        CheckCase{"remap_tables_full", repeat_lines("T1 2\n", 1024) + repeat_lines("U1 2\n", 1024),
-                  "", 0},
-        CheckCase{"terminal_over", repeat_lines("T1 2\n", 1025),
-                  "1025 terminal remap lines exceed table size of 1024\n", -6},
-        CheckCase{"unattended_over", repeat_lines("U\n", 70000),
-                  "70000 unattended remap lines exceed table size of 1024\n", -7},
-        CheckCase{"product_text_full",
-                  repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
-                      std::string(91, 'q') + "\n",
-                  "", 0},
-        CheckCase{"product_text_over",
-                  repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
-                      std::string(92, 'q') + "\n",
-                  "Product text of 8193 bytes exceeds 8192 bytes available\n", -8},
-        CheckCase{"product_text_over_is_sticky",
-                  "P-1 " + std::string(200, 'd') + "\n" +
-                      repeat_lines("P1 " + std::string(99, 'p') + "\n", 80) + "P-1 d\n",
-                  "Product text of 8201 bytes exceeds 8192 bytes available\n", -8},
-        CheckCase{"ansi_full", ansi_lines(25) + "A0041 " + std::string(57, 'a') + "\n", "", 0},
-        CheckCase{"ansi_over", ansi_lines(25) + "A0041 " + std::string(58, 'a') + "\n",
-                  "ANSI translate data of 2561 bytes exceeds 2560 bytes available\n", -9},
-        CheckCase{"all_in_order",
-                  "L1\n" + repeat_lines("T\n", 1025) + repeat_lines("U\n", 1025) + ansi_lines(26) +
-                      repeat_lines("P1 " + std::string(200, 'p') + "\n", 41),
-                  "Count of 1 lines does not match 0 lines actually read\n"
-                  "1025 terminal remap lines exceed table size of 1024\n"
-                  "1025 unattended remap lines exceed table size of 1024\n"
-                  "Product text of 8241 bytes exceeds 8192 bytes available\n"
-                  "ANSI translate data of 2600 bytes exceeds 2560 bytes available\n",
-                  -9}),
+    testing::Values(CheckCase{"remap_tables_full",
+                              repeat_lines("T1 2\n", 1024) + repeat_lines("U1 2\n", 1024), "",
+                              SourceRead::read},
+                    CheckCase{"terminal_over", repeat_lines("T1 2\n", 1025),
+                              "1025 terminal remap lines exceed table size of 1024\n",
+                              SourceRead::too_many_terminal_remaps},
+                    CheckCase{"unattended_over", repeat_lines("U\n", 70000),
+                              "70000 unattended remap lines exceed table size of 1024\n",
+                              SourceRead::too_many_unattended_remaps},
+                    CheckCase{"product_text_full",
+                              repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
+                                  std::string(91, 'q') + "\n",
+                              "", SourceRead::read},
+                    CheckCase{"product_text_over",
+                              repeat_lines("P1 " + std::string(99, 'p') + "\n", 81) + "P2 " +
+                                  std::string(92, 'q') + "\n",
+                              "Product text of 8193 bytes exceeds 8192 bytes available\n",
+                              SourceRead::product_text_too_long},
+                    CheckCase{"product_text_over_is_sticky",
+                              "P-1 " + std::string(200, 'd') + "\n" +
+                                  repeat_lines("P1 " + std::string(99, 'p') + "\n", 80) + "P-1 d\n",
+                              "Product text of 8201 bytes exceeds 8192 bytes available\n",
+                              SourceRead::product_text_too_long},
+                    CheckCase{"ansi_full", ansi_lines(25) + "A0041 " + std::string(57, 'a') + "\n",
+                              "", SourceRead::read},
+                    CheckCase{"ansi_over", ansi_lines(25) + "A0041 " + std::string(58, 'a') + "\n",
+                              "ANSI translate data of 2561 bytes exceeds 2560 bytes available\n",
+                              SourceRead::ansi_translations_too_long},
+                    CheckCase{"all_in_order",
+                              "L1\n" + repeat_lines("T\n", 1025) + repeat_lines("U\n", 1025) +
+                                  ansi_lines(26) +
+                                  repeat_lines("P1 " + std::string(200, 'p') + "\n", 41),
+                              "Count of 1 lines does not match 0 lines actually read\n"
+                              "1025 terminal remap lines exceed table size of 1024\n"
+                              "1025 unattended remap lines exceed table size of 1024\n"
+                              "Product text of 8241 bytes exceeds 8192 bytes available\n"
+                              "ANSI translate data of 2600 bytes exceeds 2560 bytes available\n",
+                              SourceRead::ansi_translations_too_long}),
     [](const testing::TestParamInfo<CheckCase>& param_info) {
         return std::string(param_info.param.name);
     });
 
-TEST(ReadLanguageSource, SourceThatCannotBeOpenedGivesMinusOne) {
+TEST(ReadLanguageSource, SourceThatCannotBeOpenedIsNotOpened) {
     TempDir dir;
     for (const std::string& path : {dir.file("missing.src"), dir.path()}) {
         ReadOutcome r = read_source_at(path);
-        EXPECT_EQ(r.result, -1);
+        EXPECT_EQ(r.result, SourceRead::not_opened);
         EXPECT_EQ(r.out, "Can not open input file " + path + "\n");
     }
 }
@@ -424,7 +434,7 @@ TEST(ReadLanguageSource, SourceThatCannotBeOpenedGivesMinusOne) {
 TEST(ReadLanguageSource, FailedReadIsNotTakenForTheEndOfTheSource) {
     if (on_windows) GTEST_SKIP() << "Windows has no /proc/self/mem to fail a read";
     ReadOutcome r = read_source_at("/proc/self/mem");
-    EXPECT_EQ(r.result, -10);
+    EXPECT_EQ(r.result, SourceRead::not_read);
     EXPECT_EQ(r.out, "Error reading input file /proc/self/mem\n");
 }
 

@@ -23,7 +23,7 @@ bool read_file(const char* path, CompiledFile& file) {
     std::ostringstream bytes;
     bytes << stream.rdbuf();
     FileFault fault;
-    if (!stream || read_compiled_file(bytes.str(), file, fault) != 0) {
+    if (!stream || read_compiled_file(bytes.str(), file, fault) != CompiledRead::accepted) {
         std::fprintf(stderr, "screen_rows_writer: %s: cannot be read as a language file\n", path);
         return false;
     }
@@ -101,8 +101,8 @@ constexpr Program screen_rows_writer{"screen_rows_writer", "", options};
 int main(int argc, char** argv) {
     CommandLine line = read_command_line(screen_rows_writer, argc, argv);
     bool unknown_page = false;
-    const CodePage* page =
-        code_page_of_option("screen_rows_writer", option_value(line, "--code-page"), unknown_page);
+    const CodePage* page = code_page_of_option(standard_streams(), "screen_rows_writer",
+                                               option_value(line, "--code-page"), unknown_page);
     if (line.request != CommandLineRequest::run || unknown_page || line.operands.size() != 2) {
         std::fputs(
             "Usage: screen_rows_writer [--code-page=N] [--reference=FILE] language_file "

@@ -638,13 +638,13 @@ TEST(CodePageErrors, ComeInTheOrderOfTheLines) {
     source += repeat_lines("Lc\n", 150);
     ReadOutcome r = read_source(source, 437);
     EXPECT_EQ(r.warnings, expected);
-    EXPECT_EQ(r.result, -11);
+    EXPECT_EQ(r.result, SourceRead::lines_not_converted);
     EXPECT_EQ(r.out, "");
 }
 
 TEST(CodePageErrors, LeaveTheOtherChecksToBeMade) {
     ReadOutcome r = read_source("L3\nL\xc5\x81\nLb\n", 437);
-    EXPECT_EQ(r.result, -5) << "the last problem found";
+    EXPECT_EQ(r.result, SourceRead::declared_count_not_matched) << "the last problem found";
     EXPECT_EQ(r.out, "Count of 3 lines does not match 2 lines actually read\n");
 }
 
@@ -652,7 +652,7 @@ TEST(CodePageErrors, LeaveTheOtherChecksToBeMade) {
 TEST(CodePageErrors, NoneInASourceThatConverts) {
     ReadOutcome converted = read_source("L1\nLK\xc3\xb6ln \xe2\x94\x80\nP3 \xc3\xa9\n", 437);
     ReadOutcome saved = read_source("L1\nLK\x94ln \xc4\nP3 \x82\n");
-    EXPECT_EQ(converted.result, 0);
+    EXPECT_EQ(converted.result, SourceRead::read);
     EXPECT_TRUE(converted.warnings.empty());
     EXPECT_EQ(converted.out, saved.out);
     EXPECT_EQ(message_text(converted.tables, 0), "K\x94ln \xc4");
@@ -672,9 +672,9 @@ TEST(CodePageErrors, OnlyInTheLinesRead) {
     }
     ReadOutcome r = read_source(source, 437);
     EXPECT_EQ(r.warnings, expected);
-    EXPECT_EQ(r.result, -11);
+    EXPECT_EQ(r.result, SourceRead::lines_not_converted);
     ReadOutcome comments = read_source(repeat_lines("; \xc5\x81\n", 1000) + "L1\nLa\n", 437);
-    EXPECT_EQ(comments.result, 0);
+    EXPECT_EQ(comments.result, SourceRead::read);
     EXPECT_TRUE(comments.warnings.empty());
 }
 
@@ -688,14 +688,14 @@ TEST(CodePageConversion, ReadsUtf16AsUtf8) {
         437);
     for (bool big_endian : {false, true}) {
         ReadOutcome utf16 = read_source(utf16_source(text, big_endian), 437);
-        EXPECT_EQ(utf16.result, 0);
+        EXPECT_EQ(utf16.result, SourceRead::read);
         EXPECT_EQ(message_text(utf16.tables, 0), "K\x94ln \xc4");
         EXPECT_EQ(message_text(utf16.tables, 1), message_text(utf8.tables, 1));
         EXPECT_EQ(product_text(utf16.tables, 3), "\x82");
         EXPECT_EQ(ansi_data(utf16.tables), ansi_data(utf8.tables));
     }
     ReadOutcome refused = read_source(utf16_source(text), 0);
-    EXPECT_EQ(refused.result, -12);
+    EXPECT_EQ(refused.result, SourceRead::utf16_without_code_page);
     EXPECT_EQ(refused.out, "");
 }
 
@@ -704,13 +704,14 @@ TEST(CodePageConversion, ComposesALetterAndItsMarks) {
         "L2\nLu\xcc\x88"
         "ber A\xcc\x8a \xc3\xbc\nLe\xcc\x81\xcc\x81\n",
         850);
-    EXPECT_EQ(r.result, -11) << "a second mark that composes to nothing";
+    EXPECT_EQ(r.result, SourceRead::lines_not_converted)
+        << "a second mark that composes to nothing";
     r = read_source(
         "L2\nLu\xcc\x88"
         "ber A\xcc\x8a \xc3\xbc\nLc\xcc\xa7"
         "a\n",
         850);
-    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.result, SourceRead::read);
     EXPECT_EQ(message_text(r.tables, 0),
               "\x81"
               "ber \x8f \x81");
@@ -718,7 +719,7 @@ TEST(CodePageConversion, ComposesALetterAndItsMarks) {
               "\x87"
               "a");
     ReadOutcome greek = read_source(utf16_source(u"L1\nL\u03b9\u0308\u0301\n"), 869);
-    EXPECT_EQ(greek.result, 0);
+    EXPECT_EQ(greek.result, SourceRead::read);
     auto dialytika_tonos = static_cast<char>(code_page_byte(*find_code_page(869), U'\u0390'));
     EXPECT_EQ(message_text(greek.tables, 0), std::string(1, dialytika_tonos)) << "ΐ";
 }
@@ -730,7 +731,7 @@ TEST(CodePageConversion, TakesTheGreekQuestionMarkAsASemicolonOfTheText) {
         "L3\nL\xce\xb1\xcd\xbe (\xce\x9d/\xce\x9f)\nL\\\xcd\xbe\xcd\xbe;x\nL\\\\\xcd\xbe\n"
         "P1 a\xcd\xbe\nA0041 \xcd\xbe\xcd\xbe\n?DOS\xcd\xbe\n",
         737);
-    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.result, SourceRead::read);
     EXPECT_TRUE(r.warnings.empty());
     EXPECT_EQ(message_text(r.tables, 0), "\x98; (\x8c/\x8e)");
     EXPECT_EQ(message_text(r.tables, 1), ";;");
@@ -753,8 +754,8 @@ TEST(Warnings, LeaveTheResultAsItIs) {
     ReadOutcome warned =
         read_source("L2\nLa\\tb\nL;x\nLc\nT5\nP300 x\nA41 xx\nP1 y\nP1 z\n\x1aLd\nT1 2\n");
     ReadOutcome clean = read_source("L2\nLatb\nLc\nT5 0\nP1 z\n");
-    ASSERT_EQ(warned.result, 0);
-    ASSERT_EQ(clean.result, 0);
+    ASSERT_EQ(warned.result, SourceRead::read);
+    ASSERT_EQ(clean.result, SourceRead::read);
     EXPECT_FALSE(warned.warnings.empty());
     EXPECT_TRUE(clean.warnings.empty());
     EXPECT_EQ(message_text(warned.tables, 0), "atb");

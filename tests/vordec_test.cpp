@@ -44,7 +44,7 @@ Decompiled decompile(const std::string& bytes) {
     CompiledFile file;
     FileFault fault;
     Decompiled decompiled;
-    if (read_compiled_file(bytes, file, fault) != 0) {
+    if (read_compiled_file(bytes, file, fault) != CompiledRead::accepted) {
         ADD_FAILURE() << "refused at offset " << fault.offset << ": " << fault.what;
         decompiled.result = -1;
         return decompiled;
@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
 CompiledFile read_back(const std::string& bytes) {
     CompiledFile file;
     FileFault fault;
-    EXPECT_EQ(read_compiled_file(bytes, file, fault), 0)
+    EXPECT_EQ(read_compiled_file(bytes, file, fault), CompiledRead::accepted)
         << "offset " << fault.offset << ": " << fault.what;
     return file;
 }

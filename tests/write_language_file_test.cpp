@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "captured_report.h"
 #include "compile_fixture.h"
 #include "process.h"
 
@@ -27,20 +28,20 @@ std::string product_fixups_at_base() { return repeat_lines(words({0, 2}), 256); 
 constexpr const char* source_elsewhere = "/nonexistent/in.src";
 
 struct WriteOutcome {
-    std::int16_t result = 0;
+    FileWritten result = FileWritten::written;
     std::string out;
     std::string file;
 };
 
 WriteOutcome compile(const std::string& source) {
     ReadOutcome read = read_source(source);
-    EXPECT_EQ(read.result, 0) << read.out;
+    EXPECT_EQ(read.result, SourceRead::read) << read.out;
     TempDir dir;
     WriteOutcome outcome;
-    testing::internal::CaptureStdout();
-    outcome.result =
-        write_language_file(dir.file("out.lng").c_str(), read.tables, source_elsewhere);
-    outcome.out = testing::internal::GetCapturedStdout();
+    CapturedReport report;
+    outcome.result = write_language_file(dir.file("out.lng").c_str(), read.tables, source_elsewhere,
+                                         report.streams());
+    outcome.out = report.out();
     outcome.file = read_file(dir.file("out.lng"));
     return outcome;
 }
@@ -55,14 +56,14 @@ std::string report(int messages, int terminal, int unattended, int ansi, long si
 
 TEST(WriteLanguageFile, EmptyTablesGiveTheSmallestFile) {
     WriteOutcome w = compile("; nothing\n");
-    ASSERT_EQ(w.result, 0);
+    ASSERT_EQ(w.result, FileWritten::written);
     EXPECT_EQ(w.out, report(0, 0, 0, 0, 1040));
     EXPECT_EQ(w.file, words({0, 0, 0, 0, 256, 0}) + product_fixups_at_base() + words({0, 0}));
 }
 
 TEST(WriteLanguageFile, WorkedExampleIsLaidOutByteForByte) {
     WriteOutcome w = compile("L2\nLab\nLcde\nT12 34\nA0041 \\x1b[2J\n");
-    ASSERT_EQ(w.result, 0);
+    ASSERT_EQ(w.result, FileWritten::written);
     EXPECT_EQ(w.out, report(2, 1, 0, 1, 1066));
     std::string expected = words({2, 7}) + words({0, 1, 3, 1}) + "ab\0cde\0"s + words({1}) +
                            words({0x34, 0x12}) + words({0}) + words({256, 0}) +
@@ -78,7 +79,7 @@ TEST(WriteLanguageFile, EveryTableFilledToItsCapacityGivesTheLargestFile) {
     source += repeat_lines("P7 " + std::string(127, 'p') + "\n", 64);
     source += repeat_lines("A0041 " + std::string(125, 'a') + "\n", 20);
     WriteOutcome w = compile(source);
-    ASSERT_EQ(w.result, 0);
+    ASSERT_EQ(w.result, FileWritten::written);
     EXPECT_EQ(w.file.size(), 55984u);
     EXPECT_EQ(w.out, report(1000, 1024, 1024, 20, 55984));
 }
@@ -110,7 +111,7 @@ private:
 struct FailureCase {
     int failing_write;
     std::string out;
-    std::int16_t result;
+    FileWritten result;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << "write " << c.failing_write; }
@@ -124,13 +125,12 @@ const std::string product_line = "Product Code Table Size: 256\n";
 
 TEST_P(WriteFailures, AreReportedAfterTheLinesBeforeThem) {
     ReadOutcome read = read_source("L2\nLab\nLcde\nT12 34\nU1 2\nP1 one\nA0041 x\n");
-    ASSERT_EQ(read.result, 0);
+    ASSERT_EQ(read.result, SourceRead::read);
     FailingFile file(GetParam().failing_write);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    std::int16_t result = write_language_tables(file, read.tables, "out.lng");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "VORAC: out.lng: the disk is on fire\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().out);
+    CapturedReport report;
+    FileWritten result = write_language_tables(file, read.tables, "out.lng", report.streams());
+    EXPECT_EQ(report.errors(), "VORAC: out.lng: the disk is on fire\n");
+    EXPECT_EQ(report.out(), GetParam().out);
     EXPECT_EQ(result, GetParam().result);
     bool commit_failed = GetParam().failing_write == 0;
     EXPECT_EQ(file.writes_, commit_failed ? 12 : GetParam().failing_write)
@@ -139,40 +139,54 @@ TEST_P(WriteFailures, AreReportedAfterTheLinesBeforeThem) {
     EXPECT_EQ(file.committed_, commit_failed);
 }
 
+TEST_P(WriteFailures, StandTheirReasonAfterTheirLineInOneFile) {
+    ReadOutcome read = read_source("L2\nLab\nLcde\nT12 34\nU1 2\nP1 one\nA0041 x\n");
+    ASSERT_EQ(read.result, SourceRead::read);
+    FailingFile file(GetParam().failing_write);
+    CapturedReport report(CapturedReport::Files::one);
+    write_language_tables(file, read.tables, "out.lng", report.streams());
+    EXPECT_EQ(report.out(), GetParam().out + "VORAC: out.lng: the disk is on fire\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteFailures,
     testing::Values(
-        FailureCase{1, "Unable to language file header\n", -2},
-        FailureCase{2, "Unable to write fixup array to output file\n", -2},
-        FailureCase{3, messages_line + "Unable to write characters to output file\n", -3},
-        FailureCase{4, messages_line + "Unable to write Terminal Accel Count\n", -2},
-        FailureCase{5, messages_line + "Unable to write terminal accel array to output file\n", -2},
+        FailureCase{1, "Unable to language file header\n", FileWritten::table_not_written},
+        FailureCase{2, "Unable to write fixup array to output file\n",
+                    FileWritten::table_not_written},
+        FailureCase{3, messages_line + "Unable to write characters to output file\n",
+                    FileWritten::text_not_written},
+        FailureCase{4, messages_line + "Unable to write Terminal Accel Count\n",
+                    FileWritten::table_not_written},
+        FailureCase{5, messages_line + "Unable to write terminal accel array to output file\n",
+                    FileWritten::table_not_written},
         FailureCase{6,
                     messages_line + "Terminal Mode Remap Table Size: 1\n"
                                     "Unable to Write Unattended Accel Count\n",
-                    -2},
+                    FileWritten::table_not_written},
         FailureCase{7,
                     messages_line + "Terminal Mode Remap Table Size: 1\n"
                                     "Unable to write unattended accel array to output file\n",
-                    -2},
-        FailureCase{8, messages_line + remap_lines + "Unable to write product code header\n", -2},
+                    FileWritten::table_not_written},
+        FailureCase{8, messages_line + remap_lines + "Unable to write product code header\n",
+                    FileWritten::table_not_written},
         FailureCase{
             9, messages_line + remap_lines + "Unable to write prdct fixup array to output file\n",
-            -2},
+            FileWritten::table_not_written},
         FailureCase{10, messages_line + remap_lines + "Unable to write characters to output file\n",
-                    -3},
+                    FileWritten::text_not_written},
         FailureCase{
             11, messages_line + remap_lines + product_line + "Unable to write ANSI map header\n",
-            -2},
+            FileWritten::table_not_written},
         FailureCase{12,
                     messages_line + remap_lines + product_line +
                         "Unable to write characters to output file\n",
-                    -3},
+                    FileWritten::text_not_written},
         FailureCase{0,
                     messages_line + remap_lines + product_line +
                         "ANSI Translate Table Size: 1\nSize of complete table: 1071\n"
                         "Unable to properly close output file out.lng\n",
-                    -4}));
+                    FileWritten::not_put_in_place}));
 
 TEST(WriteLanguageFile, OutputThatCannotBeOpenedPrintsNoReportLine) {
     TempDir dir;
@@ -184,14 +198,14 @@ TEST(WriteLanguageFile, OutputThatCannotBeOpenedPrintsNoReportLine) {
         {dir.path() + "/", "Is a directory"},
     };
     for (const auto& [path, reason] : cases) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(write_language_file(path.c_str(), read.tables, source_elsewhere), -1);
+        CapturedReport report;
+        EXPECT_EQ(
+            write_language_file(path.c_str(), read.tables, source_elsewhere, report.streams()),
+            FileWritten::not_opened);
         std::string reason_line = "VORAC: ";
         reason_line.append(path).append(": ").append(reason).append("\n");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), reason_line);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Can not open output file " + path + "\n");
+        EXPECT_EQ(report.errors(), reason_line);
+        EXPECT_EQ(report.out(), "Can not open output file " + path + "\n");
     }
 }
 

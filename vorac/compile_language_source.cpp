@@ -1,5 +1,6 @@
 #include "compile_language_source.h"
 
+#include <cstdio>
 #include <new>
 
 #include "check_translation.h"
@@ -22,14 +23,16 @@ CompileOutcome read_check_and_write(const CompileRequest& request, Reference& re
                                     CompiledSource& compiled) {
     const char* source_path = request.source_path;
     const char* reference_path = request.reference_path;
-    if (reference_path != nullptr &&
-        read_reference("VORAC", reference_path, request.code_page, reference, stdout) != 0) {
-        print_unchecked_summary(source_path, RefusedFile::reference, request.summary_stream);
+    const ReportStreams& streams = request.streams;
+    if (reference_path != nullptr && read_reference("VORAC", reference_path, request.code_page,
+                                                    reference, streams) != ReferenceRead::read) {
+        print_unchecked_summary(source_path, RefusedFile::reference, streams);
         return CompileOutcome::refused;
     }
-    compiled.read_result = read_language_source(source_path, request.code_page, compiled.tables,
-                                                warnings, &compiled.locations);
-    bool checked = compiled.read_result == 0 && reference_path != nullptr;
+    const SourceRead read = read_language_source(source_path, request.code_page, compiled.tables,
+                                                 warnings, streams, &compiled.locations);
+    compiled.read = read;
+    bool checked = read == SourceRead::read && reference_path != nullptr;
     TranslationCounts counts;
     if (checked)
         counts =
@@ -37,15 +40,16 @@ CompileOutcome read_check_and_write(const CompileRequest& request, Reference& re
                               reference_messages(reference_path, reference), findings);
     findings.print_hidden_count();
     CompileOutcome outcome = CompileOutcome::written;
-    if (compiled.read_result != 0 || counts.errors != 0)
+    if (read != SourceRead::read || counts.errors != 0)
         outcome = CompileOutcome::refused;
-    else if (write_language_file(request.output_path, compiled.tables, source_path) != 0)
+    else if (write_language_file(request.output_path, compiled.tables, source_path, streams) !=
+             FileWritten::written)
         outcome = CompileOutcome::unwritable;
     // Last, so that scripts find it at the end of every run that checks.
     if (checked)
-        print_translation_summary(source_path, counts, request.summary_stream);
+        print_translation_summary(source_path, counts, streams);
     else if (reference_path != nullptr)
-        print_unchecked_summary(source_path, RefusedFile::source, request.summary_stream);
+        print_unchecked_summary(source_path, RefusedFile::source, streams);
     return outcome;
 }
 
@@ -54,17 +58,20 @@ CompileOutcome read_check_and_write(const CompileRequest& request, Reference& re
 CompileOutcome compile_language_source(const CompileRequest& request, SourceWarnings& warnings,
                                        PrintedWarnings& findings, CompiledSource& compiled) {
     const char* output_path = request.output_path;
+    const ReportStreams& streams = request.streams;
     // Replacing the reference would lose it, as replacing the source would.
     if (request.reference_path != nullptr && same_file(output_path, request.reference_path)) {
-        std::printf("Can not open output file %s\n", output_path);
-        report_reason("VORAC", output_path, "is the reference itself");
+        std::fprintf(streams.out, "Can not open output file %s\n", output_path);
+        report_reason(streams, "VORAC", output_path, "is the reference itself");
         return CompileOutcome::unwritable;
     }
-    if (create_language_tables(compiled.tables, obtain_zeroed_block) != 0)
+    if (create_language_tables(compiled.tables, obtain_zeroed_block, streams) !=
+        TablesCreated::created)
         return CompileOutcome::tables_not_obtained;
     Reference reference;
     if (request.reference_path != nullptr &&
-        create_language_tables(reference.tables, obtain_zeroed_block) != 0)
+        create_language_tables(reference.tables, obtain_zeroed_block, streams) !=
+            TablesCreated::created)
         return CompileOutcome::tables_not_obtained;
     try {
         return read_check_and_write(request, reference, warnings, findings, compiled);

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 
 #include "language_tables.h"
 #include "message_locations.h"
 #include "printed_warnings.h"
+#include "read_language_source.h"
+#include "report_streams.h"
 #include "source_warnings.h"
 
 struct CompileRequest {
@@ -18,7 +20,7 @@ struct CompileRequest {
     const char* output_path = nullptr;
     const char* reference_path = nullptr;  // null: the source is not checked
     std::uint16_t code_page = 0;           // as the reader takes it; 0: none
-    std::FILE* summary_stream = nullptr;   // where a check's summary goes, with a reference
+    ReportStreams streams{};               // the report lines; a check's summary on errors
 };
 
 enum class CompileOutcome : std::uint8_t {
@@ -33,7 +35,7 @@ enum class CompileOutcome : std::uint8_t {
 struct CompiledSource {
     LanguageTables tables;
     MessageLocations locations;
-    std::int16_t read_result = 0;  // the reader's; 0 where it did not read
+    std::optional<SourceRead> read;  // the reader's outcome; none where it did not read
 };
 
 // `warnings` receives the source's warnings and `findings` prints those of

@@ -23,9 +23,8 @@ MessageSet reference_messages(const char* path, const Reference& reference) {
 
 // Every entry counted, as msgfmt --statistics counts them, for scripts.
 void print_po_summary(const char* source, const PoEntryCounts& entries,
-                      const TranslationCounts& found, std::FILE* stream) {
-    std::fflush(stdout);
-    std::fprintf(stream,
+                      const TranslationCounts& found, const ReportStreams& streams) {
+    std::fprintf(errors_stream(streams),
                  "%s: %zu translated, %zu as in the reference, %zu missing, %zu fuzzy; %zu "
                  "errors, %zu warnings\n",
                  source, entries.translated, entries.untranslated, entries.missing, entries.fuzzy,
@@ -34,20 +33,21 @@ void print_po_summary(const char* source, const PoEntryCounts& entries,
 
 // The PO file is read whole before the reference, whose source is read in
 // the code page that the PO file names.
-bool read_po(const char* path, const CodePage* given, PoSource& source, PrintedWarnings& findings) {
+bool read_po(const char* path, const CodePage* given, PoSource& source, PrintedWarnings& findings,
+             const ReportStreams& streams) {
     PoFault fault;
     switch (read_po_source(path, given, source, fault)) {
     case PoSourceRead::read: return true;
     case PoSourceRead::unopened: {
         const char* reason = input_failure_reason();
-        std::printf("Can not open input file %s\n", path);
-        report_reason("VORAC", path, reason);
+        std::fprintf(streams.out, "Can not open input file %s\n", path);
+        report_reason(streams, "VORAC", path, reason);
         return false;
     }
     case PoSourceRead::unreadable: {
         const char* reason = input_failure_reason();
-        std::printf("Error reading input file %s\n", path);
-        report_reason("VORAC", path, reason);
+        std::fprintf(streams.out, "Error reading input file %s\n", path);
+        report_reason(streams, "VORAC", path, reason);
         return false;
     }
     case PoSourceRead::refused:
@@ -90,13 +90,14 @@ CompileOutcome read_check_and_write(const CompileRequest& request, const CodePag
                                     PrintedWarnings& findings) {
     const char* po_path = request.source_path;
     PoSource source;
-    if (!read_po(po_path, given, source, findings)) {
-        print_unchecked_summary(po_path, RefusedFile::source, request.summary_stream);
+    const ReportStreams& streams = request.streams;
+    if (!read_po(po_path, given, source, findings, streams)) {
+        print_unchecked_summary(po_path, RefusedFile::source, streams);
         return CompileOutcome::refused;
     }
     if (read_reference("VORAC", request.reference_path, code_page_number(*source.page), reference,
-                       stdout) != 0) {
-        print_unchecked_summary(po_path, RefusedFile::reference, request.summary_stream);
+                       streams) != ReferenceRead::read) {
+        print_unchecked_summary(po_path, RefusedFile::reference, streams);
         return CompileOutcome::refused;
     }
     PoTranslation translation;
@@ -113,9 +114,10 @@ CompileOutcome read_check_and_write(const CompileRequest& request, const CodePag
     CompileOutcome outcome = CompileOutcome::written;
     if (compiled == PoCompiled::refused || found.errors != 0)
         outcome = CompileOutcome::refused;
-    else if (write_language_file(request.output_path, tables, po_path) != 0)
+    else if (write_language_file(request.output_path, tables, po_path, streams) !=
+             FileWritten::written)
         outcome = CompileOutcome::unwritable;
-    print_po_summary(po_path, translation.counts, found, request.summary_stream);
+    print_po_summary(po_path, translation.counts, found, streams);
     return outcome;
 }
 
@@ -124,16 +126,18 @@ CompileOutcome read_check_and_write(const CompileRequest& request, const CodePag
 CompileOutcome compile_po_file(const CompileRequest& request, const CodePage* given,
                                PrintedWarnings& findings) {
     const char* output_path = request.output_path;
+    const ReportStreams& streams = request.streams;
     // Replacing the reference would lose it, as replacing the source would.
     if (same_file(output_path, request.reference_path)) {
-        std::printf("Can not open output file %s\n", output_path);
-        report_reason("VORAC", output_path, "is the reference itself");
+        std::fprintf(streams.out, "Can not open output file %s\n", output_path);
+        report_reason(streams, "VORAC", output_path, "is the reference itself");
         return CompileOutcome::unwritable;
     }
     LanguageTables tables;
     Reference reference;
-    if (create_language_tables(tables, obtain_zeroed_block) != 0 ||
-        create_language_tables(reference.tables, obtain_zeroed_block) != 0)
+    if (create_language_tables(tables, obtain_zeroed_block, streams) != TablesCreated::created ||
+        create_language_tables(reference.tables, obtain_zeroed_block, streams) !=
+            TablesCreated::created)
         return CompileOutcome::tables_not_obtained;
     try {
         return read_check_and_write(request, given, tables, reference, findings);

@@ -24,6 +24,7 @@
 #include "exception_memory.h"
 #include "file_size_limit.h"
 #include "printed_warnings.h"
+#include "report_streams.h"
 #include "vorac.h"
 
 namespace {
@@ -141,18 +142,19 @@ int vorac_main(int argc, char** argv) {
         return status_wrong_command_line;
     }
     bool unknown_page = false;
-    const CodePage* code_page =
-        code_page_of_option("VORAC", option_value(line, "--code-page"), unknown_page);
+    const CodePage* code_page = code_page_of_option(
+        standard_streams(), "VORAC", option_value(line, "--code-page"), unknown_page);
     if (unknown_page || line.operands.size() != 2) {
         std::fputs(usage, stderr);
         return status_wrong_command_line;
     }
+    const ReportStreams streams = standard_streams();
     CompileRequest request{
         .source_path = line.operands[0],
         .output_path = line.operands[1],
         .reference_path = option_value(line, "--reference"),
         .code_page = code_page != nullptr ? code_page_number(*code_page) : std::uint16_t{0},
-        .summary_stream = stderr};
+        .streams = streams};
     const bool po = is_po_source(line, request.source_path);
     if (po && request.reference_path == nullptr) {
         std::fprintf(stderr,
@@ -162,7 +164,7 @@ int vorac_main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return status_wrong_command_line;
     }
-    PrintedWarnings warnings(request.source_path, stderr);
+    PrintedWarnings warnings(request.source_path, streams);
     CompiledSource compiled;
     const CompileOutcome outcome =
         po ? compile_po_file(request, code_page, warnings)

@@ -25,21 +25,22 @@ namespace {
 struct BlockWriter {
     OutputFile& file;
     const char* path;
+    const ReportStreams& streams;
     long bytes_written = 0;
-    std::int16_t result = 0;
+    FileWritten result = FileWritten::written;
 
     // Writes one block unless an earlier one failed; a failure is reported
     // here and sets the result.
     bool write(const std::uint8_t* data, std::size_t size, std::size_t count, const char* failure,
-               std::int16_t code) {
-        if (result != 0) return false;
+               FileWritten failed) {
+        if (result != FileWritten::written) return false;
         if (file.write_items(data, size, count)) {
             bytes_written += static_cast<long>(size * count);
             return true;
         }
-        std::printf("%s\n", failure);
-        report_reason("VORAC", path, file.failure_reason());
-        result = code;
+        std::fprintf(streams.out, "%s\n", failure);
+        report_reason(streams, "VORAC", path, file.failure_reason());
+        result = failed;
         return false;
     }
 
@@ -47,16 +48,16 @@ struct BlockWriter {
         std::uint8_t header[4];
         write16le(header, static_cast<std::uint16_t>(first));
         write16le(header + 2, static_cast<std::uint16_t>(second));
-        return write(header, sizeof header, 1, failure, -2);
+        return write(header, sizeof header, 1, failure, FileWritten::table_not_written);
     }
 
     bool write_remap_table(std::int16_t count, const std::uint8_t* entries,
                            const char* count_failure, const char* entries_failure) {
         std::uint8_t word[2];
         write16le(word, static_cast<std::uint16_t>(count));
-        return write(word, sizeof word, 1, count_failure, -2) &&
+        return write(word, sizeof word, 1, count_failure, FileWritten::table_not_written) &&
                write(entries, remap_entry_size, static_cast<std::size_t>(count), entries_failure,
-                     -2);
+                     FileWritten::table_not_written);
     }
 };
 
@@ -67,11 +68,12 @@ bool write_message_table(BlockWriter& out, const LanguageTables& tables) {
                              "Unable to language file header") ||
         !out.write(tables.message_pointers.get(), text_address_size,
                    static_cast<std::size_t>(tables.message_count),
-                   "Unable to write fixup array to output file", -2))
+                   "Unable to write fixup array to output file", FileWritten::table_not_written))
         return false;
-    std::printf("Pointer Table Elements: %d\n", tables.message_count);
+    std::fprintf(out.streams.out, "Pointer Table Elements: %d\n", tables.message_count);
     return out.write(tables.message_text.get(), 1,
-                     static_cast<std::size_t>(tables.message_text_bytes), text_failure, -3);
+                     static_cast<std::size_t>(tables.message_text_bytes), text_failure,
+                     FileWritten::text_not_written);
 }
 
 bool write_remap_tables(BlockWriter& out, const LanguageTables& tables) {
@@ -79,12 +81,14 @@ bool write_remap_tables(BlockWriter& out, const LanguageTables& tables) {
                                "Unable to write Terminal Accel Count",
                                "Unable to write terminal accel array to output file"))
         return false;
-    std::printf("Terminal Mode Remap Table Size: %d\n", tables.terminal_remap_count);
+    std::fprintf(out.streams.out, "Terminal Mode Remap Table Size: %d\n",
+                 tables.terminal_remap_count);
     if (!out.write_remap_table(tables.unattended_remap_count, tables.unattended_remaps.get(),
                                "Unable to Write Unattended Accel Count",
                                "Unable to write unattended accel array to output file"))
         return false;
-    std::printf("Unattended Mode Remap Table Size: %d\n", tables.unattended_remap_count);
+    std::fprintf(out.streams.out, "Unattended Mode Remap Table Size: %d\n",
+                 tables.unattended_remap_count);
     return true;
 }
 
@@ -93,11 +97,13 @@ bool write_product_table(BlockWriter& out, const LanguageTables& tables) {
                              "Unable to write product code header") ||
         !out.write(tables.product_pointers.get(), text_address_size,
                    static_cast<std::size_t>(tables.product_count),
-                   "Unable to write prdct fixup array to output file", -2) ||
+                   "Unable to write prdct fixup array to output file",
+                   FileWritten::table_not_written) ||
         !out.write(tables.product_text.get(), 1,
-                   static_cast<std::size_t>(tables.product_text_bytes), text_failure, -3))
+                   static_cast<std::size_t>(tables.product_text_bytes), text_failure,
+                   FileWritten::text_not_written))
         return false;
-    std::printf("Product Code Table Size: %d\n", tables.product_count);
+    std::fprintf(out.streams.out, "Product Code Table Size: %d\n", tables.product_count);
     return true;
 }
 
@@ -105,52 +111,53 @@ bool write_ansi_table(BlockWriter& out, const LanguageTables& tables) {
     if (!out.write_word_pair(tables.ansi_entry_count, tables.ansi_byte_count,
                              "Unable to write ANSI map header") ||
         !out.write(tables.ansi_translations.get(), 1,
-                   static_cast<std::size_t>(tables.ansi_byte_count), text_failure, -3))
+                   static_cast<std::size_t>(tables.ansi_byte_count), text_failure,
+                   FileWritten::text_not_written))
         return false;
-    std::printf("ANSI Translate Table Size: %d\n", tables.ansi_entry_count);
+    std::fprintf(out.streams.out, "ANSI Translate Table Size: %d\n", tables.ansi_entry_count);
     return true;
 }
 
 }  // namespace
 
-std::int16_t write_language_tables(OutputFile& file, const LanguageTables& tables,
-                                   const char* path) {
-    BlockWriter out{file, path};
+FileWritten write_language_tables(OutputFile& file, const LanguageTables& tables, const char* path,
+                                  const ReportStreams& streams) {
+    BlockWriter out{file, path, streams};
     if (!write_message_table(out, tables) || !write_remap_tables(out, tables) ||
         !write_product_table(out, tables) || !write_ansi_table(out, tables)) {
         file.abandon();
         return out.result;
     }
-    std::printf("Size of complete table: %ld\n", out.bytes_written);
+    std::fprintf(streams.out, "Size of complete table: %ld\n", out.bytes_written);
     // A report that cannot be written fails the run while the previous file
     // is still in place. A stream written straight through, such as
     // /dev/stdout, has taken its bytes already, and they come first.
-    if (int error = file.replaces_a_file() ? flush_standard_output() : 0; error != 0) {
+    if (int error = file.replaces_a_file() ? flush_report(streams.out) : 0; error != 0) {
         file.abandon();
-        report_reason("VORAC", "standard output", std::strerror(error));
-        return -5;
+        report_reason(streams, "VORAC", "standard output", std::strerror(error));
+        return FileWritten::report_not_written;
     }
     if (!file.commit()) {
-        std::printf("Unable to properly close output file %s\n", path);
-        report_reason("VORAC", path, file.failure_reason());
-        return -4;
+        std::fprintf(streams.out, "Unable to properly close output file %s\n", path);
+        report_reason(streams, "VORAC", path, file.failure_reason());
+        return FileWritten::not_put_in_place;
     }
-    return 0;
+    return FileWritten::written;
 }
 
-std::int16_t write_language_file(const char* path, const LanguageTables& tables,
-                                 const char* source_path) {
+FileWritten write_language_file(const char* path, const LanguageTables& tables,
+                                const char* source_path, const ReportStreams& streams) {
     // Replacing the source would lose it; a link to it is no way around.
     if (same_file(path, source_path)) {
-        std::printf("Can not open output file %s\n", path);
-        report_reason("VORAC", path, "is the language source itself");
-        return -1;
+        std::fprintf(streams.out, "Can not open output file %s\n", path);
+        report_reason(streams, "VORAC", path, "is the language source itself");
+        return FileWritten::not_opened;
     }
     std::unique_ptr<OutputFile> file = open_output_file(path);
     if (!file) {
-        std::printf("Can not open output file %s\n", path);
-        report_reason("VORAC", path, open_failure_reason());
-        return -1;
+        std::fprintf(streams.out, "Can not open output file %s\n", path);
+        report_reason(streams, "VORAC", path, open_failure_reason());
+        return FileWritten::not_opened;
     }
-    return write_language_tables(*file, tables, path);
+    return write_language_tables(*file, tables, path, streams);
 }

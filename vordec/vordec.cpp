@@ -222,7 +222,7 @@ int read_input(const char* path, CompiledFile& file) {
         return status_unreadable;
     }
     FileFault fault;
-    if (read_compiled_file(bytes, file, fault) != 0) {
+    if (read_compiled_file(bytes, file, fault) != CompiledRead::accepted) {
         // A source given in place of the compiled file is refused at its
         // first bytes, for a reason that does not say so.
         const char* hint = !bytes.empty() && looks_like_language_source(bytes)
@@ -250,7 +250,7 @@ int read_reference(const char* path, CompiledFile& file) {
         return status_malformed;
     }
     FileFault fault;
-    if (read_compiled_file(bytes, file, fault) != 0) {
+    if (read_compiled_file(bytes, file, fault) != CompiledRead::accepted) {
         report(path, "refused as a reference: offset " + std::to_string(fault.offset) + ": " +
                          fault.what);
         return status_malformed;
@@ -327,23 +327,32 @@ MessageSet reference_messages(const char* path, const Reference& reference) {
     return source_messages(path, reference.tables, reference.locations);
 }
 
+// The reader's lines go to standard error, as standard output may be the
+// page.
+ReportStreams reference_streams() { return {stderr, stderr}; }
+
 // A source reference is read in the code page given, as VORAC reads it:
 // without one, its bytes as they stand. Returns the status of a failure
 // after its lines, or status_written.
 int read_page_reference(const char* path, const CodePage* code_page, Reference& reference) {
-    if (create_language_tables(reference.tables, obtain_zeroed_block) != 0) throw std::bad_alloc();
+    // The tables are the one allocation that does not throw.
+    if (create_language_tables(reference.tables, obtain_zeroed_block, reference_streams()) ==
+        TablesCreated::out_of_memory)
+        throw std::bad_alloc();
     switch (read_reference("vordec", path, code_page != nullptr ? code_page_number(*code_page) : 0,
-                           reference, stderr)) {
-    case 0: return status_written;
-    case -1: return status_unreadable;
-    default: return status_malformed;
+                           reference, reference_streams())) {
+    case ReferenceRead::read: return status_written;
+    case ReferenceRead::not_read: return status_unreadable;
+    case ReferenceRead::refused: return status_malformed;
     }
+    return status_malformed;
 }
 
 // A check that could not begin says so last, with a reference.
 int unchecked(const char* language_file, const char* reference_path, RefusedFile refused,
               int status) {
-    if (reference_path != nullptr) print_unchecked_summary(language_file, refused, stderr);
+    if (reference_path != nullptr)
+        print_unchecked_summary(language_file, refused, standard_streams());
     return status;
 }
 
@@ -380,7 +389,8 @@ int write_page(const char* language_file, const char* page_file, const char* ref
     std::string page;
     write_html_page(input, page);
     int status = write_output(page_file, language_file, reference_path, page);
-    if (reference_path != nullptr) print_translation_summary(language_file, counts, stderr);
+    if (reference_path != nullptr)
+        print_translation_summary(language_file, counts, standard_streams());
     return status;
 }
 
@@ -453,8 +463,8 @@ int vordec_main(int argc, char** argv) {
         return status_usage;
     }
     bool unknown_page = false;
-    const CodePage* code_page =
-        code_page_of_option("vordec", option_value(line, "--code-page"), unknown_page);
+    const CodePage* code_page = code_page_of_option(
+        standard_streams(), "vordec", option_value(line, "--code-page"), unknown_page);
     std::size_t operands = line.operands.size();
     if (unknown_page || (operands != 1 && operands != 2)) {
         print_usage();
