@@ -393,13 +393,14 @@ void check_po_round_trip(const std::string& compiled, const std::string& as_it_s
     CompiledFile translation;
     CompiledFile english;
     FileFault fault;
-    if (compiled.empty() || read_compiled_file(compiled, translation, fault) != 0 ||
-        read_compiled_file(as_it_stands, english, fault) != 0 ||
+    if (compiled.empty() ||
+        read_compiled_file(compiled, translation, fault) != CompiledRead::accepted ||
+        read_compiled_file(as_it_stands, english, fault) != CompiledRead::accepted ||
         !has_tables_of(translation, english))
         return;
     if (!po_round_trip_in_process(compiled, as_it_stands, code_page, again)) return;
     CompiledFile back;
-    require(read_compiled_file(again, back, fault) == 0,
+    require(read_compiled_file(again, back, fault) == CompiledRead::accepted,
             "a file compiled from a PO file is refused");
     require(same_tables(back, translation), "the round trip through a PO file changes the tables");
     // A product text that a later line replaced is no text to translate:

@@ -163,8 +163,8 @@ bool po_round_trip_in_process(const std::string& compiled, const std::string& re
     CompiledFile file;
     CompiledFile english;
     FileFault fault;
-    require(read_compiled_file(compiled, file, fault) == 0 &&
-                read_compiled_file(reference, english, fault) == 0,
+    require(read_compiled_file(compiled, file, fault) == CompiledRead::accepted &&
+                read_compiled_file(reference, english, fault) == CompiledRead::accepted,
             "a file that VORAC wrote is refused");
     const CodePage& page = *find_code_page(code_page);
     std::vector<PoEntry> entries;
@@ -176,8 +176,11 @@ bool po_round_trip_in_process(const std::string& compiled, const std::string& re
     PoFault po_fault;
     require(read_po_file(po_file_text(entries), read, po_fault) == PoRead::read,
             "the PO file that vordec writes is refused");
+    MemoryReport report;
     LanguageTables tables;
-    require(create_language_tables(tables, obtain_zeroed_block) == 0, "tables cannot be obtained");
+    require(create_language_tables(tables, obtain_zeroed_block, report.streams()) ==
+                TablesCreated::created,
+            "tables cannot be obtained");
     PoTranslation translation;
     if (tables_from_po(read, english, page, tables, translation) != PoCompiled::compiled) {
         for (const PoFinding& finding : translation.findings)
@@ -186,7 +189,8 @@ bool po_round_trip_in_process(const std::string& compiled, const std::string& re
         violated("the PO file that vordec writes does not compile");
     }
     const std::string output_path = work_file("round_trip_po.lng");
-    require(write_language_file(output_path.c_str(), tables, "round_trip.po") == 0,
+    require(write_language_file(output_path.c_str(), tables, "round_trip.po", report.streams()) ==
+                FileWritten::written,
             "writing the file failed");
     again = read_bytes(output_path);
     return true;
