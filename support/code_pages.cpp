@@ -181,6 +181,19 @@ int decode_utf8(const std::uint8_t* bytes, std::size_t available, char32_t& char
     return length;
 }
 
+bool is_utf8(std::string_view bytes) {
+    const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        char32_t character = 0;
+        int length = decode_utf8(at, left, character);
+        if (length <= 0) return false;
+        at += length;
+        left -= static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
 std::size_t encode_utf8(char32_t character, char* bytes) {
     auto put = [bytes](std::size_t at, char32_t bits) { bytes[at] = static_cast<char>(bits); };
     if (character < 0x80) {

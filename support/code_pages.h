@@ -63,6 +63,9 @@ int decode_utf8(const std::uint8_t* bytes, std::size_t available, char32_t& char
 // returns how many.
 std::size_t encode_utf8(char32_t character, char* bytes);
 
+// Whether the bytes are UTF-8 from end to end.
+bool is_utf8(std::string_view bytes);
+
 void append_utf8(std::string& text, char32_t character);
 
 // Every byte as its character, in UTF-8; a byte that the page leaves

@@ -39,19 +39,6 @@ int hexadecimal_value(char byte) {
     return -1;
 }
 
-bool is_utf8(std::string_view bytes) {
-    const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        char32_t character = 0;
-        int length = decode_utf8(at, left, character);
-        if (length <= 0) return false;
-        at += length;
-        left -= static_cast<std::size_t>(length);
-    }
-    return true;
-}
-
 char simple_escape(char letter) {
     switch (letter) {
     case 'n': return '\n';

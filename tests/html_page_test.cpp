@@ -45,17 +45,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-bool is_utf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t character = 0;
-        int length = decode_utf8(bytes + at, text.size() - at, character);
-        if (length <= 0) return false;
-        at += static_cast<std::size_t>(length);
-    }
-    return true;
-}
-
 TEST(HtmlPage, EscapesEveryText) {
     CompiledFile file = file_with({"<script>alert(1)</script>", "</pre><b>\"x\" 'y' &amp;"});
     file.product_texts = {BlockText{0, "</pre><i>"}};

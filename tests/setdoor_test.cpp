@@ -14,6 +14,7 @@
 
 #include "address_sanitizer.h"
 #include "process.h"
+#include "short_of_memory.h"
 
 #if !defined(_WIN32)
 #include <csignal>
@@ -872,26 +873,13 @@ TEST(Setdoor, EveryAddressSpaceLimitEndsTheRunWithItsStatus) {
     const std::string before = config_with("Door");
     ProcessOptions options;
     options.working_directory = dir.path();
-    bool started = false;
-    int out_of_memory = 0;
-    int last_status = -1;
-    run_short_of_memory(
+    expect_only_documented_statuses_short_of_memory(
         {SETDOOR_PATH, "New Door"}, options, [&] { write_file(dir.file("bbscfg.dat"), before); },
-        [&](long limit, const ProcessResult& r) {
-            SCOPED_TRACE("limit " + std::to_string(limit) + ": " + r.err);
-            last_status = r.status;
-            EXPECT_EQ(r.signal, 0);
-            if (!started && r.status == 127) return;
-            started = true;
-            EXPECT_TRUE(r.status == 0 || r.status == 250) << r.status;
-            EXPECT_EQ(entries(dir), std::vector<std::string>{"bbscfg.dat"});
-            if (r.status != 250) return;
-            ++out_of_memory;
+        [&] { return entries(dir); }, {"bbscfg.dat"},
+        [&](const ProcessResult& r) {
             EXPECT_EQ(r.err, "setdoor: out of memory\n");
             EXPECT_TRUE(same_bytes(read_file(dir.file("bbscfg.dat")), before));
         });
-    EXPECT_GT(out_of_memory, 0);
-    EXPECT_EQ(last_status, 0);
 }
 
 // The lines go out before the text is written, so lines that cannot be

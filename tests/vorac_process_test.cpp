@@ -13,6 +13,7 @@
 #include "banner.h"
 #include "compile_fixture.h"
 #include "process.h"
+#include "short_of_memory.h"
 
 // The tests of permission bits, signals and disturbed system calls are
 // POSIX's.
@@ -693,27 +694,14 @@ TEST(VoracProgram, EveryAddressSpaceLimitEndsTheRunWithItsStatus) {
     TempDir dir;
     write_file(dir.file("in.src"), small_source);
     ProcessOptions options{dir.path()};
-    bool started = false;
-    int out_of_memory = 0;
-    int last_status = -1;
-    run_short_of_memory(
+    expect_only_documented_statuses_short_of_memory(
         {vorac, "in.src", "old.lng"}, options,
-        [&] { write_file(dir.file("old.lng"), previous_output); },
-        [&](long limit, const ProcessResult& r) {
-            SCOPED_TRACE("limit " + std::to_string(limit) + ": " + r.err);
-            last_status = r.status;
-            EXPECT_EQ(r.signal, 0);
-            if (!started && r.status == 127) return;
-            started = true;
-            EXPECT_TRUE(r.status == 0 || r.status == 250) << r.status;
-            EXPECT_EQ(entries(dir), (std::vector<std::string>{"in.src", "old.lng"}));
-            if (r.status != 250) return;
-            ++out_of_memory;
+        [&] { write_file(dir.file("old.lng"), previous_output); }, [&] { return entries(dir); },
+        {"in.src", "old.lng"},
+        [&](const ProcessResult& r) {
             EXPECT_EQ(r.err.rfind(banner + "Unable to allocate ", 0), 0u);
             EXPECT_EQ(read_file(dir.file("old.lng")), previous_output);
         });
-    EXPECT_GT(out_of_memory, 0);
-    EXPECT_EQ(last_status, 0);
 }
 
 // The report goes out before the output file takes the previous one's

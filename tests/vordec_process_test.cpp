@@ -12,6 +12,7 @@
 #include "address_sanitizer.h"
 #include "banner.h"
 #include "process.h"
+#include "short_of_memory.h"
 
 namespace {
 
@@ -543,27 +544,14 @@ TEST(VordecProgram, EveryAddressSpaceLimitEndsTheRunWithItsStatus) {
     TempDir dir;
     compile_example(dir);
     ProcessOptions options{dir.path()};
-    bool started = false;
-    int out_of_memory = 0;
-    int last_status = -1;
-    run_short_of_memory(
+    expect_only_documented_statuses_short_of_memory(
         {vordec, "english.lng", "out.src"}, options,
-        [&] { write_file(dir.file("out.src"), previous_source); },
-        [&](long limit, const ProcessResult& r) {
-            SCOPED_TRACE("limit " + std::to_string(limit) + ": " + r.err);
-            last_status = r.status;
-            EXPECT_EQ(r.signal, 0);
-            if (!started && r.status == 127) return;
-            started = true;
-            EXPECT_TRUE(r.status == 0 || r.status == 250) << r.status;
-            EXPECT_EQ(entries(dir), (std::vector<std::string>{"english.lng", "out.src"}));
-            if (r.status != 250) return;
-            ++out_of_memory;
+        [&] { write_file(dir.file("out.src"), previous_source); }, [&] { return entries(dir); },
+        {"english.lng", "out.src"},
+        [&](const ProcessResult& r) {
             EXPECT_EQ(r.err, "vordec: out of memory\n");
             EXPECT_EQ(read_file(dir.file("out.src")), previous_source);
         });
-    EXPECT_GT(out_of_memory, 0);
-    EXPECT_EQ(last_status, 0);
 }
 
 // Memory running out at any one place ends the run with a report and a

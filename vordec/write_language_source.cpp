@@ -273,17 +273,6 @@ bool holds_upper_half_bytes(const std::string& text) {
                        [](char byte) { return static_cast<std::uint8_t>(byte) >= 128; });
 }
 
-bool is_utf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t character = 0;
-        int length = decode_utf8(bytes + at, text.size() - at, character);
-        if (length <= 0) return false;
-        at += static_cast<std::size_t>(length);
-    }
-    return true;
-}
-
 // Where the compiler warns that a source is UTF-8 text: the line of its
 // first character of more than one byte, when the source is UTF-8 as a
 // whole. Past the end when it does not warn.
