@@ -44,7 +44,7 @@ void check_page(const CompiledFile& file, const CodePage& code_page, bool with_r
     input.file = &file;
     input.file_name = "fuzz.lng";
     if (with_reference) {
-        input.reference = &file;
+        input.reference = &file.messages;
         input.reference_name = "reference.lng";
     }
     input.code_page = &code_page;

@@ -10,6 +10,7 @@
 
 #include "captured_report.h"
 #include "check_translation.h"
+#include "printed_warnings.h"
 
 namespace {
 

@@ -28,7 +28,7 @@ std::string page_of(const CompiledFile& file, const CompiledFile* reference = nu
     HtmlPageInput input;
     input.file = &file;
     input.file_name = "GERMAN.LNG";
-    input.reference = reference;
+    input.reference = reference != nullptr ? &reference->messages : nullptr;
     input.reference_name = "ENGLISH.LNG";
     input.code_page = find_code_page(437);
     input.code_page_given = code_page_given;
@@ -119,11 +119,11 @@ TEST(HtmlPage, StatusesAgainstTheReference) {
     CompiledFile reference = file_with({"Yes", "No", "Cancel"});
     CompiledFile shorter = file_with({"Ja", "No"});
     CompiledFile longer = file_with({"Yes", "Nein", "Abbrechen", "Extra"});
-    std::vector<MessageStatus> statuses = message_statuses(shorter, reference);
+    std::vector<MessageStatus> statuses = message_statuses(shorter.messages, reference.messages);
     EXPECT_EQ(statuses,
               (std::vector<MessageStatus>{MessageStatus::translated, MessageStatus::as_in_reference,
                                           MessageStatus::missing}));
-    statuses = message_statuses(longer, reference);
+    statuses = message_statuses(longer.messages, reference.messages);
     EXPECT_EQ(statuses, (std::vector<MessageStatus>{
                             MessageStatus::as_in_reference, MessageStatus::translated,
                             MessageStatus::translated, MessageStatus::not_in_reference}));

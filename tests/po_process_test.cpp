@@ -281,7 +281,7 @@ TEST(PoVordec, CommandLinesAndRefusalsHaveTheirStatusAndLines) {
          1},
         {"--reference without --po",
          {"--reference=en.lng", "en.lng", "en.src2"},
-         "vordec: --reference is for --po, the PO file of a translation\n" + vordec_usage,
+         "vordec: --reference is for --po and --html, the files of a translation\n" + vordec_usage,
          1},
         {"the output is the reference",
          {"--code-page=437", "--po", "--reference=en.lng", "de.lng", "en.lng"},

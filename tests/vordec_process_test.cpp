@@ -109,8 +109,7 @@ TEST(VordecProgram, OptionsAreTakenWhereverTheyStandBeforeTheEndOfOptions) {
         {{"english.lng", "--reference=english.src"},
          1,
          "",
-         "vordec: --reference is for --po, the PO file of a translation\nUsage: vordec "
-         "language_file [source_file]\nTry vordec --help for more.\n",
+         "vordec: --reference is for --po and --html, the files of a translation\n" + wrong,
          "",
          ""},
         {{"--code-page=437", "english.lng", "out.src", "--code-page=437"},

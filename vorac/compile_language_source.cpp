@@ -24,8 +24,8 @@ CompileOutcome read_check_and_write(const CompileRequest& request, Reference& re
     const char* source_path = request.source_path;
     const char* reference_path = request.reference_path;
     const ReportStreams& streams = request.streams;
-    if (reference_path != nullptr && read_reference(reference_path, request.code_page, reference,
-                                                    streams) != ReferenceRead::read) {
+    if (reference_path != nullptr && read_reference("VORAC", reference_path, request.code_page,
+                                                    reference, streams) != ReferenceRead::read) {
         print_unchecked_summary(source_path, RefusedFile::reference, streams);
         return CompileOutcome::refused;
     }

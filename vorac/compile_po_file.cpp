@@ -95,7 +95,7 @@ CompileOutcome read_check_and_write(const CompileRequest& request, const CodePag
         print_unchecked_summary(po_path, RefusedFile::source, streams);
         return CompileOutcome::refused;
     }
-    if (read_reference(request.reference_path, code_page_number(*source.page), reference,
+    if (read_reference("VORAC", request.reference_path, code_page_number(*source.page), reference,
                        streams) != ReferenceRead::read) {
         print_unchecked_summary(po_path, RefusedFile::reference, streams);
         return CompileOutcome::refused;

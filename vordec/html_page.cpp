@@ -250,16 +250,16 @@ std::vector<MessageView> message_views(const HtmlPageInput& input) {
     std::size_t count = file.messages.size();
     std::vector<MessageStatus> statuses;
     if (input.reference != nullptr) {
-        statuses = message_statuses(file, *input.reference);
+        statuses = message_statuses(file.messages, *input.reference);
         count = statuses.size();
     }
     std::vector<MessageView> views(count);
     for (std::size_t i = 0; i < count; ++i) {
         MessageView& view = views[i];
         view.status = input.reference != nullptr ? statuses[i] : MessageStatus::translated;
-        view.has_reference = input.reference != nullptr && i < input.reference->messages.size();
+        view.has_reference = input.reference != nullptr && i < input.reference->size();
         if (view.has_reference)
-            view.reference_screen = draw_screen(input.reference->messages[i], *input.code_page,
+            view.reference_screen = draw_screen((*input.reference)[i], *input.code_page,
                                                 TextConversions::printf_format);
         if (!in_translation(view)) {
             view.findings.emplace_back("missing: the translation ends before it");
@@ -470,16 +470,16 @@ void write_ansi_translations(std::string& html, const HtmlPageInput& input) {
 
 }  // namespace
 
-std::vector<MessageStatus> message_statuses(const CompiledFile& file,
-                                            const CompiledFile& reference) {
-    std::size_t count = std::max(file.messages.size(), reference.messages.size());
+std::vector<MessageStatus> message_statuses(const std::vector<std::string>& messages,
+                                            const std::vector<std::string>& reference) {
+    std::size_t count = std::max(messages.size(), reference.size());
     std::vector<MessageStatus> statuses(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (i >= file.messages.size())
+        if (i >= messages.size())
             statuses[i] = MessageStatus::missing;
-        else if (i >= reference.messages.size())
+        else if (i >= reference.size())
             statuses[i] = MessageStatus::not_in_reference;
-        else if (file.messages[i] == reference.messages[i])
+        else if (messages[i] == reference[i])
             statuses[i] = MessageStatus::as_in_reference;
         else
             statuses[i] = MessageStatus::translated;

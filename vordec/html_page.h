@@ -32,8 +32,8 @@ enum class MessageStatus : std::uint8_t {
 struct HtmlPageInput {
     const CompiledFile* file = nullptr;
     std::string file_name;  // as given on the command line
-    // The original that the file translates, or null.
-    const CompiledFile* reference = nullptr;
+    // The messages of the original that the file translates, or null.
+    const std::vector<std::string>* reference = nullptr;
     std::string reference_name;
     const CodePage* code_page = nullptr;  // the texts' page, never null
     bool code_page_given = false;         // false: 437, the DOS default, taken for want of one
@@ -41,8 +41,8 @@ struct HtmlPageInput {
 };
 
 // The status of each message of either file, by message number.
-std::vector<MessageStatus> message_statuses(const CompiledFile& file,
-                                            const CompiledFile& reference);
+std::vector<MessageStatus> message_statuses(const std::vector<std::string>& messages,
+                                            const std::vector<std::string>& reference);
 
 // "translated", "as in the reference", "missing", "not in the reference"
 const char* message_status_name(MessageStatus status);

@@ -4,12 +4,14 @@
 //
 //   vordec [--code-page=N] [--] language_file [source_file]
 //   vordec --code-page=N --po [--reference=FILE] [--] language_file [po_file]
+//   vordec --html [--code-page=N] [--reference=FILE] [--] language_file [page_file]
 //
 // The options may stand anywhere before `--`, each at most once.
 //
-// Exit status: 0 written, 1 wrong command line, 2 the language file cannot
-// be read, 3 it is not a well-formed language file, 4 a text of it cannot
-// be written back exactly, 5 the source cannot be written, 250 out of memory.
+// Exit status: 0 written, 1 wrong command line, 2 the language file or the
+// reference cannot be read, 3 it is not a well-formed language file or the
+// reference is refused, 4 a text of it cannot be written back exactly, 5
+// the output cannot be written, 250 out of memory.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,15 +20,18 @@
 #include <string>
 #include <vector>
 
+#include "check_translation.h"
 #include "code_pages.h"
 #include "command_line.h"
 #include "compiled_file_reader.h"
 #include "exception_memory.h"
 #include "file_size_limit.h"
+#include "html_page.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "po_entries.h"
 #include "po_writer.h"
+#include "read_reference.h"
 #include "report_reason.h"
 #include "vordec.h"
 #include "write_language_source.h"
@@ -45,6 +50,7 @@ constexpr const char* out_of_memory = "vordec: out of memory\n";
 // A later option is one more entry here.
 constexpr Option options[] = {
     {"--code-page", OptionValue::required},
+    {"--html", OptionValue::none},
     {"--po", OptionValue::none},
     {"--reference", OptionValue::required},
 };
@@ -69,22 +75,33 @@ constexpr const char* help_before_code_pages =
     "                      the file is a translation of FILE, the compiled file\n"
     "                      of the board's own language: each entry has FILE's\n"
     "                      text and its translation, for VORAC --reference=FILE\n"
+    "       vordec --html [--code-page=N] language_file [page_file]\n"
+    "                      write an HTML page in place of the source, which shows\n"
+    "                      each message as the board's screen does, with what is\n"
+    "                      wrong with it; without --code-page the bytes above 127\n"
+    "                      are shown as code page 437\n"
+    "       vordec --html [--code-page=N] --reference=FILE language_file [page_file]\n"
+    "                      the file is a translation of FILE, compiled or a source\n"
+    "                      as for VORAC --reference: each message beside FILE's,\n"
+    "                      with its status and the findings of VORAC's check; the\n"
+    "                      check's summary line on standard error\n"
     "\n"
     "The options may stand anywhere before --, each at most once, also as\n"
     "--code-page N and --reference FILE.\n"
     "\n"
     "The source goes to source_file, replaced only once it is complete, or to\n"
-    "standard output when no source_file is given; so does the PO file.\n"
+    "standard output when no source_file is given; so does the PO file or the page.\n"
     "\n";
 constexpr const char* help_after_code_pages =
     "\n"
     "Exit status:\n"
-    "    0  the source was written\n"
+    "    0  the source, the PO file or the page was written\n"
     "    1  wrong command line\n"
-    "    2  language_file cannot be read\n"
-    "    3  language_file is not a well-formed language file\n"
+    "    2  language_file or the reference cannot be read\n"
+    "    3  language_file is not a well-formed language file, or the reference is\n"
+    "       refused\n"
     "    4  a text of it cannot be written back exactly\n"
-    "    5  source_file cannot be written\n"
+    "    5  the source, the PO file or the page cannot be written\n"
     "  250  out of memory\n"
     "\n";
 
@@ -142,7 +159,7 @@ int write_to_standard_output(const std::string& source) {
 }
 
 int write_to_file(const char* path, const char* language_file, const char* reference,
-                  const std::string& source) {
+                  const std::string& text) {
     if (same_file(path, language_file)) {
         report(path, "is the language file itself");
         return status_cannot_write;
@@ -156,8 +173,8 @@ int write_to_file(const char* path, const char* language_file, const char* refer
         report(path, open_failure_reason());
         return status_cannot_write;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.data());
-    if (!file->write_items(bytes, 1, source.size())) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (!file->write_items(bytes, 1, text.size())) {
         report(path, file->failure_reason());
         file->abandon();
         return status_cannot_write;
@@ -167,6 +184,13 @@ int write_to_file(const char* path, const char* language_file, const char* refer
         return status_cannot_write;
     }
     return status_written;
+}
+
+// To `path`, or to standard output when there is none.
+int write_output(const char* path, const char* language_file, const char* reference,
+                 const std::string& text) {
+    return path == nullptr ? write_to_standard_output(text)
+                           : write_to_file(path, language_file, reference, text);
 }
 
 // Without a code page the bytes of the upper half stand as they are, which
@@ -234,12 +258,6 @@ int read_reference(const char* path, CompiledFile& file) {
     return status_written;
 }
 
-int write_output(const char* path, const char* language_file, const char* reference,
-                 const std::string& text) {
-    return path == nullptr ? write_to_standard_output(text)
-                           : write_to_file(path, language_file, reference, text);
-}
-
 int decompile(const char* language_file, const char* source_file, const CodePage* code_page) {
     CompiledFile file;
     if (int status = read_input(language_file, file); status != status_written) return status;
@@ -281,19 +299,129 @@ int decompile_to_po(const char* language_file, const char* po_file, const char* 
     return status;
 }
 
-// --po needs the code page, as a PO file is UTF-8, and --reference is
-// only for --po. False after the lines that say why.
-bool po_options_agree(const CommandLine& line, const CodePage* code_page) {
-    const bool po = option_value(line, "--po") != nullptr;
-    if (po && code_page == nullptr) {
+// The check's findings kept for the page, each as VORAC prints it.
+class KeptFindings final : public TranslationFindings {
+public:
+    void report_finding(CheckFinding /*kind*/, std::size_t message, const char* file,
+                        std::int64_t line, const char* text) override {
+        std::string shown = file;
+        if (line != 0) shown.append(":").append(std::to_string(line));
+        shown.append(": ").append(text);
+        findings.push_back({message, std::move(shown)});
+    }
+
+    std::vector<TranslationFinding> findings;
+};
+
+std::vector<std::string> reference_texts(const Reference& reference) {
+    if (reference.is_compiled) return reference.compiled.messages;
+    std::vector<std::string> texts;
+    for (std::size_t number = 0; number < static_cast<std::size_t>(reference.tables.message_count);
+         ++number)
+        texts.emplace_back(message_text(reference.tables, number));
+    return texts;
+}
+
+MessageSet reference_messages(const char* path, const Reference& reference) {
+    if (reference.is_compiled) return compiled_messages(path, reference.compiled.messages);
+    return source_messages(path, reference.tables, reference.locations);
+}
+
+// The reader's lines go to standard error, as standard output may be the
+// page.
+ReportStreams reference_streams() { return {stderr, stderr}; }
+
+// A source reference is read in the code page given, as VORAC reads it:
+// without one, its bytes as they stand. Returns the status of a failure
+// after its lines, or status_written.
+int read_page_reference(const char* path, const CodePage* code_page, Reference& reference) {
+    // The tables are the one allocation that does not throw.
+    if (create_language_tables(reference.tables, obtain_zeroed_block, reference_streams()) ==
+        TablesCreated::out_of_memory)
+        throw std::bad_alloc();
+    switch (read_reference("vordec", path, code_page != nullptr ? code_page_number(*code_page) : 0,
+                           reference, reference_streams())) {
+    case ReferenceRead::read: return status_written;
+    case ReferenceRead::not_read: return status_unreadable;
+    case ReferenceRead::refused: return status_malformed;
+    }
+    return status_malformed;
+}
+
+// A check that could not begin says so last, with a reference.
+int unchecked(const char* language_file, const char* reference_path, RefusedFile refused,
+              int status) {
+    if (reference_path != nullptr)
+        print_unchecked_summary(language_file, refused, standard_streams());
+    return status;
+}
+
+// The page of the file; with a reference, its messages checked against the
+// reference's, and the check's summary last on standard error, as VORAC
+// gives it, whether or not the page could be written.
+int write_page(const char* language_file, const char* page_file, const char* reference_path,
+               const CodePage* code_page) {
+    CompiledFile file;
+    if (int status = read_input(language_file, file); status != status_written)
+        return unchecked(language_file, reference_path, RefusedFile::translation, status);
+    Reference reference;
+    if (reference_path != nullptr) {
+        if (int status = read_page_reference(reference_path, code_page, reference);
+            status != status_written)
+            return unchecked(language_file, reference_path, RefusedFile::reference, status);
+    }
+    HtmlPageInput input;
+    input.file = &file;
+    input.file_name = language_file;
+    input.code_page = code_page != nullptr ? code_page : find_code_page(437);
+    input.code_page_given = code_page != nullptr;
+    std::vector<std::string> reference_messages_shown;
+    TranslationCounts counts;
+    if (reference_path != nullptr) {
+        reference_messages_shown = reference_texts(reference);
+        input.reference = &reference_messages_shown;
+        input.reference_name = reference_path;
+        KeptFindings kept;
+        counts = check_translation(compiled_messages(language_file, file.messages),
+                                   reference_messages(reference_path, reference), kept);
+        input.translation_findings = std::move(kept.findings);
+    }
+    std::string page;
+    write_html_page(input, page);
+    int status = write_output(page_file, language_file, reference_path, page);
+    if (reference_path != nullptr)
+        print_translation_summary(language_file, counts, standard_streams());
+    return status;
+}
+
+// What vordec writes in place of the source: a later form is one more
+// value here, and one more case where it is written.
+enum class OutputForm : std::uint8_t { source, po, html };
+
+OutputForm output_form(const CommandLine& line) {
+    if (option_value(line, "--html") != nullptr) return OutputForm::html;
+    return option_value(line, "--po") != nullptr ? OutputForm::po : OutputForm::source;
+}
+
+// One form at a time; --po needs the code page, as a PO file is UTF-8; and
+// --reference is for the forms that show a translation. False after the
+// line that says why.
+bool options_agree(const CommandLine& line, const CodePage* code_page) {
+    if (option_value(line, "--html") != nullptr && option_value(line, "--po") != nullptr) {
+        std::fputs("vordec: --po and --html each write a file of their own: give one\n", stderr);
+        return false;
+    }
+    const OutputForm form = output_form(line);
+    if (form == OutputForm::po && code_page == nullptr) {
         std::fputs(
             "vordec: --po needs the board's code page, as in --code-page=437: a PO file "
             "is UTF-8\n",
             stderr);
         return false;
     }
-    if (!po && option_value(line, "--reference") != nullptr) {
-        std::fputs("vordec: --reference is for --po, the PO file of a translation\n", stderr);
+    if (form == OutputForm::source && option_value(line, "--reference") != nullptr) {
+        std::fputs("vordec: --reference is for --po and --html, the files of a translation\n",
+                   stderr);
         return false;
     }
     return true;
@@ -302,8 +430,13 @@ bool po_options_agree(const CommandLine& line, const CodePage* code_page) {
 int run(const CommandLine& line, const CodePage* code_page) {
     const char* language_file = line.operands[0];
     const char* output = line.operands.size() == 2 ? line.operands[1] : nullptr;
-    if (option_value(line, "--po") == nullptr) return decompile(language_file, output, code_page);
-    return decompile_to_po(language_file, output, option_value(line, "--reference"), *code_page);
+    const char* reference = option_value(line, "--reference");
+    switch (output_form(line)) {
+    case OutputForm::source: return decompile(language_file, output, code_page);
+    case OutputForm::po: return decompile_to_po(language_file, output, reference, *code_page);
+    case OutputForm::html: return write_page(language_file, output, reference, code_page);
+    }
+    return status_usage;
 }
 
 }  // namespace
@@ -337,7 +470,7 @@ int vordec_main(int argc, char** argv) {
         print_usage();
         return status_usage;
     }
-    if (!po_options_agree(line, code_page)) {
+    if (!options_agree(line, code_page)) {
         print_usage();
         return status_usage;
     }

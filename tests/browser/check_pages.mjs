@@ -1,19 +1,21 @@
-// Opens the pages of the example, of a German translation in 437 that
-// forgets a \x1b[0m and has a line too wide, of a Russian one in 866 and of
-// a file whose texts hold HTML and scripts in Debian's Chromium, and checks
-// them as the browser laid them out. Saves a screenshot of each page.
+// Opens the pages that vordec --html writes of the example, of a German
+// translation in 437 that forgets a \x1b[0m and has a line too wide, of a
+// Russian one in 866 against the example's source and of a file whose texts
+// hold HTML and scripts in Debian's Chromium, and checks them as the browser
+// laid them out against the rows of the screen model. Saves a screenshot of
+// each page; the example's is docs/english-page.png.
 //
-//   node check_pages.mjs VORAC PAGE_WRITER EXAMPLES_DIR FIXTURES_DIR OUTPUT_DIR
+//   node check_pages.mjs VORAC VORDEC ROWS_WRITER EXAMPLES_DIR FIXTURES_DIR OUTPUT_DIR
 //
 // Exits 77, for CTest's skipped, when Chromium or node_modules is missing.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { delimiter, join } from "node:path";
 import { pathToFileURL } from "node:url";
 
 const skipped = 77;
-const [vorac, pageWriter, examples, fixtures, output] = process.argv.slice(2);
+const [vorac, vordec, rowsWriter, examples, fixtures, output] = process.argv.slice(2);
 
 function onPath(names) {
   for (const folder of (process.env.PATH ?? "").split(delimiter))
@@ -49,17 +51,24 @@ mkdirSync(output, { recursive: true });
 function run(program, args) {
   execFileSync(program, args, { cwd: output, stdio: ["ignore", "ignore", "inherit"] });
 }
-run(vorac, [join(examples, "english.src"), "ENGLISH.LNG"]);
+copyFileSync(join(examples, "english.src"), join(output, "english.src"));
+run(vorac, ["english.src", "ENGLISH.LNG"]);
 run(vorac, ["--code-page=437", join(fixtures, "german.src"), "GERMAN.LNG"]);
 run(vorac, ["--code-page=866", join(fixtures, "russian.src"), "RUSSIAN.LNG"]);
 run(vorac, [join(fixtures, "hostile.src"), "HOSTILE.LNG"]);
+// The model's rows of a source reference are those of the file compiled
+// from it.
 const pages = [
   { name: "english", args: ["--code-page=437", "ENGLISH.LNG"] },
   { name: "german", args: ["--code-page=437", "--reference=ENGLISH.LNG", "GERMAN.LNG"] },
-  { name: "russian", args: ["--code-page=866", "--reference=ENGLISH.LNG", "RUSSIAN.LNG"] },
+  { name: "russian", args: ["--code-page=866", "--reference=english.src", "RUSSIAN.LNG"],
+    rows: ["--code-page=866", "--reference=ENGLISH.LNG", "RUSSIAN.LNG"] },
   { name: "hostile", args: ["HOSTILE.LNG"] },
 ];
-for (const page of pages) run(pageWriter, [...page.args, `${page.name}.html`, `${page.name}.json`]);
+for (const page of pages) {
+  run(vordec, ["--html", ...page.args, `${page.name}.html`]);
+  run(rowsWriter, [...(page.rows ?? page.args), `${page.name}.json`]);
+}
 
 const white = "rgb(255, 255, 255)";
 const black = "rgb(0, 0, 0)";

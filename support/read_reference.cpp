@@ -17,10 +17,10 @@ constexpr std::size_t head_size = 4096;
 
 // Reads up to `size` bytes in all into `bytes`, behind those it holds;
 // false after the reason line.
-bool read_more(const char* path, std::FILE* file, std::size_t size, std::string& bytes,
-               const ReportStreams& streams) {
+bool read_more(const char* program, const char* path, std::FILE* file, std::size_t size,
+               std::string& bytes, const ReportStreams& streams) {
     if (read_up_to(file, size, bytes)) return true;
-    report_reason(streams, "VORAC", path, input_failure_reason());
+    report_reason(streams, program, path, input_failure_reason());
     return false;
 }
 
@@ -30,24 +30,27 @@ bool begins_with_utf16_mark(std::string_view bytes) {
     return bytes.starts_with("\xff\xfe") || bytes.starts_with("\xfe\xff");
 }
 
-ReferenceRead refuse_without_messages(const char* path, const ReportStreams& streams) {
-    report_reason(streams, "VORAC", path, "refused as a reference: it has no messages");
+ReferenceRead refuse_without_messages(const char* program, const char* path,
+                                      const ReportStreams& streams) {
+    report_reason(streams, program, path, "refused as a reference: it has no messages");
     return ReferenceRead::refused;
 }
 
-ReferenceRead read_compiled_reference(const char* path, std::FILE* file, std::string& bytes,
-                                      Reference& reference, const ReportStreams& streams) {
+ReferenceRead read_compiled_reference(const char* program, const char* path, std::FILE* file,
+                                      std::string& bytes, Reference& reference,
+                                      const ReportStreams& streams) {
     reference.is_compiled = true;
     // A file longer than the largest that the compiler writes is refused by
     // the reader whatever follows, so one byte more is enough.
-    if (!read_more(path, file, file_read_limit, bytes, streams)) return ReferenceRead::not_read;
+    if (!read_more(program, path, file, file_read_limit, bytes, streams))
+        return ReferenceRead::not_read;
     FileFault fault;
     if (read_compiled_file(bytes, reference.compiled, fault) == CompiledRead::accepted)
-        return reference.compiled.messages.empty() ? refuse_without_messages(path, streams)
+        return reference.compiled.messages.empty() ? refuse_without_messages(program, path, streams)
                                                    : ReferenceRead::read;
     std::string reason =
         "refused as a reference: offset " + std::to_string(fault.offset) + ": " + fault.what;
-    report_reason(streams, "VORAC", path, reason.c_str());
+    report_reason(streams, program, path, reason.c_str());
     return ReferenceRead::refused;
 }
 
@@ -71,18 +74,18 @@ private:
     PrintedWarnings errors_;
 };
 
-ReferenceRead read_reference_source(const char* path, std::FILE* file, std::string_view head,
-                                    std::uint16_t code_page, Reference& reference,
-                                    const ReportStreams& streams) {
+ReferenceRead read_reference_source(const char* program, const char* path, std::FILE* file,
+                                    std::string_view head, std::uint16_t code_page,
+                                    Reference& reference, const ReportStreams& streams) {
     ReferenceErrors errors(path, streams);
     SourceRead read = read_open_language_source(path, file, head, code_page, reference.tables,
                                                 errors, streams, &reference.locations);
     errors.print_hidden_count();
     if (is_input_failure(read)) return ReferenceRead::not_read;
     if (read == SourceRead::read)
-        return reference.tables.message_count == 0 ? refuse_without_messages(path, streams)
+        return reference.tables.message_count == 0 ? refuse_without_messages(program, path, streams)
                                                    : ReferenceRead::read;
-    report_reason(streams, "VORAC", path, "refused as a reference: it does not compile");
+    report_reason(streams, program, path, "refused as a reference: it does not compile");
     return ReferenceRead::refused;
 }
 
@@ -90,20 +93,21 @@ ReferenceRead read_reference_source(const char* path, std::FILE* file, std::stri
 
 // Opened once and read on from the bytes that told what it is, so that a
 // pipe or a FIFO is read as a file is, and nothing can change in between.
-ReferenceRead read_reference(const char* path, std::uint16_t code_page, Reference& reference,
-                             const ReportStreams& streams) {
+ReferenceRead read_reference(const char* program, const char* path, std::uint16_t code_page,
+                             Reference& reference, const ReportStreams& streams) {
     std::FILE* file = open_input_file(path);
     if (file == nullptr) {
-        report_reason(streams, "VORAC", path, input_failure_reason());
+        report_reason(streams, program, path, input_failure_reason());
         return ReferenceRead::not_read;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
     std::string bytes;
     ReferenceRead result = ReferenceRead::not_read;
-    if (read_more(path, file, head_size, bytes, streams))
-        result = looks_like_language_source(bytes) || begins_with_utf16_mark(bytes)
-                     ? read_reference_source(path, file, bytes, code_page, reference, streams)
-                     : read_compiled_reference(path, file, bytes, reference, streams);
+    if (read_more(program, path, file, head_size, bytes, streams))
+        result =
+            looks_like_language_source(bytes) || begins_with_utf16_mark(bytes)
+                ? read_reference_source(program, path, file, bytes, code_page, reference, streams)
+                : read_compiled_reference(program, path, file, bytes, reference, streams);
     std::fclose(file);
     return result;
 }

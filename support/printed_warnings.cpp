@@ -25,6 +25,15 @@ void PrintedWarnings::report_note_at(const char* file, std::int64_t line, const 
     if (errors_reported_ <= shown_warnings) print_line(file, line, text);
 }
 
+void PrintedWarnings::report_finding(CheckFinding kind, std::size_t /*message*/, const char* file,
+                                     std::int64_t line, const char* text) {
+    switch (kind) {
+    case CheckFinding::error: report_error_at(file, line, text); return;
+    case CheckFinding::warning: report_at(file, line, text); return;
+    case CheckFinding::note: report_note_at(file, line, text); return;
+    }
+}
+
 void PrintedWarnings::print_line(const char* file, std::int64_t line, const char* text) {
     std::FILE* stream = errors_stream(streams_);
     if (line == 0)

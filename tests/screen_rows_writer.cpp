@@ -1,9 +1,9 @@
-// For the browser test: the page of a compiled file, and beside it, in
-// JSON, the rows that the screen model gives for every screen the page
-// should hold, by the screen's id, against which the browser's text of the
-// page is checked.
+// For the browser test: in JSON, the rows that the screen model gives for
+// every screen that the page of a compiled file should hold, by the
+// screen's id, against which the browser's text of vordec's page is
+// checked.
 //
-//   html_page_writer [--code-page=N] [--reference=FILE] language_file page.html rows.json
+//   screen_rows_writer [--code-page=N] [--reference=FILE] language_file rows.json
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -14,7 +14,6 @@
 #include "code_pages.h"
 #include "command_line.h"
 #include "compiled_file_reader.h"
-#include "html_page.h"
 #include "screen.h"
 
 namespace {
@@ -25,7 +24,7 @@ bool read_file(const char* path, CompiledFile& file) {
     bytes << stream.rdbuf();
     FileFault fault;
     if (!stream || read_compiled_file(bytes.str(), file, fault) != CompiledRead::accepted) {
-        std::fprintf(stderr, "html_page_writer: %s: cannot be read as a language file\n", path);
+        std::fprintf(stderr, "screen_rows_writer: %s: cannot be read as a language file\n", path);
         return false;
     }
     return true;
@@ -87,7 +86,7 @@ bool write_file(const char* path, const std::string& bytes) {
     std::ofstream stream(path, std::ios::binary);
     stream << bytes;
     stream.close();
-    if (!stream) std::fprintf(stderr, "html_page_writer: %s: cannot be written\n", path);
+    if (!stream) std::fprintf(stderr, "screen_rows_writer: %s: cannot be written\n", path);
     return static_cast<bool>(stream);
 }
 
@@ -97,17 +96,17 @@ constexpr Option options[] = {
     {"--code-page", OptionValue::required},
     {"--reference", OptionValue::required},
 };
-constexpr Program html_page_writer{"html_page_writer", "", options};
+constexpr Program screen_rows_writer{"screen_rows_writer", "", options};
 
 int main(int argc, char** argv) {
-    CommandLine line = read_command_line(html_page_writer, argc, argv);
+    CommandLine line = read_command_line(screen_rows_writer, argc, argv);
     bool unknown_page = false;
-    const CodePage* page = code_page_of_option(standard_streams(), "html_page_writer",
+    const CodePage* page = code_page_of_option(standard_streams(), "screen_rows_writer",
                                                option_value(line, "--code-page"), unknown_page);
-    if (line.request != CommandLineRequest::run || unknown_page || line.operands.size() != 3) {
+    if (line.request != CommandLineRequest::run || unknown_page || line.operands.size() != 2) {
         std::fputs(
-            "Usage: html_page_writer [--code-page=N] [--reference=FILE] language_file "
-            "page.html rows.json\n",
+            "Usage: screen_rows_writer [--code-page=N] [--reference=FILE] language_file "
+            "rows.json\n",
             stderr);
         return 1;
     }
@@ -116,18 +115,7 @@ int main(int argc, char** argv) {
     CompiledFile reference;
     if (!read_file(line.operands[0], file)) return 2;
     if (reference_path != nullptr && !read_file(reference_path, reference)) return 2;
-    HtmlPageInput input;
-    input.file = &file;
-    input.file_name = line.operands[0];
-    if (reference_path != nullptr) {
-        input.reference = &reference;
-        input.reference_name = reference_path;
-    }
-    input.code_page = page != nullptr ? page : find_code_page(437);
-    input.code_page_given = page != nullptr;
-    std::string html;
-    write_html_page(input, html);
-    if (!write_file(line.operands[1], html)) return 5;
-    if (!write_file(line.operands[2], rows_json(file, input.reference, *input.code_page))) return 5;
-    return 0;
+    const CodePage& code_page = page != nullptr ? *page : *find_code_page(437);
+    std::string json = rows_json(file, reference_path != nullptr ? &reference : nullptr, code_page);
+    return write_file(line.operands[1], json) ? 0 : 5;
 }

@@ -18,7 +18,7 @@
 
 #include "language_tables.h"
 #include "message_locations.h"
-#include "printed_warnings.h"
+#include "translation_findings.h"
 
 // The messages of one side, as stored, and where each stands. The texts
 // are views of what holds them, which outlives the check.
@@ -44,17 +44,22 @@ struct TranslationCounts {
 };
 
 // Reports every error and warning at the translation's line, and each
-// error's note at the reference's, under the limits of `findings`.
+// error's note at the reference's, to `findings`.
 TranslationCounts check_translation(const MessageSet& translation, const MessageSet& reference,
-                                    PrintedWarnings& findings);
+                                    TranslationFindings& findings);
 
 // "SOURCE: T translated, S as in the reference, M missing; E errors, W
 // warnings", for scripts.
 void print_translation_summary(const char* source, const TranslationCounts& counts,
                                const ReportStreams& streams);
 
-enum class RefusedFile : std::uint8_t { source, reference };
+enum class RefusedFile : std::uint8_t {
+    source,       // VORAC's
+    translation,  // a compiled file that vordec shows against its reference
+    reference,
+};
 
-// "SOURCE: not checked: the source is refused", or "... the reference is
-// refused": the summary of a check that could not begin.
+// "SOURCE: not checked: the source is refused", "... the translation is
+// refused" or "... the reference is refused": the summary of a check that
+// could not begin.
 void print_unchecked_summary(const char* source, RefusedFile refused, const ReportStreams& streams);

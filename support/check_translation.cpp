@@ -66,7 +66,7 @@ std::size_t messages_in(const MessageSet& set) { return set.texts.size(); }
 struct Compared {
     const MessageSet& translation;
     const MessageSet& reference;
-    PrintedWarnings* findings;  // null: the findings are only counted
+    TranslationFindings* findings;  // null: the findings are only counted
     TranslationCounts& counts;
     std::size_t number;            // the translation's
     std::size_t reference_number;  // of the reference's message it is compared with
@@ -83,7 +83,8 @@ Words about(const Compared& c, const char* kind) {
 void warn(const Compared& c, const Words& words) {
     ++c.counts.warnings;
     if (c.findings != nullptr)
-        c.findings->report_at(c.translation.file, c.translation.lines[c.number], words.text());
+        c.findings->report_finding(CheckFinding::warning, c.number, c.translation.file,
+                                   c.translation.lines[c.number], words.text());
 }
 
 // An error, then the note at the reference's message, which says what
@@ -91,9 +92,10 @@ void warn(const Compared& c, const Words& words) {
 void refuse(const Compared& c, const Words& error, const Words& note) {
     ++c.counts.errors;
     if (c.findings == nullptr) return;
-    c.findings->report_error_at(c.translation.file, c.translation.lines[c.number], error.text());
-    c.findings->report_note_at(c.reference.file, c.reference.lines[c.reference_number],
-                               note.text());
+    c.findings->report_finding(CheckFinding::error, c.number, c.translation.file,
+                               c.translation.lines[c.number], error.text());
+    c.findings->report_finding(CheckFinding::note, c.number, c.reference.file,
+                               c.reference.lines[c.reference_number], note.text());
 }
 
 Words reference_note(const Compared& c) {
@@ -432,20 +434,24 @@ Words gap_note(const MessageSet& translation, std::size_t gap, std::size_t missi
 // board asks for its messages by number, so one that is missing is an
 // error; one that is extra is never asked for.
 void check_message_count(const MessageSet& translation, const MessageSet& reference,
-                         std::size_t gap, PrintedWarnings& findings, TranslationCounts& counts) {
+                         std::size_t gap, TranslationFindings& findings,
+                         TranslationCounts& counts) {
     if (messages_in(translation) == messages_in(reference)) return;
+    // The first message that one has and the other has not.
+    std::size_t first = std::min(messages_in(translation), messages_in(reference));
     if (messages_in(translation) > messages_in(reference)) {
         ++counts.warnings;
-        findings.report_at(translation.file, translation.header_line,
-                           count_finding("warning", translation, reference).text());
+        findings.report_finding(CheckFinding::warning, first, translation.file,
+                                translation.header_line,
+                                count_finding("warning", translation, reference).text());
         return;
     }
     ++counts.errors;
-    findings.report_error_at(translation.file, translation.header_line,
-                             count_finding("error", translation, reference).text());
+    findings.report_finding(CheckFinding::error, first, translation.file, translation.header_line,
+                            count_finding("error", translation, reference).text());
     if (gap < messages_in(translation))
-        findings.report_note_at(
-            reference.file, reference.lines[gap],
+        findings.report_finding(
+            CheckFinding::note, first, reference.file, reference.lines[gap],
             gap_note(translation, gap, messages_in(reference) - messages_in(translation)).text());
 }
 
@@ -473,7 +479,7 @@ MessageSet compiled_messages(const char* file, const std::vector<std::string>& m
 }
 
 TranslationCounts check_translation(const MessageSet& translation, const MessageSet& reference,
-                                    PrintedWarnings& findings) {
+                                    TranslationFindings& findings) {
     TranslationCounts counts;
     std::size_t compared = std::min(messages_in(translation), messages_in(reference));
     std::size_t missing = messages_in(reference) - compared;
@@ -503,6 +509,7 @@ void print_unchecked_summary(const char* source, RefusedFile refused,
     const char* which = "";
     switch (refused) {
     case RefusedFile::source: which = "source"; break;
+    case RefusedFile::translation: which = "translation"; break;
     case RefusedFile::reference: which = "reference"; break;
     }
     std::fprintf(errors_stream(streams), "%s: not checked: the %s is refused\n", source, which);

@@ -27,10 +27,10 @@ enum class ReferenceRead {
 // bytes and they do not begin with a UTF-16 mark, else as a language
 // source, in `code_page` as the translation is (0: its bytes as they
 // stand); a compiled file is bytes and needs none. The file is opened and
-// read once. Unless it is read, the reason line is on the `streams`'
-// errors (a source's reader has also reported its own lines).
-ReferenceRead read_reference(const char* path, std::uint16_t code_page, Reference& reference,
-                             const ReportStreams& streams);
+// read once. Unless it is read, the reason line, headed by `program`, is on
+// the `streams`' errors (a source's reader has also reported its own lines).
+ReferenceRead read_reference(const char* program, const char* path, std::uint16_t code_page,
+                             Reference& reference, const ReportStreams& streams);
 
 // The reference as a compiled file: a compiled one as it was read, a
 // source's tables as the writer would lay them out.

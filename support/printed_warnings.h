@@ -6,10 +6,11 @@
 #include <cstdint>
 #include "report_streams.h"
 #include "source_warnings.h"
+#include "translation_findings.h"
 
 inline constexpr std::int64_t shown_warnings = 50;
 
-class PrintedWarnings final : public SourceWarnings {
+class PrintedWarnings final : public SourceWarnings, public TranslationFindings {
 public:
     // The lines go on the `streams`' errors.
     PrintedWarnings(const char* source, const ReportStreams& streams)
@@ -27,6 +28,10 @@ public:
     void report_error_at(const char* file, std::int64_t line, const char* text);
     // Shown when the error before it was.
     void report_note_at(const char* file, std::int64_t line, const char* text);
+
+    // A finding of the translation check, by its kind one of the three above.
+    void report_finding(CheckFinding kind, std::size_t message, const char* file, std::int64_t line,
+                        const char* text) override;
 
     // "SOURCE: N more warnings not shown", then "SOURCE: N more errors not
     // shown", each when any were held back.
