@@ -291,11 +291,6 @@ TEST(PoVordec, CommandLinesAndRefusalsHaveTheirStatusAndLines) {
          {"--code-page=437", "--po", "de.lng", "de.lng"},
          "vordec: de.lng: is the language file itself\n",
          5},
-        {"a reference source",
-         {"--code-page=437", "--po", "--reference=en.src", "de.lng", "de.po"},
-         "vordec: en.src: refused as a reference: this looks like a language source; give the "
-         "file that VORAC compiles from it\n",
-         3},
         {"a reference that cannot be read",
          {"--code-page=437", "--po", "--reference=none.lng", "de.lng", "de.po"},
          "vordec: none.lng: " + std::string("No such file or directory") + "\n",
@@ -317,6 +312,23 @@ TEST(PoVordec, CommandLinesAndRefusalsHaveTheirStatusAndLines) {
         EXPECT_EQ(read_file(dir.file("de.lng")), input);
         EXPECT_EQ(entries(dir), (std::vector<std::string>{"de.lng", "de.src", "en.lng", "en.src"}));
     }
+}
+
+// The reference may be the source of the language file, read in the code
+// page as VORAC reads it: the PO file is the one of the compiled reference.
+TEST(PoVordec, AReferenceSourceGivesThePoFileOfItsCompiledFile) {
+    TempDir dir;
+    compile_reference(dir);
+    write_file(dir.file("de.src"), "L3\nLVerbunden mit %u Baud\\n\nLKein Träger\nLFertig\n");
+    ASSERT_EQ(run_in(dir, vorac, {"--code-page=437", "de.src", "de.lng"}).status, 0);
+    ProcessResult compiled =
+        run_in(dir, vordec, {"--code-page=437", "--po", "--reference=en.lng", "de.lng", "a.po"});
+    ProcessResult source =
+        run_in(dir, vordec, {"--code-page=437", "--po", "--reference=en.src", "de.lng", "b.po"});
+    EXPECT_EQ(compiled.status, 0) << compiled.err;
+    EXPECT_EQ(source.status, 0) << source.err;
+    EXPECT_EQ(source.err, compiled.err);
+    EXPECT_EQ(read_file(dir.file("b.po")), read_file(dir.file("a.po")));
 }
 
 TEST(PoVordec, AnUndefinedByteIsStatus4NamingTheMessage) {

@@ -72,9 +72,10 @@ constexpr const char* help_before_code_pages =
     "                      write a PO file in place of the source, a template of\n"
     "                      the file's texts for translation tools, UTF-8\n"
     "       vordec --code-page=N --po --reference=FILE language_file [po_file]\n"
-    "                      the file is a translation of FILE, the compiled file\n"
-    "                      of the board's own language: each entry has FILE's\n"
-    "                      text and its translation, for VORAC --reference=FILE\n"
+    "                      the file is a translation of FILE, the language file\n"
+    "                      of the board's own language, compiled or its source:\n"
+    "                      each entry has FILE's text and its translation, for\n"
+    "                      VORAC --reference=FILE\n"
     "       vordec --html [--code-page=N] language_file [page_file]\n"
     "                      write an HTML page in place of the source, which shows\n"
     "                      each message as the board's screen does, with what is\n"
@@ -235,29 +236,6 @@ int read_input(const char* path, CompiledFile& file) {
     return status_written;
 }
 
-// The compiler's reader is VORAC's own, so a reference source is refused
-// with the way round it rather than read otherwise than VORAC reads it.
-int read_reference(const char* path, CompiledFile& file) {
-    std::string bytes;
-    if (read_language_file(path, bytes) != 0) {
-        report(path, reason(errno, "cannot be read"));
-        return status_unreadable;
-    }
-    if (!bytes.empty() && looks_like_language_source(bytes)) {
-        report(path,
-               "refused as a reference: this looks like a language source; give the file that "
-               "VORAC compiles from it");
-        return status_malformed;
-    }
-    FileFault fault;
-    if (read_compiled_file(bytes, file, fault) != CompiledRead::accepted) {
-        report(path, "refused as a reference: offset " + std::to_string(fault.offset) + ": " +
-                         fault.what);
-        return status_malformed;
-    }
-    return status_written;
-}
-
 int decompile(const char* language_file, const char* source_file, const CodePage* code_page) {
     CompiledFile file;
     if (int status = read_input(language_file, file); status != status_written) return status;
@@ -273,6 +251,27 @@ int decompile(const char* language_file, const char* source_file, const CodePage
     return status;
 }
 
+// The reader's lines go to standard error, as standard output may be the
+// page or the PO file.
+ReportStreams reference_streams() { return {stderr, stderr}; }
+
+// A source reference is read in the code page given, as VORAC reads it:
+// without one, its bytes as they stand. Returns the status of a failure
+// after its lines, or status_written.
+int read_shared_reference(const char* path, const CodePage* code_page, Reference& reference) {
+    // The tables are the one allocation that does not throw.
+    if (create_language_tables(reference.tables, obtain_zeroed_block, reference_streams()) ==
+        TablesCreated::out_of_memory)
+        throw std::bad_alloc();
+    switch (read_reference("vordec", path, code_page != nullptr ? code_page_number(*code_page) : 0,
+                           reference, reference_streams())) {
+    case ReferenceRead::read: return status_written;
+    case ReferenceRead::not_read: return status_unreadable;
+    case ReferenceRead::refused: return status_malformed;
+    }
+    return status_malformed;
+}
+
 // The PO file of the file's texts: a template, or with a reference its
 // translation of the reference's texts. What of the file a PO file cannot
 // carry is told once the PO file is written.
@@ -280,15 +279,18 @@ int decompile_to_po(const char* language_file, const char* po_file, const char* 
                     const CodePage& code_page) {
     CompiledFile file;
     if (int status = read_input(language_file, file); status != status_written) return status;
-    CompiledFile reference;
+    Reference reference;
+    CompiledFile english;
     if (reference_path != nullptr) {
-        if (int status = read_reference(reference_path, reference); status != status_written)
+        if (int status = read_shared_reference(reference_path, &code_page, reference);
+            status != status_written)
             return status;
+        english = compiled_form(reference);
     }
     std::vector<PoEntry> entries;
     std::vector<std::string> faults;
     std::vector<std::string> findings;
-    if (po_entries_of(file, reference_path != nullptr ? &reference : nullptr, code_page, entries,
+    if (po_entries_of(file, reference_path != nullptr ? &english : nullptr, code_page, entries,
                       faults, findings) != PoEntriesMade::made) {
         for (const std::string& fault : faults) report(language_file, fault);
         return status_unwritable_text;
@@ -327,27 +329,6 @@ MessageSet reference_messages(const char* path, const Reference& reference) {
     return source_messages(path, reference.tables, reference.locations);
 }
 
-// The reader's lines go to standard error, as standard output may be the
-// page.
-ReportStreams reference_streams() { return {stderr, stderr}; }
-
-// A source reference is read in the code page given, as VORAC reads it:
-// without one, its bytes as they stand. Returns the status of a failure
-// after its lines, or status_written.
-int read_page_reference(const char* path, const CodePage* code_page, Reference& reference) {
-    // The tables are the one allocation that does not throw.
-    if (create_language_tables(reference.tables, obtain_zeroed_block, reference_streams()) ==
-        TablesCreated::out_of_memory)
-        throw std::bad_alloc();
-    switch (read_reference("vordec", path, code_page != nullptr ? code_page_number(*code_page) : 0,
-                           reference, reference_streams())) {
-    case ReferenceRead::read: return status_written;
-    case ReferenceRead::not_read: return status_unreadable;
-    case ReferenceRead::refused: return status_malformed;
-    }
-    return status_malformed;
-}
-
 // A check that could not begin says so last, with a reference.
 int unchecked(const char* language_file, const char* reference_path, RefusedFile refused,
               int status) {
@@ -366,7 +347,7 @@ int write_page(const char* language_file, const char* page_file, const char* ref
         return unchecked(language_file, reference_path, RefusedFile::translation, status);
     Reference reference;
     if (reference_path != nullptr) {
-        if (int status = read_page_reference(reference_path, code_page, reference);
+        if (int status = read_shared_reference(reference_path, code_page, reference);
             status != status_written)
             return unchecked(language_file, reference_path, RefusedFile::reference, status);
     }
