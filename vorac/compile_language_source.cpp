@@ -55,16 +55,19 @@ CompileOutcome read_check_and_write(const CompileRequest& request, Reference& re
 
 }  // namespace
 
+bool refused_as_the_reference(const CompileRequest& request) {
+    const char* output_path = request.output_path;
+    if (request.reference_path == nullptr || !same_file(output_path, request.reference_path))
+        return false;
+    std::fprintf(request.streams.out, "Can not open output file %s\n", output_path);
+    report_reason(request.streams, "VORAC", output_path, "is the reference itself");
+    return true;
+}
+
 CompileOutcome compile_language_source(const CompileRequest& request, SourceWarnings& warnings,
                                        PrintedWarnings& findings, CompiledSource& compiled) {
-    const char* output_path = request.output_path;
     const ReportStreams& streams = request.streams;
-    // Replacing the reference would lose it, as replacing the source would.
-    if (request.reference_path != nullptr && same_file(output_path, request.reference_path)) {
-        std::fprintf(streams.out, "Can not open output file %s\n", output_path);
-        report_reason(streams, "VORAC", output_path, "is the reference itself");
-        return CompileOutcome::unwritable;
-    }
+    if (refused_as_the_reference(request)) return CompileOutcome::unwritable;
     if (create_language_tables(compiled.tables, obtain_zeroed_block, streams) !=
         TablesCreated::created)
         return CompileOutcome::tables_not_obtained;

@@ -41,5 +41,10 @@ struct CompiledSource {
 // `warnings` receives the source's warnings and `findings` prints those of
 // the check; the program gives one printer for both, so that one limit
 // holds for all.
+// Replacing the reference would lose it, as replacing the source would: an
+// output that is the reference is refused, after its lines, before anything
+// is read. True when it was refused.
+bool refused_as_the_reference(const CompileRequest& request);
+
 CompileOutcome compile_language_source(const CompileRequest& request, SourceWarnings& warnings,
                                        PrintedWarnings& findings, CompiledSource& compiled);

@@ -7,7 +7,6 @@
 #include "check_translation.h"
 #include "code_pages.h"
 #include "input_file.h"
-#include "output_file.h"
 #include "po_source.h"
 #include "po_translation.h"
 #include "read_reference.h"
@@ -125,14 +124,8 @@ CompileOutcome read_check_and_write(const CompileRequest& request, const CodePag
 
 CompileOutcome compile_po_file(const CompileRequest& request, const CodePage* given,
                                PrintedWarnings& findings) {
-    const char* output_path = request.output_path;
     const ReportStreams& streams = request.streams;
-    // Replacing the reference would lose it, as replacing the source would.
-    if (same_file(output_path, request.reference_path)) {
-        std::fprintf(streams.out, "Can not open output file %s\n", output_path);
-        report_reason(streams, "VORAC", output_path, "is the reference itself");
-        return CompileOutcome::unwritable;
-    }
+    if (refused_as_the_reference(request)) return CompileOutcome::unwritable;
     LanguageTables tables;
     Reference reference;
     if (create_language_tables(tables, obtain_zeroed_block, streams) != TablesCreated::created ||
