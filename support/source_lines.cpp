@@ -243,11 +243,14 @@ std::size_t cut_line(LineCutter& lines, std::size_t& used, std::uint8_t& last) {
     std::size_t before = next_line_feed(lines, window);
     last = '\n';
     if (before < window) {
-        if (before > 0 && start[before - 1] == '\r') {
+        // Worked out rather than tested, as half the lines of a source may
+        // end with CR LF and half with LF alone. Before a line feed at the
+        // line's start stands nothing of the line: its own byte is looked at.
+        bool carriage_return = start[before - (before > 0 ? 1 : 0)] == '\r';
+        if (carriage_return || before < max_line_bytes) {
             used = before + 1;
-            return before;
+            return before + 1 - std::size_t{carriage_return};
         }
-        if (before < max_line_bytes) return used = before + 1;
     }
     // Until the byte after the 253rd is read, a carriage return as the 253rd
     // may still turn out to stand before a line feed.
@@ -358,7 +361,7 @@ bool SourceLines::take_passed_fault(SourceFault& fault) {
     return true;
 }
 
-bool SourceLines::take_question_mark(const SourceLine& line, std::size_t& offset) {
+bool SourceLines::take_waiting_question_mark(const SourceLine& line, std::size_t& offset) {
     LineCutter& lines = cut_;
     auto start = static_cast<std::size_t>(line.bytes - lines.chunk);
     while (lines.question_marks_taken < lines.question_mark_count) {

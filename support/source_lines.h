@@ -159,7 +159,11 @@ public:
     // Takes the place, from the start of `line`, of the next Greek question
     // mark that lies in it, passing over those before it; false when none is
     // left in it.
-    bool take_question_mark(const SourceLine& line, std::size_t& offset);
+    bool take_question_mark(const SourceLine& line, std::size_t& offset) {
+        // Most sources have none, and so cost a test per line.
+        return cut_.question_marks_taken < cut_.question_mark_count &&
+               take_waiting_question_mark(line, offset);
+    }
 
     // What the bytes read so far show of the file; all but the first are
     // told in full once the input has ended.
@@ -173,5 +177,7 @@ public:
     bool is_utf8_text(FirstMultibyte& first) const;
 
 private:
+    bool take_waiting_question_mark(const SourceLine& line, std::size_t& offset);
+
     LineCutter cut_;
 };
