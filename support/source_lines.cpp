@@ -212,24 +212,28 @@ Refill refill(LineCutter& lines) {
 // within it. The line feed nearly always lies in this word or the next;
 // choosing between the two without a branch keeps the varying length of
 // lines from misleading the processor's branch prediction.
-std::size_t next_line_feed(const LineCutter& lines, std::size_t window) {
-    std::size_t word = lines.begin / 64;
-    std::size_t shift = lines.begin % 64;
-    std::uint64_t here = lines.feeds[word] >> shift;
+std::size_t line_feed_after(const std::uint64_t* feeds, std::size_t begin, std::size_t window) {
+    std::size_t word = begin / 64;
+    std::size_t shift = begin % 64;
+    std::uint64_t here = feeds[word] >> shift;
     // A word without a line feed counts as one far off, so the nearer of the
     // two is the smaller.
     auto in_here = static_cast<std::size_t>(std::countr_zero(here)) +
                    (static_cast<std::size_t>(here == 0) << 8);
-    auto in_next = 64 - shift + static_cast<std::size_t>(std::countr_zero(lines.feeds[word + 1]));
+    auto in_next = 64 - shift + static_cast<std::size_t>(std::countr_zero(feeds[word + 1]));
     std::size_t offset = std::min(in_here, in_next);
     if (offset < 128 - shift) return offset < window ? offset : window;
-    for (word += 2; 64 * word < lines.begin + window; ++word) {
-        if (std::uint64_t bits = lines.feeds[word]) {
-            offset = 64 * word + static_cast<std::size_t>(std::countr_zero(bits)) - lines.begin;
+    for (word += 2; 64 * word < begin + window; ++word) {
+        if (std::uint64_t bits = feeds[word]) {
+            offset = 64 * word + static_cast<std::size_t>(std::countr_zero(bits)) - begin;
             return offset < window ? offset : window;
         }
     }
     return window;
+}
+
+std::size_t next_line_feed(const LineCutter& lines, std::size_t window) {
+    return line_feed_after(lines.feeds, lines.begin, window);
 }
 
 // The size of the next line and how many bytes of the chunk it uses up, or
@@ -337,6 +341,41 @@ LineStatus SourceLines::next(const FirstBytes& wanted, SourceLine& line) {
         if (refilled == Refill::failed) return LineStatus::read_failed;
         if (refilled == Refill::faults_waiting) return LineStatus::faults_waiting;
     }
+}
+
+std::size_t SourceLines::next_plain_lines(const FirstBytes& wanted, SourceLine* lines,
+                                          std::size_t room) {
+    LineCutter& cut = cut_;
+    if (cut.column != 1 || has_fault() || cut.question_marks_taken < cut.question_mark_count)
+        return 0;
+    constexpr std::size_t window = max_line_bytes + 1;
+    // Kept apart from the cutter's own, which the lines handed out might
+    // share memory with as far as the compiler can tell.
+    std::size_t begin = cut.begin;
+    std::int64_t line_number = cut.line_number;
+    std::size_t handed = 0;
+    while (handed < room) {
+        if (begin + window > cut.marked) {
+            if (cut.marked == cut.end) break;
+            cut.begin = begin;
+            cut.line_number = line_number;
+            mark_line_feeds(cut);
+            continue;
+        }
+        std::size_t before = line_feed_after(cut.feeds, begin, window);
+        const std::uint8_t* start = cut.chunk + begin;
+        // As cut_line has it, without its tests of how much is read.
+        bool carriage_return = start[before - (before > 0 ? 1 : 0)] == '\r';
+        if (before == window || (before == max_line_bytes && !carriage_return)) break;
+        std::size_t size = before + 1 - std::size_t{carriage_return};
+        std::uint8_t first = size > 1 ? start[0] : std::uint8_t{'\n'};
+        if (wanted[first]) lines[handed++] = {start, size, '\n', line_number, 1};
+        begin += before + 1;
+        ++line_number;
+    }
+    cut.begin = begin;
+    cut.line_number = line_number;
+    return handed;
 }
 
 bool SourceLines::take_fault(const SourceLine& line, SourceFault& fault) {

@@ -143,6 +143,14 @@ public:
     // which keeps a source of comments quick to read.
     LineStatus next(const FirstBytes& wanted, SourceLine& line);
 
+    // Hands out, as next() would, up to `room` of the wanted lines ahead,
+    // while each lies whole in the bytes read and ends with a line feed
+    // within 253 bytes, no fault and no Greek question mark waits, and the
+    // line before was not cut; returns how many, 0 where next() must take
+    // the next line. Most lines of a long source are of this kind, and
+    // cutting them many at a time costs a few operations each.
+    std::size_t next_plain_lines(const FirstBytes& wanted, SourceLine* lines, std::size_t room);
+
     // Whether a fault waits to be taken: a test per line, as most sources
     // have none.
     bool has_fault() const { return cut_.faults_taken < cut_.fault_count; }
