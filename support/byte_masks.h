@@ -195,17 +195,20 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(
     const __m256i below_lead = _mm256_set1_epi8(-64);
     const __m256i low_six = _mm256_set1_epi8(0x3f);
     const __m256i zero = _mm256_setzero_si256();
-    while (in_end - in > static_cast<std::ptrdiff_t>(pair_block_size) &&
-           to_end - to >= static_cast<std::ptrdiff_t>(pair_block_size)) {
-        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    // Held apart from the references, which the bytes written could alias.
+    const std::uint8_t* from = in;
+    std::uint8_t* out = to;
+    while (in_end - from > static_cast<std::ptrdiff_t>(pair_block_size) &&
+           to_end - out >= static_cast<std::ptrdiff_t>(pair_block_size)) {
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
         auto upper = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
         if (upper == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), bytes);
-            in += pair_block_size;
-            to += pair_block_size;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+            from += pair_block_size;
+            out += pair_block_size;
             continue;
         }
-        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 1));
+        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1));
         auto continuation =
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below_lead, bytes)));
         auto next_continuation =
@@ -230,7 +233,7 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(
         std::uint32_t leads = upper & ~continuation;
         bool whole = (continuation & ~(leads << 1)) == 0 &&
                      (leads & ~(next_continuation & given)) == 0;
-        if (!whole) return;
+        if (!whole) break;
         __m256i converted = _mm256_blendv_epi8(bytes, found, bytes);
         __m128i halves[2] = {_mm256_castsi256_si128(converted),
                              _mm256_extracti128_si256(converted, 1)};
@@ -241,11 +244,13 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(
             std::uint32_t bits = kept >> (8 * quarter) & 0xff;
             __m128i places =
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(packed_places[bits].data()));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(half, places));
-            to += std::popcount(bits);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(half, places));
+            out += std::popcount(bits);
         }
-        in += pair_block_size + (leads >> (pair_block_size - 1));
+        from += pair_block_size + (leads >> (pair_block_size - 1));
     }
+    in = from;
+    to = out;
 }
 #endif
 
