@@ -198,6 +198,11 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(
     // Held apart from the references, which the bytes written could alias.
     const std::uint8_t* from = in;
     std::uint8_t* out = to;
+    // Each block starts 32 bytes past the one before, whatever they hold,
+    // so that no block waits for the one before it to be looked at; the
+    // continuation byte at the start of a block that a character of the
+    // block before ends in has gone on with that one.
+    std::uint32_t carried = 0;
     while (in_end - from > static_cast<std::ptrdiff_t>(pair_block_size) &&
            to_end - out >= static_cast<std::ptrdiff_t>(pair_block_size)) {
         __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
@@ -231,7 +236,7 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(
         auto given = static_cast<std::uint32_t>(
             _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(found, zero), in_window)));
         std::uint32_t leads = upper & ~continuation;
-        bool whole = (continuation & ~(leads << 1)) == 0 &&
+        bool whole = (continuation & ~(leads << 1 | carried)) == 0 &&
                      (leads & ~(next_continuation & given)) == 0;
         if (!whole) break;
         __m256i converted = _mm256_blendv_epi8(bytes, found, bytes);
@@ -247,9 +252,10 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(half, places));
             out += std::popcount(bits);
         }
-        from += pair_block_size + (leads >> (pair_block_size - 1));
+        carried = leads >> (pair_block_size - 1);
+        from += pair_block_size;
     }
-    in = from;
+    in = from + carried;
     to = out;
 }
 #endif
