@@ -207,12 +207,6 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(
            to_end - out >= static_cast<std::ptrdiff_t>(pair_block_size)) {
         __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
         auto upper = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
-        if (upper == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-            from += pair_block_size;
-            out += pair_block_size;
-            continue;
-        }
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1));
         auto continuation =
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below_lead, bytes)));
