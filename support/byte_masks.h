@@ -183,9 +183,11 @@ inline bool pair_blocks_supported() {
 // bytes can be read at `in` (a character may end one byte past its block)
 // and 32 written at `to`; `in` and `to` are moved past what was converted.
 // Plain bytes go on as they stand, so a Ctrl-Z must not be among them.
-__attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(
-    const PairWindow& window, const std::uint8_t*& in, const std::uint8_t* in_end,
-    std::uint8_t*& to, const std::uint8_t* to_end) {
+__attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const PairWindow& window,
+                                                                       const std::uint8_t*& in,
+                                                                       const std::uint8_t* in_end,
+                                                                       std::uint8_t*& to,
+                                                                       const std::uint8_t* to_end) {
     __m256i rows[4];
     for (std::size_t at = 0; at < 4; ++at)
         rows[at] = _mm256_broadcastsi128_si256(
@@ -222,8 +224,8 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(
         for (std::size_t at = 1; at < 4; ++at)
             found = _mm256_xor_si256(
                 found, _mm256_shuffle_epi8(
-                           rows[at], _mm256_sub_epi8(distance, _mm256_set1_epi8(
-                                                                   static_cast<char>(16 * at)))));
+                           rows[at], _mm256_sub_epi8(
+                                         distance, _mm256_set1_epi8(static_cast<char>(16 * at)))));
         __m256i in_window = _mm256_and_si256(
             _mm256_cmpeq_epi8(_mm256_min_epu8(step, _mm256_set1_epi8(1)), step),
             _mm256_cmpeq_epi8(_mm256_and_si256(distance, _mm256_set1_epi8(-64)), zero));

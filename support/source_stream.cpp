@@ -579,9 +579,9 @@ char32_t best_window(const SourceStream& stream) {
     char32_t best = 0x80;
     std::size_t best_count = 0;
     for (char32_t first = 0x80; first + pair_window_size <= 0x800; ++first) {
-        auto count = static_cast<std::size_t>(std::count_if(
-            stream.short_bytes + first, stream.short_bytes + first + pair_window_size,
-            [](std::uint8_t byte) { return byte != 0; }));
+        auto count = static_cast<std::size_t>(
+            std::count_if(stream.short_bytes + first, stream.short_bytes + first + pair_window_size,
+                          [](std::uint8_t byte) { return byte != 0; }));
         if (count < best_count) continue;
         best = first;
         best_count = count;
