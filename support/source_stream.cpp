@@ -337,7 +337,14 @@ void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room, 
     const std::uint8_t* in_end = stream.raw + stream.raw_ctrl_z;
     std::uint8_t* to = into + out;
     std::uint8_t* to_end = into + room;
-    while (in_end - in >= read_ahead && to_end - to >= written_ahead) {
+    auto has_room = [&] { return in_end - in >= read_ahead && to_end - to >= written_ahead; };
+    while (has_room()) {
+#if defined(__SSE2__)
+        if (stream.pair_window != nullptr) {
+            convert_pair_blocks(*stream.pair_window, in, in_end, to, to_end);
+            if (!has_room()) break;
+        }
+#endif
         Utf8Masks masks = utf8_masks(in);
         std::uint32_t leads = masks.upper & ~masks.continuation;
         bool pairs_within = (leads & 0x8000) == 0 && masks.continuation == ((leads << 1) & 0xffff);
@@ -566,6 +573,22 @@ void fill_pair_bytes(SourceStream& stream, const CodePage& page, std::uint16_t* 
     }
 }
 
+// The window of the most characters that the blocks can give, the
+// highest of those of as many.
+char32_t best_window(const SourceStream& stream) {
+    char32_t best = 0x80;
+    std::size_t best_count = 0;
+    for (char32_t first = 0x80; first + pair_window_size <= 0x800; ++first) {
+        auto count = static_cast<std::size_t>(
+            std::count_if(stream.short_bytes + first, stream.short_bytes + first + pair_window_size,
+                          [](std::uint8_t byte) { return byte != 0; }));
+        if (count < best_count) continue;
+        best = first;
+        best_count = count;
+    }
+    return best;
+}
+
 }  // namespace
 
 void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* code_page,
@@ -582,6 +605,13 @@ void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* 
     static std::uint16_t pair_bytes[pair_table_size];
     fill_pair_bytes(stream, *code_page, pair_bytes);
     stream.pair_bytes = pair_bytes;
+#if defined(__SSE2__)
+    if (!pair_blocks_supported()) return;
+    static PairWindow pair_window;
+    char32_t first = best_window(stream);
+    pair_window = make_pair_window(first, stream.short_bytes + first);
+    stream.pair_window = &pair_window;
+#endif
 }
 
 bool read_source_stream(SourceStream& stream, std::uint8_t* into, std::size_t room,

@@ -19,6 +19,7 @@
 #include <string_view>
 
 struct CodePage;
+struct PairWindow;
 
 // A byte that is not UTF-8, or a character that the code page lacks: it
 // goes on as this one byte, which the reader takes as it takes any byte of
@@ -74,6 +75,10 @@ struct SourceStream {
     // their end.
     std::uint8_t short_bytes[0x800] = {};
     const std::uint16_t* pair_bytes = nullptr;
+    // The window of the characters of two bytes that the page has most of,
+    // for blocks converted at once; null where the processor lacks what
+    // that takes.
+    const PairWindow* pair_window = nullptr;
     std::uint8_t* raw = nullptr;
     std::size_t raw_begin = 0;
     std::size_t raw_end = 0;
