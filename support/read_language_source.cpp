@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_masks.h"
 #include "code_pages.h"
 #include "decode_escapes.h"
 #include "input_file.h"
@@ -217,6 +218,18 @@ bool storage_full(const ReadState& state) {
            state.required_bytes + 2 > message_text_capacity;
 }
 
+// Whether the `size` bytes at `text` hold an ESC, 16 at a time: a library
+// search costs more than the search itself on a text this short. The
+// bytes of the block that holds the last may be read.
+bool holds_esc(const std::uint8_t* text, std::size_t size) {
+    std::uint32_t found = 0;
+    for (std::size_t at = 0; at < size; at += mask_block_size) {
+        std::uint32_t mask = byte_mask<0x1b>(text + at);
+        found |= size - at < mask_block_size ? mask & ((1U << (size - at)) - 1) : mask;
+    }
+    return found != 0;
+}
+
 // Whether the decoded bytes of a text that was only measured decide a
 // warning: only a text that a ';' ended is looked at, for an escape
 // sequence that the ';' cut, which needs an ESC byte, or for the Greek
@@ -224,8 +237,7 @@ bool storage_full(const ReadState& state) {
 // Greek one as the last.
 bool needs_decoded_bytes(const ReadState& state, RawText raw, const DecodedText& measured) {
     if (measured.end.byte != ';' || measured.length == 0) return false;
-    if (measured.escape_gave_esc || std::memchr(raw.bytes, 0x1b, measured.end.written) != nullptr)
-        return true;
+    if (measured.escape_gave_esc || holds_esc(raw.bytes, measured.end.written)) return true;
     if (state.page != nullptr) return is_greek(code_page_character(*state.page, measured.last));
     return measured.last >= 0x80;
 }
@@ -293,10 +305,17 @@ void read_message_line(ReadState& state, RawText raw) {
     if (measured.first_unknown != 0)
         warn(state, SourceWarning::unknown_escape(state.line, measured.first_unknown));
     // The storage can be full only after the header line.
-    if (measured.before_zero == 0)
+    if (measured.before_zero == 0) {
         warn(state, SourceEvent::empty_message);
-    else
+    } else if (state.first_past_count != 0 && state.messages_read > message_capacity &&
+               state.required_bytes > message_text_capacity) {
+        // Past both capacities and the declared count nothing more is
+        // named: most messages of a long source are counted here.
+        state.required_bytes += static_cast<std::int64_t>(measured.before_zero) + 1;
+        ++state.messages_read;
+    } else {
         count_message(state, measured.before_zero);
+    }
 }
 
 // The entry's first word takes the line's second number and its second word

@@ -212,7 +212,19 @@ Refill refill(LineCutter& lines) {
 // within it. The line feed nearly always lies in this word or the next;
 // choosing between the two without a branch keeps the varying length of
 // lines from misleading the processor's branch prediction.
-std::size_t line_feed_after(const std::uint64_t* feeds, std::size_t begin, std::size_t window) {
+std::size_t line_feed_further(const std::uint64_t* feeds, std::size_t begin, std::size_t window) {
+    for (std::size_t word = begin / 64 + 2; 64 * word < begin + window; ++word) {
+        if (std::uint64_t bits = feeds[word]) {
+            std::size_t offset =
+                64 * word + static_cast<std::size_t>(std::countr_zero(bits)) - begin;
+            return offset < window ? offset : window;
+        }
+    }
+    return window;
+}
+
+inline std::size_t line_feed_after(const std::uint64_t* feeds, std::size_t begin,
+                                   std::size_t window) {
     std::size_t word = begin / 64;
     std::size_t shift = begin % 64;
     std::uint64_t here = feeds[word] >> shift;
@@ -223,13 +235,7 @@ std::size_t line_feed_after(const std::uint64_t* feeds, std::size_t begin, std::
     auto in_next = 64 - shift + static_cast<std::size_t>(std::countr_zero(feeds[word + 1]));
     std::size_t offset = std::min(in_here, in_next);
     if (offset < 128 - shift) return offset < window ? offset : window;
-    for (word += 2; 64 * word < begin + window; ++word) {
-        if (std::uint64_t bits = feeds[word]) {
-            offset = 64 * word + static_cast<std::size_t>(std::countr_zero(bits)) - begin;
-            return offset < window ? offset : window;
-        }
-    }
-    return window;
+    return line_feed_further(feeds, begin, window);
 }
 
 std::size_t next_line_feed(const LineCutter& lines, std::size_t window) {
