@@ -101,6 +101,50 @@ std::uint64_t wide_byte_mask(const std::uint8_t* block, std::uint32_t& upper) {
 #endif
 }
 
+// The line feeds of the 64-byte words from `first` up to `last` of `chunk`,
+// a word of bits each as wide_byte_mask gives them, with `upper` told as
+// there. Where the processor has AVX2, 32 bytes are compared at once: the
+// marking is most of what a source of comments costs.
+inline void line_feed_words_sse2(const std::uint8_t* chunk, std::uint64_t* feeds, std::size_t first,
+                                 std::size_t last, std::uint32_t& upper) {
+    for (std::size_t word = first; word < last; ++word)
+        feeds[word] = wide_byte_mask<'\n'>(chunk + 64 * word, upper);
+}
+
+#if defined(__SSE2__)
+__attribute__((target("avx2"))) inline void line_feed_words_avx2(const std::uint8_t* chunk,
+                                                                 std::uint64_t* feeds,
+                                                                 std::size_t first,
+                                                                 std::size_t last,
+                                                                 std::uint32_t& upper) {
+    const __m256i feed = _mm256_set1_epi8('\n');
+    __m256i any = _mm256_setzero_si256();
+    for (std::size_t word = first; word < last; ++word) {
+        const auto* blocks = reinterpret_cast<const __m256i*>(chunk + 64 * word);
+        __m256i low = _mm256_loadu_si256(blocks);
+        __m256i high = _mm256_loadu_si256(blocks + 1);
+        auto low_feeds =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, feed)));
+        auto high_feeds =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, feed)));
+        feeds[word] = low_feeds | std::uint64_t{high_feeds} << 32;
+        any = _mm256_or_si256(any, _mm256_or_si256(low, high));
+    }
+    upper |= static_cast<std::uint32_t>(_mm256_movemask_epi8(any));
+}
+#endif
+
+inline void line_feed_words(const std::uint8_t* chunk, std::uint64_t* feeds, std::size_t first,
+                            std::size_t last, std::uint32_t& upper) {
+#if defined(__SSE2__)
+    if (__builtin_cpu_supports("avx2")) {
+        line_feed_words_avx2(chunk, feeds, first, last, upper);
+        return;
+    }
+#endif
+    line_feed_words_sse2(chunk, feeds, first, last, upper);
+}
+
 // The bytes of a block of UTF-8 by their kinds, a bit for each: the bytes of
 // the upper half, and among them the continuation bytes (128 to 191).
 struct Utf8Masks {

@@ -40,8 +40,7 @@ void mark_line_feeds(LineCutter& lines) {
     std::uint32_t upper = 0;
     std::size_t whole_words = lines.end / 64;
     std::size_t stop = std::min(whole_words, (lines.marked + marking_step) / 64);
-    for (std::size_t w = lines.marked / 64; w < stop; ++w)
-        lines.feeds[w] = wide_byte_mask<'\n'>(&lines.chunk[64 * w], upper);
+    line_feed_words(lines.chunk, lines.feeds, lines.marked / 64, stop, upper);
     lines.marked = 64 * stop;
     if (stop < whole_words) {
         look_at_utf8_text(lines, from, upper);
@@ -271,12 +270,13 @@ std::size_t cut_line(LineCutter& lines, std::size_t& used, std::uint8_t& last) {
 }
 
 // Whether the line at `at` is passed over without a closer look. A line
-// that starts with a carriage return may stand for a line feed alone, so the
-// full cutting rules decide it.
+// that starts with a carriage return is handed out by its first byte, or,
+// where the carriage return stands before its line feed, as the empty line
+// whose first byte is that line feed.
 bool passed_over(const LineCutter& lines, std::size_t at, const FirstBytes& wanted) {
     if (at + max_line_bytes >= lines.marked) return false;
     std::uint8_t first = lines.chunk[at];
-    return !wanted[first] && first != '\r';
+    return !wanted[first] && !(first == '\r' && wanted['\n']);
 }
 
 // Passes over the unwanted lines ahead that end with a line feed within 253
@@ -287,14 +287,23 @@ void pass_over_short_lines(LineCutter& lines, const FirstBytes& wanted) {
     std::size_t begin = lines.begin;
     if (lines.column != 1 || !passed_over(lines, begin, wanted)) return;
     std::int64_t line_number = lines.line_number;
+    // The line feeds of two words are at hand, so that a line feed in the
+    // next word is taken without a branch on where it lies, which the
+    // varying lengths of lines would make the processor guess wrong.
     std::size_t word = begin / 64;
-    std::uint64_t feeds = lines.feeds[word] & (~std::uint64_t{0} << (begin % 64));
+    std::uint64_t here = lines.feeds[word] & (~std::uint64_t{0} << (begin % 64));
+    std::uint64_t next = lines.feeds[word + 1];
     for (;;) {
-        while (feeds == 0 && 64 * (word + 1) < begin + max_line_bytes) feeds = lines.feeds[++word];
-        if (feeds == 0) break;
-        std::size_t feed = 64 * word + static_cast<std::size_t>(std::countr_zero(feeds));
-        if (feed - begin >= max_line_bytes) break;
-        feeds &= feeds - 1;
+        bool in_next = here == 0;
+        std::uint64_t bits = in_next ? next : here;
+        std::size_t feed =
+            64 * (word + std::size_t{in_next}) + static_cast<std::size_t>(std::countr_zero(bits));
+        if (bits == 0 || feed - begin >= max_line_bytes) break;  // none near enough
+        word += std::size_t{in_next};
+        // Passed over, the line's bytes lie far enough before the last
+        // marked byte that the word after the next is marked.
+        next = in_next ? lines.feeds[word + 1] : next;
+        here = bits & (bits - 1);
         begin = feed + 1;
         ++line_number;
         if (!passed_over(lines, begin, wanted)) break;
