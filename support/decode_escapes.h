@@ -149,13 +149,43 @@ struct StopWindow {
     std::uint64_t backslashes = 0;
 };
 
-inline StopWindow stop_window(RawText raw, std::size_t from) {
+// The stops of the 64 bytes at `bytes`, 16 at a time.
+inline StopWindow stop_window_sse2(const std::uint8_t* bytes) {
     StopWindow window;
     for (std::size_t block = 0; block < window_size; block += mask_block_size) {
-        const std::uint8_t* at = raw.bytes + from + block;
-        window.ends |= std::uint64_t{byte_mask<';', '\n', 0>(at)} << block;
-        window.backslashes |= std::uint64_t{byte_mask<'\\'>(at)} << block;
+        window.ends |= std::uint64_t{byte_mask<';', '\n', 0>(bytes + block)} << block;
+        window.backslashes |= std::uint64_t{byte_mask<'\\'>(bytes + block)} << block;
     }
+    return window;
+}
+
+#if defined(__SSE2__)
+// The same, 32 at a time, where the processor has AVX2: the window is most
+// of what measuring a text costs.
+__attribute__((target("avx2"))) inline StopWindow stop_window_avx2(const std::uint8_t* bytes) {
+    StopWindow window;
+    for (std::size_t half = 0; half < window_size; half += 32) {
+        __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + half));
+        __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(';')),
+                                       _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n')));
+        ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(block, _mm256_setzero_si256()));
+        __m256i backslashes = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\\'));
+        window.ends |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(ends))}
+                       << half;
+        window.backslashes |=
+            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(backslashes))} << half;
+    }
+    return window;
+}
+#endif
+
+inline StopWindow stop_window(RawText raw, std::size_t from) {
+#if defined(__SSE2__)
+    StopWindow window = __builtin_cpu_supports("avx2") ? stop_window_avx2(raw.bytes + from)
+                                                       : stop_window_sse2(raw.bytes + from);
+#else
+    StopWindow window = stop_window_sse2(raw.bytes + from);
+#endif
     std::size_t left = raw.size - from;
     if (left < window_size) {
         window.ends |= std::uint64_t{1} << left;
