@@ -206,7 +206,12 @@ template <bool writes>
 DecodedText decode(RawText raw, std::uint8_t* out) {
     const std::uint8_t* bytes = raw.bytes;
     const std::uint8_t* limit = bytes + raw.size;
-    std::size_t read = 0;               // the next raw byte to look at
+    // The stops are looked for from just past the letter of the last
+    // escape: the digits of a number are never stops, so the next stop
+    // does not wait for the number to be read. Only the blanks before the
+    // digits of a number may be, a line feed among them, and then the next
+    // stop waits.
+    std::size_t search = 0;
     std::size_t copied = 0;             // the raw text before it is in the decoded text
     std::size_t removed = 0;            // raw bytes that escapes took beyond the byte each gives
     std::size_t first_zero = SIZE_MAX;  // in the decoded text
@@ -217,15 +222,15 @@ DecodedText decode(RawText raw, std::uint8_t* out) {
     StopWindow stops = stop_window(raw, 0);
     std::size_t end = 0;
     for (;;) {
-        if (read - window >= window_size) {
-            if (read >= raw.size) {
+        if (search - window >= window_size) {
+            if (search >= raw.size) {
                 end = raw.size;
                 break;
             }
-            window = read;
+            window = search;
             stops = stop_window(raw, window);
         }
-        std::uint64_t ahead = ~std::uint64_t{0} << (read - window);
+        std::uint64_t ahead = ~std::uint64_t{0} << (search - window);
         auto end_at = static_cast<std::size_t>(std::countr_zero(stops.ends & ahead));
         auto backslash_at = static_cast<std::size_t>(std::countr_zero(stops.backslashes & ahead));
         if (end_at < backslash_at) {  // the zero byte, a line feed, ";" or the end
@@ -233,7 +238,7 @@ DecodedText decode(RawText raw, std::uint8_t* out) {
             break;
         }
         if (backslash_at == window_size) {
-            read = window + window_size;
+            search = window + window_size;
             continue;
         }
         std::size_t at = window + backslash_at;
@@ -243,6 +248,7 @@ DecodedText decode(RawText raw, std::uint8_t* out) {
             end = at;
             break;
         }
+        search = at + 2;
         // Up to the escape the decoded text is the raw text, nearer by what
         // the escapes before took.
         std::size_t place = at - removed;
@@ -252,10 +258,12 @@ DecodedText decode(RawText raw, std::uint8_t* out) {
         first_zero = byte == 0 && first_zero == SIZE_MAX ? place : first_zero;
         decoded.escape_gave_esc |= byte == 0x1b;
         if constexpr (writes) out[place] = byte;
-        read = static_cast<std::size_t>(after - bytes);
-        copied = read;
-        removed += read - at - 1;
-        last_escape_end = read;
+        auto escape_end = static_cast<std::size_t>(after - bytes);
+        if (digit_values[bytes[at + 2]] == leads_digits) [[unlikely]]
+            search = escape_end;
+        copied = escape_end;
+        removed += escape_end - at - 1;
+        last_escape_end = escape_end;
         last_escape_byte = byte;
     }
     std::size_t length = end - removed;
