@@ -219,11 +219,16 @@ bool storage_full(const ReadState& state) {
 }
 
 // Whether the `size` bytes at `text` hold an ESC, 16 at a time: a library
-// search costs more than the search itself on a text this short. The
-// bytes of the block that holds the last may be read.
+// search costs more than the search itself on a text this short. The first
+// 64 are looked at whatever the size, without a branch on how many of them
+// to look at, which the varying lengths of texts would make the processor
+// guess wrong; so 63 bytes past the text must be readable.
 bool holds_esc(const std::uint8_t* text, std::size_t size) {
-    std::uint32_t found = 0;
-    for (std::size_t at = 0; at < size; at += mask_block_size) {
+    std::uint64_t found = 0;
+    for (std::size_t at = 0; at < 64; at += mask_block_size)
+        found |= std::uint64_t{byte_mask<0x1b>(text + at)} << at;
+    if (size < 64) return (found & ((std::uint64_t{1} << size) - 1)) != 0;
+    for (std::size_t at = 64; at < size && found == 0; at += mask_block_size) {
         std::uint32_t mask = byte_mask<0x1b>(text + at);
         found |= size - at < mask_block_size ? mask & ((1U << (size - at)) - 1) : mask;
     }
