@@ -389,32 +389,84 @@ char32_t utf16_unit(const SourceStream& stream, const std::uint8_t* at) {
 bool is_high_surrogate(char32_t unit) { return unit >= 0xd800 && unit < 0xdc00; }
 bool is_low_surrogate(char32_t unit) { return unit >= 0xdc00 && unit < 0xe000; }
 
-// Converts the units below 128 at the start of the raw bytes, a block of 16
-// at a time, which is what most of a source is, and between the blocks the
-// characters below U+0800 that the page has, which are most of the rest.
-// Each block writes 16 bytes, of which those past its plain units are
-// written over.
-void narrow_plain_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
+template <bool big_endian>
+char32_t unit_at(const std::uint8_t* at) {
+    return big_endian ? char32_t{at[0]} << 8 | at[1] : char32_t{at[1]} << 8 | at[0];
+}
+
+// The entry of the table of units for the unit at `at`; 0 for a unit past
+// the table.
+template <bool big_endian>
+std::uint8_t short_byte_at(const SourceStream& stream, const std::uint8_t* at) {
+    char32_t unit = unit_at<big_endian>(at);
+    return stream.short_bytes[unit < 0x800 ? unit : 0];
+}
+
+// A block of 16 units in which every unit is in the table of units, which
+// is most blocks of a text in a Latin alphabet: its low bytes go on, then
+// the table's byte in place of each unit that is not plain. The first and
+// the last such units are looked up whatever their count, without a branch
+// on it that the processor could not predict; where there are none, both
+// are plain units of the block, which stand for themselves. Returns false
+// where a unit is not in the table; then the bytes written count for
+// nothing.
+template <bool big_endian>
+bool narrow_short_block(const SourceStream& stream, const std::uint8_t* in, std::uint8_t* to) {
+    std::uint32_t stops = narrow_utf16_block(in, to, big_endian);
+    auto first = static_cast<std::size_t>(std::countr_zero(stops | 0x8000));
+    auto last = static_cast<std::size_t>(std::bit_width(stops | 1) - 1);
+    std::uint8_t first_byte = short_byte_at<big_endian>(stream, in + 2 * first);
+    std::uint8_t last_byte = short_byte_at<big_endian>(stream, in + 2 * last);
+    to[first] = first_byte;
+    to[last] = last_byte;
+    unsigned found = unsigned{first_byte != 0} & unsigned{last_byte != 0};
+    std::uint32_t between = stops & ~(std::uint32_t{1} << first) & ~(std::uint32_t{1} << last);
+    for (; between != 0; between &= between - 1) {
+        auto at = static_cast<std::size_t>(std::countr_zero(between));
+        std::uint8_t byte = short_byte_at<big_endian>(stream, in + 2 * at);
+        to[at] = byte;
+        found &= unsigned{byte != 0};
+    }
+    return found != 0;
+}
+
+// Converts the units of the table of units at the start of the raw bytes,
+// a block of 16 at a time, which is what most of a source is; a block with
+// a unit that the table lacks goes on up to that unit.
+template <bool big_endian>
+void narrow_short_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
                         std::size_t& out) {
-    bool big_endian = stream.utf16_mark == 0xfeff;
     const std::uint8_t* in = stream.raw + stream.raw_begin;
     const std::uint8_t* in_end = stream.raw + stream.raw_end;
     std::uint8_t* to = into + out;
     std::uint8_t* to_end = into + room;
     while (in_end - in >= 2 * static_cast<std::ptrdiff_t>(mask_block_size) &&
            to_end - to >= static_cast<std::ptrdiff_t>(mask_block_size)) {
-        std::size_t plain = narrow_utf16_block(in, to, big_endian);
+        if (narrow_short_block<big_endian>(stream, in, to)) {
+            in += 2 * mask_block_size;
+            to += mask_block_size;
+            continue;
+        }
+        std::uint32_t stops = narrow_utf16_block(in, to, big_endian);
+        auto plain = static_cast<std::size_t>(std::countr_zero(stops | 0x10000));
         to += plain;
         in += 2 * plain;
         if (plain == mask_block_size) continue;
-        char32_t unit = big_endian ? char32_t{in[0]} << 8 | in[1] : char32_t{in[1]} << 8 | in[0];
-        std::uint8_t byte = unit < 0x800 ? stream.short_bytes[unit] : 0;
+        std::uint8_t byte = short_byte_at<big_endian>(stream, in);
         if (byte == 0) break;
         *to++ = byte;
         in += 2;
     }
     stream.raw_begin = static_cast<std::size_t>(in - stream.raw);
     out = static_cast<std::size_t>(to - into);
+}
+
+void narrow_plain_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
+                        std::size_t& out) {
+    if (stream.utf16_mark == 0xfeff)
+        narrow_short_units<true>(stream, into, room, out);
+    else
+        narrow_short_units<false>(stream, into, room, out);
 }
 
 // After the Ctrl-Z a unit goes on as one byte, only for telling the lines
@@ -551,7 +603,7 @@ constexpr std::size_t pair_table_size = std::size_t{1} << 16;
 
 // The table of pairs: a plain byte other than 0 stands for itself whatever
 // follows it, and a character of two bytes for its byte in the page.
-void fill_pair_bytes(SourceStream& stream, const CodePage& page, std::uint16_t* pair_bytes) {
+void fill_pair_bytes(const CodePage& page, std::uint16_t* pair_bytes) {
     std::fill_n(pair_bytes, pair_table_size, not_given);
     for (std::size_t first = 1; first < 128; ++first)
         for (std::size_t second = 0; second < 256; ++second)
@@ -559,10 +611,21 @@ void fill_pair_bytes(SourceStream& stream, const CodePage& page, std::uint16_t* 
     for (char32_t character = 0x80; character < 0x800; ++character) {
         std::int16_t byte = code_page_byte(page, character);
         bool given = goes_on_as_its_byte(character, byte);
-        stream.short_bytes[character] = given ? static_cast<std::uint8_t>(byte) : 0;
         std::size_t lead = 0xc0 | character >> 6;
         std::size_t continuation = 0x80 | (character & 0x3f);
         pair_bytes[continuation << 8 | lead] = given ? static_cast<std::uint16_t>(byte) : not_given;
+    }
+}
+
+// The table of units: a plain unit other than 0 stands for itself, and a
+// character from U+0080 to U+07FF for its byte in the page.
+void fill_short_bytes(SourceStream& stream, const CodePage& page) {
+    for (char32_t unit = 1; unit < 128; ++unit)
+        stream.short_bytes[unit] = unit != ctrl_z ? static_cast<std::uint8_t>(unit) : 0;
+    for (char32_t character = 0x80; character < 0x800; ++character) {
+        std::int16_t byte = code_page_byte(page, character);
+        bool given = goes_on_as_its_byte(character, byte);
+        stream.short_bytes[character] = given ? static_cast<std::uint8_t>(byte) : 0;
     }
 }
 
@@ -580,7 +643,8 @@ void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* 
     stream.raw = raw;
     if (code_page == nullptr) return;
     static std::uint16_t pair_bytes[pair_table_size];
-    fill_pair_bytes(stream, *code_page, pair_bytes);
+    fill_pair_bytes(*code_page, pair_bytes);
+    fill_short_bytes(stream, *code_page);
     stream.pair_bytes = pair_bytes;
 }
 
