@@ -394,36 +394,34 @@ char32_t unit_at(const std::uint8_t* at) {
     return big_endian ? char32_t{at[0]} << 8 | at[1] : char32_t{at[1]} << 8 | at[0];
 }
 
-// The entry of the table of units for the unit at `at`; 0 for a unit past
-// the table.
 template <bool big_endian>
-std::uint8_t short_byte_at(const SourceStream& stream, const std::uint8_t* at) {
-    char32_t unit = unit_at<big_endian>(at);
-    return stream.short_bytes[unit < 0x800 ? unit : 0];
+std::uint8_t unit_byte_at(const std::uint8_t* unit_bytes, const std::uint8_t* at) {
+    return unit_bytes[unit_at<big_endian>(at)];
 }
 
 // A block of 16 units in which every unit is in the table of units, which
 // is most blocks of a text in a Latin alphabet: its low bytes go on, then
-// the table's byte in place of each unit that is not plain. The first and
-// the last such units are looked up whatever their count, without a branch
-// on it that the processor could not predict; where there are none, both
-// are plain units of the block, which stand for themselves. Returns false
-// where a unit is not in the table; then the bytes written count for
+// the table's byte in place of each unit that is not plain. The first two
+// such units are looked up whatever their count, without a branch on it
+// that the processor could not predict; where there are fewer, the last
+// unit of the block, plain or not, stands for the missing ones. Returns
+// false where a unit is not in the table; then the bytes written count for
 // nothing.
 template <bool big_endian>
-bool narrow_short_block(const SourceStream& stream, const std::uint8_t* in, std::uint8_t* to) {
-    std::uint32_t stops = narrow_utf16_block(in, to, big_endian);
+bool narrow_short_block(const std::uint8_t* unit_bytes, const std::uint8_t* in, std::uint8_t* to) {
+    std::uint32_t stops = utf16_stop_mask(in, big_endian);
+    std::uint32_t after_first = stops & (stops - 1);
     auto first = static_cast<std::size_t>(std::countr_zero(stops | 0x8000));
-    auto last = static_cast<std::size_t>(std::bit_width(stops | 1) - 1);
-    std::uint8_t first_byte = short_byte_at<big_endian>(stream, in + 2 * first);
-    std::uint8_t last_byte = short_byte_at<big_endian>(stream, in + 2 * last);
+    auto second = static_cast<std::size_t>(std::countr_zero(after_first | 0x8000));
+    std::uint8_t first_byte = unit_byte_at<big_endian>(unit_bytes, in + 2 * first);
+    std::uint8_t second_byte = unit_byte_at<big_endian>(unit_bytes, in + 2 * second);
+    narrow_utf16_block(in, to, big_endian);
     to[first] = first_byte;
-    to[last] = last_byte;
-    unsigned found = unsigned{first_byte != 0} & unsigned{last_byte != 0};
-    std::uint32_t between = stops & ~(std::uint32_t{1} << first) & ~(std::uint32_t{1} << last);
-    for (; between != 0; between &= between - 1) {
-        auto at = static_cast<std::size_t>(std::countr_zero(between));
-        std::uint8_t byte = short_byte_at<big_endian>(stream, in + 2 * at);
+    to[second] = second_byte;
+    unsigned found = unsigned{first_byte != 0} & unsigned{second_byte != 0};
+    for (std::uint32_t rest = after_first & (after_first - 1); rest != 0; rest &= rest - 1) {
+        auto at = static_cast<std::size_t>(std::countr_zero(rest));
+        std::uint8_t byte = unit_byte_at<big_endian>(unit_bytes, in + 2 * at);
         to[at] = byte;
         found &= unsigned{byte != 0};
     }
@@ -436,23 +434,25 @@ bool narrow_short_block(const SourceStream& stream, const std::uint8_t* in, std:
 template <bool big_endian>
 void narrow_short_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
                         std::size_t& out) {
+    const std::uint8_t* unit_bytes = stream.unit_bytes;
     const std::uint8_t* in = stream.raw + stream.raw_begin;
     const std::uint8_t* in_end = stream.raw + stream.raw_end;
     std::uint8_t* to = into + out;
     std::uint8_t* to_end = into + room;
     while (in_end - in >= 2 * static_cast<std::ptrdiff_t>(mask_block_size) &&
            to_end - to >= static_cast<std::ptrdiff_t>(mask_block_size)) {
-        if (narrow_short_block<big_endian>(stream, in, to)) {
+        if (narrow_short_block<big_endian>(unit_bytes, in, to)) [[likely]] {
             in += 2 * mask_block_size;
             to += mask_block_size;
             continue;
         }
-        std::uint32_t stops = narrow_utf16_block(in, to, big_endian);
-        auto plain = static_cast<std::size_t>(std::countr_zero(stops | 0x10000));
+        narrow_utf16_block(in, to, big_endian);
+        auto plain =
+            static_cast<std::size_t>(std::countr_zero(utf16_stop_mask(in, big_endian) | 0x10000));
         to += plain;
         in += 2 * plain;
         if (plain == mask_block_size) continue;
-        std::uint8_t byte = short_byte_at<big_endian>(stream, in);
+        std::uint8_t byte = unit_byte_at<big_endian>(unit_bytes, in);
         if (byte == 0) break;
         *to++ = byte;
         in += 2;
@@ -498,7 +498,7 @@ bool convert_unit(SourceStream& stream, std::uint8_t* into, std::size_t& out, St
     // Most other characters of a text are of the table of those below
     // U+0800, which the page has; the marks that compose and the Greek
     // question mark are not in it.
-    std::uint8_t short_byte = unit < 0x800 ? stream.short_bytes[unit] : 0;
+    std::uint8_t short_byte = stream.unit_bytes[unit];
     if (short_byte != 0) {
         into[out++] = short_byte;
         stream.raw_begin += 2;
@@ -617,15 +617,18 @@ void fill_pair_bytes(const CodePage& page, std::uint16_t* pair_bytes) {
     }
 }
 
+constexpr std::size_t unit_table_size = std::size_t{1} << 16;
+
 // The table of units: a plain unit other than 0 stands for itself, and a
 // character from U+0080 to U+07FF for its byte in the page.
-void fill_short_bytes(SourceStream& stream, const CodePage& page) {
+void fill_unit_bytes(const CodePage& page, std::uint8_t* unit_bytes) {
+    std::fill_n(unit_bytes, unit_table_size, std::uint8_t{0});
     for (char32_t unit = 1; unit < 128; ++unit)
-        stream.short_bytes[unit] = unit != ctrl_z ? static_cast<std::uint8_t>(unit) : 0;
+        unit_bytes[unit] = unit != ctrl_z ? static_cast<std::uint8_t>(unit) : 0;
     for (char32_t character = 0x80; character < 0x800; ++character) {
         std::int16_t byte = code_page_byte(page, character);
         bool given = goes_on_as_its_byte(character, byte);
-        stream.short_bytes[character] = given ? static_cast<std::uint8_t>(byte) : 0;
+        unit_bytes[character] = given ? static_cast<std::uint8_t>(byte) : 0;
     }
 }
 
@@ -644,7 +647,9 @@ void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* 
     if (code_page == nullptr) return;
     static std::uint16_t pair_bytes[pair_table_size];
     fill_pair_bytes(*code_page, pair_bytes);
-    fill_short_bytes(stream, *code_page);
+    static std::uint8_t unit_bytes[unit_table_size];
+    fill_unit_bytes(*code_page, unit_bytes);
+    stream.unit_bytes = unit_bytes;
     stream.pair_bytes = pair_bytes;
 }
 
