@@ -104,7 +104,9 @@ bool read_raw(SourceStream& stream) {
     stream.file_ended = got == 0;
     stream.raw_end = kept + got;
     if (!stream.started) stream.raw_begin = look_at_start(stream, stream.raw, stream.raw_end);
-    const void* ctrl_z_found = std::memchr(stream.raw, ctrl_z, stream.raw_end);
+    // A byte 26 in UTF-16 is no Ctrl-Z of its own: the units tell it.
+    const void* ctrl_z_found =
+        stream.utf16 ? nullptr : std::memchr(stream.raw, ctrl_z, stream.raw_end);
     stream.raw_ctrl_z =
         ctrl_z_found != nullptr
             ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z_found) - stream.raw)

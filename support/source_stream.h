@@ -71,8 +71,8 @@ struct SourceStream {
     // a time, or it is U+0800 or above); the byte of each character below
     // U+0800 by the first two bytes of a character in UTF-8, a plain byte but
     // 0 for itself (0x100: none such); and the bytes read from the file and
-    // not yet converted, with the place of the first Ctrl-Z among them, else
-    // their end.
+    // not yet converted, with the place of the first Ctrl-Z among them in
+    // UTF-8, else their end.
     const std::uint8_t* unit_bytes = nullptr;
     const std::uint16_t* pair_bytes = nullptr;
     std::uint8_t* raw = nullptr;
