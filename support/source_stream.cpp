@@ -397,7 +397,7 @@ char32_t unit_at(const std::uint8_t* at) {
 }
 
 template <bool big_endian>
-std::uint8_t unit_byte_at(const std::uint8_t* unit_bytes, const std::uint8_t* at) {
+std::uint16_t unit_entry_at(const std::uint16_t* unit_bytes, const std::uint8_t* at) {
     return unit_bytes[unit_at<big_endian>(at)];
 }
 
@@ -410,24 +410,24 @@ std::uint8_t unit_byte_at(const std::uint8_t* unit_bytes, const std::uint8_t* at
 // false where a unit is not in the table; then the bytes written count for
 // nothing.
 template <bool big_endian>
-bool narrow_short_block(const std::uint8_t* unit_bytes, const std::uint8_t* in, std::uint8_t* to) {
+bool narrow_short_block(const std::uint16_t* unit_bytes, const std::uint8_t* in, std::uint8_t* to) {
     std::uint32_t stops = utf16_stop_mask(in, big_endian);
     std::uint32_t after_first = stops & (stops - 1);
     auto first = static_cast<std::size_t>(std::countr_zero(stops | 0x8000));
     auto second = static_cast<std::size_t>(std::countr_zero(after_first | 0x8000));
-    std::uint8_t first_byte = unit_byte_at<big_endian>(unit_bytes, in + 2 * first);
-    std::uint8_t second_byte = unit_byte_at<big_endian>(unit_bytes, in + 2 * second);
+    std::uint16_t first_entry = unit_entry_at<big_endian>(unit_bytes, in + 2 * first);
+    std::uint16_t second_entry = unit_entry_at<big_endian>(unit_bytes, in + 2 * second);
     narrow_utf16_block(in, to, big_endian);
-    to[first] = first_byte;
-    to[second] = second_byte;
-    unsigned found = unsigned{first_byte != 0} & unsigned{second_byte != 0};
+    to[first] = static_cast<std::uint8_t>(first_entry);
+    to[second] = static_cast<std::uint8_t>(second_entry);
+    unsigned entries = first_entry | second_entry;
     for (std::uint32_t rest = after_first & (after_first - 1); rest != 0; rest &= rest - 1) {
         auto at = static_cast<std::size_t>(std::countr_zero(rest));
-        std::uint8_t byte = unit_byte_at<big_endian>(unit_bytes, in + 2 * at);
-        to[at] = byte;
-        found &= unsigned{byte != 0};
+        std::uint16_t entry = unit_entry_at<big_endian>(unit_bytes, in + 2 * at);
+        to[at] = static_cast<std::uint8_t>(entry);
+        entries |= entry;
     }
-    return found != 0;
+    return (entries & not_given) == 0;
 }
 
 // Converts the units of the table of units at the start of the raw bytes,
@@ -436,7 +436,7 @@ bool narrow_short_block(const std::uint8_t* unit_bytes, const std::uint8_t* in, 
 template <bool big_endian>
 void narrow_short_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
                         std::size_t& out) {
-    const std::uint8_t* unit_bytes = stream.unit_bytes;
+    const std::uint16_t* unit_bytes = stream.unit_bytes;
     const std::uint8_t* in = stream.raw + stream.raw_begin;
     const std::uint8_t* in_end = stream.raw + stream.raw_end;
     std::uint8_t* to = into + out;
@@ -448,21 +448,23 @@ void narrow_short_units(SourceStream& stream, std::uint8_t* into, std::size_t ro
             to += mask_block_size;
             continue;
         }
+        // The unit that the table lacks is not plain, so the block stops
+        // before its end.
         narrow_utf16_block(in, to, big_endian);
-        auto plain =
-            static_cast<std::size_t>(std::countr_zero(utf16_stop_mask(in, big_endian) | 0x10000));
+        auto plain = static_cast<std::size_t>(std::countr_zero(utf16_stop_mask(in, big_endian)));
         to += plain;
         in += 2 * plain;
-        if (plain == mask_block_size) continue;
-        std::uint8_t byte = unit_byte_at<big_endian>(unit_bytes, in);
-        if (byte == 0) break;
-        *to++ = byte;
+        std::uint16_t entry = unit_entry_at<big_endian>(unit_bytes, in);
+        if (entry == not_given) break;
+        *to++ = static_cast<std::uint8_t>(entry);
         in += 2;
     }
     stream.raw_begin = static_cast<std::size_t>(in - stream.raw);
     out = static_cast<std::size_t>(to - into);
 }
 
+// The byte order chooses the code of the blocks once, rather than being
+// tested in every block.
 void narrow_plain_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
                         std::size_t& out) {
     if (stream.utf16_mark == 0xfeff)
@@ -500,9 +502,9 @@ bool convert_unit(SourceStream& stream, std::uint8_t* into, std::size_t& out, St
     // Most other characters of a text are of the table of those below
     // U+0800, which the page has; the marks that compose and the Greek
     // question mark are not in it.
-    std::uint8_t short_byte = stream.unit_bytes[unit];
-    if (short_byte != 0) {
-        into[out++] = short_byte;
+    std::uint16_t entry = stream.unit_bytes[unit];
+    if (entry != not_given) {
+        into[out++] = static_cast<std::uint8_t>(entry);
         stream.raw_begin += 2;
         return true;
     }
@@ -621,16 +623,16 @@ void fill_pair_bytes(const CodePage& page, std::uint16_t* pair_bytes) {
 
 constexpr std::size_t unit_table_size = std::size_t{1} << 16;
 
-// The table of units: a plain unit other than 0 stands for itself, and a
-// character from U+0080 to U+07FF for its byte in the page.
-void fill_unit_bytes(const CodePage& page, std::uint8_t* unit_bytes) {
-    std::fill_n(unit_bytes, unit_table_size, std::uint8_t{0});
-    for (char32_t unit = 1; unit < 128; ++unit)
-        unit_bytes[unit] = unit != ctrl_z ? static_cast<std::uint8_t>(unit) : 0;
+// The table of units: a plain unit stands for itself, and a character from
+// U+0080 to U+07FF for its byte in the page.
+void fill_unit_bytes(const CodePage& page, std::uint16_t* unit_bytes) {
+    std::fill_n(unit_bytes, unit_table_size, not_given);
+    for (char32_t unit = 0; unit < 128; ++unit)
+        unit_bytes[unit] = unit != ctrl_z ? static_cast<std::uint16_t>(unit) : not_given;
     for (char32_t character = 0x80; character < 0x800; ++character) {
         std::int16_t byte = code_page_byte(page, character);
         bool given = goes_on_as_its_byte(character, byte);
-        unit_bytes[character] = given ? static_cast<std::uint8_t>(byte) : 0;
+        unit_bytes[character] = given ? static_cast<std::uint16_t>(byte) : not_given;
     }
 }
 
@@ -649,7 +651,7 @@ void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* 
     if (code_page == nullptr) return;
     static std::uint16_t pair_bytes[pair_table_size];
     fill_pair_bytes(*code_page, pair_bytes);
-    static std::uint8_t unit_bytes[unit_table_size];
+    static std::uint16_t unit_bytes[unit_table_size];
     fill_unit_bytes(*code_page, unit_bytes);
     stream.unit_bytes = unit_bytes;
     stream.pair_bytes = pair_bytes;

@@ -67,13 +67,12 @@ struct SourceStream {
     char32_t first_multibyte = 0;
 
     // With a code page: the byte of each UTF-16 unit, a plain one as itself
-    // (0: the page lacks it, it is 0, Ctrl-Z or one that goes a character at
-    // a time, or it is U+0800 or above); the byte of each character below
-    // U+0800 by the first two bytes of a character in UTF-8, a plain byte but
-    // 0 for itself (0x100: none such); and the bytes read from the file and
-    // not yet converted, with the place of the first Ctrl-Z among them in
-    // UTF-8, else their end.
-    const std::uint8_t* unit_bytes = nullptr;
+    // (0x100: the page lacks it, it is Ctrl-Z or one that goes a character
+    // at a time, or it is U+0800 or above); the same by the first two bytes
+    // of a character in UTF-8, a plain byte but 0 for itself (0x100: none
+    // such); and the bytes read from the file and not yet converted, with
+    // the place of the first Ctrl-Z among them in UTF-8, else their end.
+    const std::uint16_t* unit_bytes = nullptr;
     const std::uint16_t* pair_bytes = nullptr;
     std::uint8_t* raw = nullptr;
     std::size_t raw_begin = 0;
