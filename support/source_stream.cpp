@@ -443,11 +443,15 @@ void narrow_short_units(SourceStream& stream, std::uint8_t* into, std::size_t ro
     std::uint8_t* to_end = into + room;
     while (in_end - in >= 2 * static_cast<std::ptrdiff_t>(mask_block_size) &&
            to_end - to >= static_cast<std::ptrdiff_t>(mask_block_size)) {
-        if (narrow_short_block<big_endian>(unit_bytes, in, to)) [[likely]] {
+        // As many blocks as both sides have room for, counted once.
+        auto blocks = static_cast<std::size_t>(
+            std::min((in_end - in) / static_cast<std::ptrdiff_t>(2 * mask_block_size),
+                     (to_end - to) / static_cast<std::ptrdiff_t>(mask_block_size)));
+        for (; blocks > 0 && narrow_short_block<big_endian>(unit_bytes, in, to); --blocks) {
             in += 2 * mask_block_size;
             to += mask_block_size;
-            continue;
         }
+        if (blocks == 0) continue;
         // The unit that the table lacks is not plain, so the block stops
         // before its end.
         narrow_utf16_block(in, to, big_endian);
