@@ -5,12 +5,13 @@
 // host has SSE2, the 16 bytes are compared at once.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 inline constexpr std::size_t mask_block_size = 16;
@@ -100,6 +101,50 @@ std::uint64_t wide_byte_mask(const std::uint8_t* block, std::uint32_t& upper) {
 #endif
 }
 
+// The line feeds of the 64-byte words from `first` up to `last` of `chunk`,
+// a word of bits each as wide_byte_mask gives them, with `upper` told as
+// there. Where the processor has AVX2, 32 bytes are compared at once: the
+// marking is most of what a source of comments costs.
+inline void line_feed_words_sse2(const std::uint8_t* chunk, std::uint64_t* feeds, std::size_t first,
+                                 std::size_t last, std::uint32_t& upper) {
+    for (std::size_t word = first; word < last; ++word)
+        feeds[word] = wide_byte_mask<'\n'>(chunk + 64 * word, upper);
+}
+
+#if defined(__SSE2__)
+__attribute__((target("avx2"))) inline void line_feed_words_avx2(const std::uint8_t* chunk,
+                                                                 std::uint64_t* feeds,
+                                                                 std::size_t first,
+                                                                 std::size_t last,
+                                                                 std::uint32_t& upper) {
+    const __m256i feed = _mm256_set1_epi8('\n');
+    __m256i any = _mm256_setzero_si256();
+    for (std::size_t word = first; word < last; ++word) {
+        const auto* blocks = reinterpret_cast<const __m256i*>(chunk + 64 * word);
+        __m256i low = _mm256_loadu_si256(blocks);
+        __m256i high = _mm256_loadu_si256(blocks + 1);
+        auto low_feeds =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, feed)));
+        auto high_feeds =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, feed)));
+        feeds[word] = low_feeds | std::uint64_t{high_feeds} << 32;
+        any = _mm256_or_si256(any, _mm256_or_si256(low, high));
+    }
+    upper |= static_cast<std::uint32_t>(_mm256_movemask_epi8(any));
+}
+#endif
+
+inline void line_feed_words(const std::uint8_t* chunk, std::uint64_t* feeds, std::size_t first,
+                            std::size_t last, std::uint32_t& upper) {
+#if defined(__SSE2__)
+    if (__builtin_cpu_supports("avx2")) {
+        line_feed_words_avx2(chunk, feeds, first, last, upper);
+        return;
+    }
+#endif
+    line_feed_words_sse2(chunk, feeds, first, last, upper);
+}
+
 // The bytes of a block of UTF-8 by their kinds, a bit for each: the bytes of
 // the upper half, and among them the continuation bytes (128 to 191).
 struct Utf8Masks {
@@ -129,6 +174,131 @@ inline Utf8Masks utf8_masks(const std::uint8_t* block) {
     return utf8_masks_plain(block);
 #endif
 }
+
+// The characters of two bytes in UTF-8 that a text in one alphabet is
+// written in lie mostly in one window of 64 code points, whose bytes in the
+// code page a table gives. Where the processor has AVX2, a block of 32
+// bytes of UTF-8 that holds only plain bytes and characters of the window
+// goes on at once: the distance of each character from the window's first
+// picks its byte from four lookups of 16, and the bytes that begin
+// characters are then packed 8 at a time.
+inline constexpr std::size_t pair_window_size = 64;
+inline constexpr std::size_t pair_block_size = 32;
+
+struct PairWindow {
+    char32_t first = 0;  // between U+0080 and U+07C0, so that the window is of two bytes
+    // The byte of each character by its distance from `first`; 0 for one
+    // that the blocks leave to the slower paths.
+    std::array<std::uint8_t, pair_window_size> bytes{};
+    // The same in four rows of 16, each with the row before it xor'ed in,
+    // so that the lookups of all four rows xor'ed give the byte: a lookup
+    // by a distance below the row's start gives 0.
+    alignas(16) std::array<std::array<std::uint8_t, 16>, 4> chained{};
+};
+
+inline PairWindow make_pair_window(char32_t first, const std::uint8_t* bytes) {
+    PairWindow window;
+    window.first = first;
+    for (std::size_t i = 0; i < pair_window_size; ++i) {
+        window.bytes[i] = bytes[i];
+        std::uint8_t before = i >= 16 ? bytes[i - 16] : 0;
+        window.chained[i / 16][i % 16] = static_cast<std::uint8_t>(bytes[i] ^ before);
+    }
+    return window;
+}
+
+#if defined(__SSE2__)
+// For each 8 bits, the places of the bits set, packed at the start.
+inline constexpr std::array<std::array<std::uint8_t, 8>, 256> packed_places = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> places{};
+    for (std::size_t bits = 0; bits < places.size(); ++bits) {
+        std::size_t count = 0;
+        for (std::uint8_t at = 0; at < 8; ++at)
+            if ((bits >> at & 1) != 0) places[bits][count++] = at;
+    }
+    return places;
+}();
+
+inline bool pair_blocks_supported() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+// Converts blocks while they hold only what the window gives, and while 33
+// bytes can be read at `in` (a character may end one byte past its block)
+// and 32 written at `to`; `in` and `to` are moved past what was converted.
+// Plain bytes go on as they stand, so a Ctrl-Z must not be among them.
+__attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const PairWindow& window,
+                                                                       const std::uint8_t*& in,
+                                                                       const std::uint8_t* in_end,
+                                                                       std::uint8_t*& to,
+                                                                       const std::uint8_t* to_end) {
+    __m256i rows[4];
+    for (std::size_t at = 0; at < 4; ++at)
+        rows[at] = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(window.chained[at].data())));
+    const __m256i lead = _mm256_set1_epi8(static_cast<char>(0xc0 | window.first >> 6));
+    const __m256i offset = _mm256_set1_epi8(static_cast<char>(window.first & 0x3f));
+    const __m256i below_lead = _mm256_set1_epi8(-64);
+    const __m256i low_six = _mm256_set1_epi8(0x3f);
+    const __m256i zero = _mm256_setzero_si256();
+    // Held apart from the references, which the bytes written could alias.
+    const std::uint8_t* from = in;
+    std::uint8_t* out = to;
+    // Each block starts 32 bytes past the one before, whatever they hold,
+    // so that no block waits for the one before it to be looked at; the
+    // continuation byte at the start of a block that a character of the
+    // block before ends in has gone on with that one.
+    std::uint32_t carried = 0;
+    while (in_end - from > static_cast<std::ptrdiff_t>(pair_block_size) &&
+           to_end - out >= static_cast<std::ptrdiff_t>(pair_block_size)) {
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        auto upper = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1));
+        auto continuation =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below_lead, bytes)));
+        auto next_continuation =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below_lead, next)));
+        // The lead's step from the window's first lead, 0 or 1 within it.
+        __m256i step = _mm256_sub_epi8(bytes, lead);
+        __m256i distance = _mm256_sub_epi8(
+            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(step, 6), _mm256_set1_epi8(0x40)),
+                            _mm256_and_si256(next, low_six)),
+            offset);
+        __m256i found = _mm256_shuffle_epi8(rows[0], distance);
+        for (std::size_t at = 1; at < 4; ++at)
+            found = _mm256_xor_si256(
+                found, _mm256_shuffle_epi8(
+                           rows[at], _mm256_sub_epi8(
+                                         distance, _mm256_set1_epi8(static_cast<char>(16 * at)))));
+        __m256i in_window = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_min_epu8(step, _mm256_set1_epi8(1)), step),
+            _mm256_cmpeq_epi8(_mm256_and_si256(distance, _mm256_set1_epi8(-64)), zero));
+        auto given = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(found, zero), in_window)));
+        std::uint32_t leads = upper & ~continuation;
+        bool whole = (continuation & ~(leads << 1 | carried)) == 0 &&
+                     (leads & ~(next_continuation & given)) == 0;
+        if (!whole) break;
+        __m256i converted = _mm256_blendv_epi8(bytes, found, bytes);
+        __m128i halves[2] = {_mm256_castsi256_si128(converted),
+                             _mm256_extracti128_si256(converted, 1)};
+        std::uint32_t kept = ~continuation;
+        for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+            __m128i half = halves[quarter / 2];
+            if (quarter % 2 != 0) half = _mm_srli_si128(half, 8);
+            std::uint32_t bits = kept >> (8 * quarter) & 0xff;
+            __m128i places =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(packed_places[bits].data()));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(half, places));
+            out += std::popcount(bits);
+        }
+        carried = leads >> (pair_block_size - 1);
+        from += pair_block_size;
+    }
+    in = from + carried;
+    to = out;
+}
+#endif
 
 // A block of 32 bytes of UTF-16, 16 units in the byte order given: a mask
 // with bit i set where unit i is not plain (128 or above, or Ctrl-Z), a

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "byte_masks.h"
 
 // The decoder looks at the text 64 bytes at a time, so the bytes that hold
 // it must be readable this many bytes past its end. Those bytes are read,
@@ -42,8 +47,238 @@ struct DecodedText {
 // Decodes into `out`, which has room for the raw text and a zero byte after
 // it and may be where the raw text is: every escape is at least as long as
 // what it yields. Writes the zero byte after the decoded text.
-DecodedText decode_escapes(RawText raw, std::uint8_t* out);
+inline DecodedText decode_escapes(RawText raw, std::uint8_t* out);
 
 // The same, without writing the decoded text: for a text that is counted
 // but not stored.
-DecodedText measure_escapes(RawText raw);
+inline DecodedText measure_escapes(RawText raw);
+
+// The decoder is inline, so that a reader that measures message after
+// message has it without a call.
+namespace escape_decoding {
+// A number read in full, for the few escapes that the quick reading
+// leaves: out of line, so that the quick reading takes the address of no
+// variable of its own.
+std::uint8_t read_escape_number(const std::uint8_t*& read, const std::uint8_t* limit,
+                                unsigned base);
+
+// How each byte after a backslash is read: as the byte it stands for, or
+// as the letter of a number in base 8 or 16 whose digits follow. A byte
+// that starts no escape stands for itself. A table rather than a switch, so
+// that which escape it is costs no branch.
+struct EscapeEntry {
+    std::uint8_t byte = 0;
+    std::uint8_t base = 0;  // 0: no number follows
+    bool unknown = true;
+};
+
+inline constexpr std::array<EscapeEntry, 256> escape_entries = [] {
+    std::array<EscapeEntry, 256> entries{};
+    for (std::size_t byte = 0; byte < entries.size(); ++byte)
+        entries[byte] = {static_cast<std::uint8_t>(byte), 0, true};
+    entries['b'] = {' ', 0, false};
+    entries['n'] = {'\n', 0, false};
+    entries['r'] = {'\r', 0, false};
+    entries['\\'] = {'\\', 0, false};  // the backslash is dropped
+    entries[';'] = {';', 0, false};
+    entries['0'] = {0, 8, false};
+    entries['x'] = {0, 16, false};
+    entries['X'] = {0, 16, false};
+    return entries;
+}();
+
+// The value of each byte as a digit, in any base up to 36; leads_digits for
+// the blanks and signs that may stand before the digits of a number, and
+// 99 for any other byte.
+inline constexpr unsigned leads_digits = 98;
+
+inline constexpr std::array<std::uint8_t, 256> digit_values = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t byte = 0; byte < values.size(); ++byte) {
+        if (byte >= '0' && byte <= '9')
+            values[byte] = static_cast<std::uint8_t>(byte - '0');
+        else if (byte >= 'a' && byte <= 'z')
+            values[byte] = static_cast<std::uint8_t>(byte - 'a' + 10);
+        else if (byte >= 'A' && byte <= 'Z')
+            values[byte] = static_cast<std::uint8_t>(byte - 'A' + 10);
+        else if (byte == ' ' || (byte >= 9 && byte <= 13) || byte == '+' || byte == '-')
+            values[byte] = leads_digits;
+        else
+            values[byte] = 99;
+    }
+    return values;
+}();
+
+inline constexpr unsigned x_as_digit = 'x' - 'a' + 10;
+
+// The byte that a backslash and `escaped` stand for. A numeric escape takes
+// its digits from `read` on, not past `limit`, and moves it past them. Nearly
+// every number is one or two digits right after the escape's letter, as in
+// \x1b and \007, or none, which are read here at once and without a branch
+// on which escape it is; blanks, a sign, a "0x" or a third digit take the
+// full reading. The three bytes from `read` on may be read: those past
+// `limit` are never taken.
+inline std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read,
+                             const std::uint8_t* limit, std::uint8_t& first_unknown) {
+    EscapeEntry entry = escape_entries[escaped];
+    first_unknown = entry.unknown && first_unknown == 0 ? escaped : first_unknown;
+    unsigned base = entry.base;
+    auto left = static_cast<std::size_t>(limit - read);
+    unsigned first = left > 0 ? digit_values[read[0]] : 99;
+    unsigned second = left > 1 ? digit_values[read[1]] : 99;
+    unsigned third = left > 2 ? digit_values[read[2]] : 99;
+    bool one = first < base;
+    bool two = one & (second < base);
+    bool prefix = (base == 16) & (first == 0) & (second == x_as_digit);
+    bool blank = (base != 0) & (first == leads_digits);
+    if (prefix | (two & (third < base)) | blank) [[unlikely]]
+        return read_escape_number(read, limit, base);
+    read += std::size_t{one} + std::size_t{two};
+    unsigned number = two ? first * base + second : one ? first : 0;
+    return base != 0 ? static_cast<std::uint8_t>(number) : entry.byte;
+}
+
+// The bytes that may end the text, and the backslashes, as a bit for each
+// of the window_size bytes from a place in the raw text on; the end of the
+// raw text counts as a byte that ends it.
+inline constexpr std::size_t window_size = 64;
+static_assert(window_size - 1 <= decoding_overrun);
+
+struct StopWindow {
+    std::uint64_t ends = 0;
+    std::uint64_t backslashes = 0;
+};
+
+// The stops of the 64 bytes at `bytes`, 16 at a time.
+inline StopWindow stop_window_sse2(const std::uint8_t* bytes) {
+    StopWindow window;
+    for (std::size_t block = 0; block < window_size; block += mask_block_size) {
+        window.ends |= std::uint64_t{byte_mask<';', '\n', 0>(bytes + block)} << block;
+        window.backslashes |= std::uint64_t{byte_mask<'\\'>(bytes + block)} << block;
+    }
+    return window;
+}
+
+#if defined(__SSE2__)
+// The same, 32 at a time, where the processor has AVX2: the window is most
+// of what measuring a text costs.
+__attribute__((target("avx2"))) inline StopWindow stop_window_avx2(const std::uint8_t* bytes) {
+    StopWindow window;
+    for (std::size_t half = 0; half < window_size; half += 32) {
+        __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + half));
+        __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(';')),
+                                       _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n')));
+        ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(block, _mm256_setzero_si256()));
+        __m256i backslashes = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\\'));
+        window.ends |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(ends))}
+                       << half;
+        window.backslashes |=
+            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(backslashes))} << half;
+    }
+    return window;
+}
+#endif
+
+inline StopWindow stop_window(RawText raw, std::size_t from) {
+#if defined(__SSE2__)
+    StopWindow window = __builtin_cpu_supports("avx2") ? stop_window_avx2(raw.bytes + from)
+                                                       : stop_window_sse2(raw.bytes + from);
+#else
+    StopWindow window = stop_window_sse2(raw.bytes + from);
+#endif
+    std::size_t left = raw.size - from;
+    if (left < window_size) {
+        window.ends |= std::uint64_t{1} << left;
+        window.backslashes &= (std::uint64_t{1} << left) - 1;
+    }
+    return window;
+}
+
+// One decoder for both uses, so that measuring cannot drift from decoding;
+// `out` is null when only measuring. The ends and backslashes of a window of
+// 64 bytes are found at once, and whether the text ends before the next
+// backslash is told by them alone, without waiting for the bytes; each
+// escape goes on from where the last left off, and what it gives is worked
+// out rather than tested, so that the lengths of the runs between escapes,
+// and which escapes they are, cost no branch the processor cannot foresee
+// but the one that tells an escape from the end.
+template <bool writes>
+DecodedText decode(RawText raw, std::uint8_t* out) {
+    const std::uint8_t* bytes = raw.bytes;
+    const std::uint8_t* limit = bytes + raw.size;
+    std::size_t read = 0;               // the next raw byte to look at
+    std::size_t copied = 0;             // the raw text before it is in the decoded text
+    std::size_t removed = 0;            // raw bytes that escapes took beyond the byte each gives
+    std::size_t first_zero = SIZE_MAX;  // in the decoded text
+    std::size_t last_escape_end = SIZE_MAX;  // in the raw text, just past the last escape
+    std::uint8_t last_escape_byte = 0;
+    DecodedText decoded;
+    std::size_t window = 0;
+    StopWindow stops = stop_window(raw, 0);
+    std::size_t end = 0;
+    for (;;) {
+        if (read - window >= window_size) {
+            if (read >= raw.size) {
+                end = raw.size;
+                break;
+            }
+            window = read;
+            stops = stop_window(raw, window);
+        }
+        std::uint64_t ahead = ~std::uint64_t{0} << (read - window);
+        auto end_at = static_cast<std::size_t>(std::countr_zero(stops.ends & ahead));
+        auto backslash_at = static_cast<std::size_t>(std::countr_zero(stops.backslashes & ahead));
+        if (end_at < backslash_at) {  // the zero byte, a line feed, ";" or the end
+            end = window + end_at;
+            break;
+        }
+        if (backslash_at == window_size) {
+            read = window + window_size;
+            continue;
+        }
+        std::size_t at = window + backslash_at;
+        // A backslash before the zero byte or a line feed ends the text there.
+        std::uint8_t escaped = at + 1 < raw.size ? bytes[at + 1] : std::uint8_t{0};
+        if (escaped == 0 || escaped == '\n') {
+            end = at;
+            break;
+        }
+        // Up to the escape the decoded text is the raw text, nearer by what
+        // the escapes before took.
+        std::size_t place = at - removed;
+        if constexpr (writes) std::memmove(out + copied - removed, bytes + copied, at - copied);
+        const std::uint8_t* after = bytes + at + 2;
+        std::uint8_t byte = unescape(escaped, after, limit, decoded.first_unknown);
+        first_zero = byte == 0 && first_zero == SIZE_MAX ? place : first_zero;
+        decoded.escape_gave_esc |= byte == 0x1b;
+        if constexpr (writes) out[place] = byte;
+        read = static_cast<std::size_t>(after - bytes);
+        copied = read;
+        removed += read - at - 1;
+        last_escape_end = read;
+        last_escape_byte = byte;
+    }
+    std::size_t length = end - removed;
+    // Taken before a decoding in place moves the bytes.
+    decoded.end = {end, end < raw.size ? bytes[end] : std::uint8_t{0}};
+    decoded.last = end == 0                 ? std::uint8_t{0}
+                   : end == last_escape_end ? last_escape_byte
+                                            : bytes[end - 1];
+    if constexpr (writes) {
+        std::memmove(out + copied - removed, bytes + copied, end - copied);
+        out[length] = 0;
+    }
+    decoded.length = length;
+    decoded.before_zero = first_zero != SIZE_MAX ? first_zero : length;
+    return decoded;
+}
+
+}  // namespace escape_decoding
+
+inline DecodedText decode_escapes(RawText raw, std::uint8_t* out) {
+    return escape_decoding::decode<true>(raw, out);
+}
+
+inline DecodedText measure_escapes(RawText raw) {
+    return escape_decoding::decode<false>(raw, nullptr);
+}

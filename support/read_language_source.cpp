@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_masks.h"
 #include "code_pages.h"
 #include "decode_escapes.h"
 #include "input_file.h"
@@ -217,6 +218,18 @@ bool storage_full(const ReadState& state) {
            state.required_bytes + 2 > message_text_capacity;
 }
 
+// Whether the `size` bytes at `text` hold an ESC, 16 at a time: a library
+// search costs more than the search itself on a text this short. The
+// bytes of the block that holds the last may be read.
+bool holds_esc(const std::uint8_t* text, std::size_t size) {
+    std::uint32_t found = 0;
+    for (std::size_t at = 0; at < size; at += mask_block_size) {
+        std::uint32_t mask = byte_mask<0x1b>(text + at);
+        found |= size - at < mask_block_size ? mask & ((1U << (size - at)) - 1) : mask;
+    }
+    return found != 0;
+}
+
 // Whether the decoded bytes of a text that was only measured decide a
 // warning: only a text that a ';' ended is looked at, for an escape
 // sequence that the ';' cut, which needs an ESC byte, or for the Greek
@@ -224,46 +237,15 @@ bool storage_full(const ReadState& state) {
 // Greek one as the last.
 bool needs_decoded_bytes(const ReadState& state, RawText raw, const DecodedText& measured) {
     if (measured.end.byte != ';' || measured.length == 0) return false;
-    if (measured.escape_gave_esc || std::memchr(raw.bytes, 0x1b, measured.end.written) != nullptr)
-        return true;
+    if (measured.escape_gave_esc || holds_esc(raw.bytes, measured.end.written)) return true;
     if (state.page != nullptr) return is_greek(code_page_character(*state.page, measured.last));
     return measured.last >= 0x80;
 }
 
-// Decodes the text into `text`, or only measures it where the storage is
-// full and no warning needs its bytes; `decoded_into` tells which.
-DecodedText decode_message(const ReadState& state, RawText raw, std::uint8_t* text,
-                           bool& decoded_into) {
-    decoded_into = true;
-    if (!storage_full(state)) return decode_escapes(raw, text);
-    DecodedText measured = measure_escapes(raw);
-    if (needs_decoded_bytes(state, raw, measured)) return decode_escapes(raw, text);
-    decoded_into = false;
-    return measured;
-}
-
-void read_message_line(ReadState& state, RawText raw) {
-    // Room for the longest line with a backslash before each Greek question
-    // mark, and the zero byte after it.
-    std::uint8_t text[2 * max_line_bytes + 1];
-    bool decoded_into = false;
-    DecodedText decoded = decode_message(state, raw, text, decoded_into);
-    if (decoded_into) {
-        warn_of_decoding(state, text, decoded);
-        check_greek_question_mark(state, text, decoded.length, raw, decoded.end);
-    } else if (decoded.first_unknown != 0) {
-        warn(state, SourceWarning::unknown_escape(state.line, decoded.first_unknown));
-    }
-    std::size_t length = decoded.before_zero;
-    if (length == 0) {
-        if (state.declared_count != 0) warn(state, SourceEvent::empty_message);
-        return;
-    }
-    if (state.declared_count == 0) {
-        read_header_line(state, text);
-        return;
-    }
-    LanguageTables& tables = state.tables;
+// The counts that every message after the header line moves, whether it
+// is stored or not: the first line past the declared count is named, and
+// the first that does not fit the storage.
+void count_message(ReadState& state, std::size_t length) {
     if (state.first_past_count == 0 && state.messages_read >= state.declared_count)
         state.first_past_count = state.line;
     warn_when_full(state, SourceEvent::messages_full, state.messages_read, state.messages_read + 1,
@@ -272,16 +254,68 @@ void read_message_line(ReadState& state, RawText raw) {
                    state.required_bytes + static_cast<std::int64_t>(length) + 1,
                    message_text_capacity);
     state.required_bytes += static_cast<std::int64_t>(length) + 1;
-    if (state.required_bytes <= message_text_capacity && state.messages_read < message_capacity) {
-        std::memcpy(&tables.message_text[state.next_message_byte], text, length + 1);
-        write32le(&tables.message_pointers[state.messages_read * text_address_size],
-                  compiler_message_base + static_cast<std::uint32_t>(state.next_message_byte));
-        state.next_message_byte += length + 1;
-        if (state.locations != nullptr)
-            state.locations->message_lines[static_cast<std::size_t>(state.messages_read)] =
-                state.line;
-    }
     ++state.messages_read;
+}
+
+// What a message of `length` decoded bytes in `text`, its first zero byte
+// excluded, adds to the table, and the header line's count, which a message
+// line before the first with text declares.
+void take_message(ReadState& state, const std::uint8_t* text, std::size_t length) {
+    if (length == 0) {
+        if (state.declared_count != 0) warn(state, SourceEvent::empty_message);
+        return;
+    }
+    if (state.declared_count == 0) {
+        read_header_line(state, text);
+        return;
+    }
+    auto index = static_cast<std::size_t>(state.messages_read);
+    count_message(state, length);
+    if (state.required_bytes > message_text_capacity || index >= max_messages) return;
+    LanguageTables& tables = state.tables;
+    std::memcpy(&tables.message_text[state.next_message_byte], text, length + 1);
+    write32le(&tables.message_pointers[index * text_address_size],
+              compiler_message_base + static_cast<std::uint32_t>(state.next_message_byte));
+    state.next_message_byte += length + 1;
+    if (state.locations != nullptr) state.locations->message_lines[index] = state.line;
+}
+
+void read_decoded_message(ReadState& state, RawText raw) {
+    // Room for the longest line with a backslash before each Greek question
+    // mark, and the zero byte after it.
+    std::uint8_t text[2 * max_line_bytes + 1];
+    DecodedText decoded = decode_escapes(raw, text);
+    warn_of_decoding(state, text, decoded);
+    check_greek_question_mark(state, text, decoded.length, raw, decoded.end);
+    take_message(state, text, decoded.before_zero);
+}
+
+// Once the storage is full, a message is only measured, unless a warning
+// needs its decoded bytes: most messages of a long source are of this kind.
+void read_message_line(ReadState& state, RawText raw) {
+    if (!storage_full(state)) {
+        read_decoded_message(state, raw);
+        return;
+    }
+    DecodedText measured = measure_escapes(raw);
+    if (needs_decoded_bytes(state, raw, measured)) {
+        read_decoded_message(state, raw);
+        return;
+    }
+    if (measured.first_unknown != 0)
+        warn(state, SourceWarning::unknown_escape(state.line, measured.first_unknown));
+    // The storage can be full only after the header line.
+    if (measured.before_zero == 0) {
+        warn(state, SourceEvent::empty_message);
+    } else if (state.first_past_count != 0 && state.messages_read > message_capacity &&
+               state.required_bytes > message_text_capacity) {
+        // Past both capacities and the declared count nothing more is
+        // named: most messages of a long source are counted here.
+        state.required_bytes += static_cast<std::int64_t>(measured.before_zero) + 1;
+        ++state.messages_read;
+    } else {
+        count_message(state, measured.before_zero);
+    }
 }
 
 // The entry's first word takes the line's second number and its second word
@@ -638,15 +672,59 @@ bool read_message_in_chunk(ReadState& state, SourceLines& lines, const SourceLin
     return true;
 }
 
+// Room for the zero byte that ends the longest line with a backslash before
+// each Greek question mark, and for the decoder to read past it.
+using LineBuffer = std::array<std::uint8_t, 2 * max_line_bytes + 1 + decoding_overrun>;
+
+// A line with its faults and Greek question marks taken.
+void read_taken_line(ReadState& state, SourceLines& lines, const SourceLine& line,
+                     const QuestionMarks& marks, LineBuffer& buffer) {
+    if (read_message_in_chunk(state, lines, line, marks)) return;
+    std::memcpy(buffer.data(), line.bytes, line.size - 1);
+    buffer[line.size - 1] = line.last;
+    buffer[line.size] = 0;
+    check_line(state, lines, line, is_read(buffer[prefix_size(buffer.data())]));
+    read_line(state, buffer.data(), line.size, line, marks);
+}
+
+// A line that the line cutter handed out many at a time, for which no fault
+// and no sign of a file that is no text waits.
+void read_plain_line(ReadState& state, SourceLines& lines, const SourceLine& line,
+                     LineBuffer& buffer) {
+    std::size_t prefix = prefix_size(line.bytes);
+    if (line_kind(line.bytes[prefix]) != LineKind::message) {
+        static const QuestionMarks none{};
+        read_taken_line(state, lines, line, none, buffer);
+        return;
+    }
+    state.line = line.number;
+    read_message_line(state, {line.bytes + prefix + 1, line.size - prefix - 2});
+}
+
+// The lines that the line cutter hands out many at a time hold no fault and
+// no Greek question mark; while the file shows no sign of being no text,
+// nothing else waits for their place.
+bool reads_plain_lines(const SourceLines& lines) {
+    return lines.zero_byte_line() == 0 && lines.opening_controls().controls == 0;
+}
+
 LinesRead read_lines(ReadState& state, std::FILE* source, std::string_view head) {
     static_assert(line_read_ahead >= decoding_overrun);
     SourceLines lines(source, state.page, head);
     SourceLine line;
-    // Room for the zero byte that ends the longest line with a backslash
-    // before each Greek question mark, and for the decoder to read past it.
-    std::uint8_t buffer[2 * max_line_bytes + 1 + decoding_overrun] = {};
+    LineBuffer buffer{};
     QuestionMarks marks;
+    constexpr std::size_t plain_room = 64;
+    std::array<SourceLine, plain_room> plain;
     for (bool first = true;; first = false) {
+        std::size_t plain_count =
+            first || !reads_plain_lines(lines)
+                ? 0
+                : lines.next_plain_lines(kind_bytes, plain.data(), plain_room);
+        for (std::size_t i = 0; i < plain_count; ++i)
+            read_plain_line(state, lines, plain[i], buffer);
+        if (plain_count > 0) continue;
+        marks.count = 0;
         LineStatus status = lines.next(kind_bytes, line);
         if (first && refuse_utf16(state, lines)) return LinesRead::utf16_refused;
         if (status == LineStatus::faults_waiting) {
@@ -654,14 +732,8 @@ LinesRead read_lines(ReadState& state, std::FILE* source, std::string_view head)
             continue;
         }
         if (status != LineStatus::line) return finish_lines(state, lines, status);
-        marks.count = 0;
         while (lines.take_question_mark(line, marks.at[marks.count])) ++marks.count;
-        if (read_message_in_chunk(state, lines, line, marks)) continue;
-        std::memcpy(buffer, line.bytes, line.size - 1);
-        buffer[line.size - 1] = line.last;
-        buffer[line.size] = 0;
-        check_line(state, lines, line, is_read(buffer[prefix_size(buffer)]));
-        read_line(state, buffer, line.size, line, marks);
+        read_taken_line(state, lines, line, marks, buffer);
     }
 }
 

@@ -40,8 +40,7 @@ void mark_line_feeds(LineCutter& lines) {
     std::uint32_t upper = 0;
     std::size_t whole_words = lines.end / 64;
     std::size_t stop = std::min(whole_words, (lines.marked + marking_step) / 64);
-    for (std::size_t w = lines.marked / 64; w < stop; ++w)
-        lines.feeds[w] = wide_byte_mask<'\n'>(&lines.chunk[64 * w], upper);
+    line_feed_words(lines.chunk, lines.feeds, lines.marked / 64, stop, upper);
     lines.marked = 64 * stop;
     if (stop < whole_words) {
         look_at_utf8_text(lines, from, upper);
@@ -212,24 +211,34 @@ Refill refill(LineCutter& lines) {
 // within it. The line feed nearly always lies in this word or the next;
 // choosing between the two without a branch keeps the varying length of
 // lines from misleading the processor's branch prediction.
-std::size_t next_line_feed(const LineCutter& lines, std::size_t window) {
-    std::size_t word = lines.begin / 64;
-    std::size_t shift = lines.begin % 64;
-    std::uint64_t here = lines.feeds[word] >> shift;
-    // A word without a line feed counts as one far off, so the nearer of the
-    // two is the smaller.
-    auto in_here = static_cast<std::size_t>(std::countr_zero(here)) +
-                   (static_cast<std::size_t>(here == 0) << 8);
-    auto in_next = 64 - shift + static_cast<std::size_t>(std::countr_zero(lines.feeds[word + 1]));
-    std::size_t offset = std::min(in_here, in_next);
-    if (offset < 128 - shift) return offset < window ? offset : window;
-    for (word += 2; 64 * word < lines.begin + window; ++word) {
-        if (std::uint64_t bits = lines.feeds[word]) {
-            offset = 64 * word + static_cast<std::size_t>(std::countr_zero(bits)) - lines.begin;
+std::size_t line_feed_further(const std::uint64_t* feeds, std::size_t begin, std::size_t window) {
+    for (std::size_t word = begin / 64 + 2; 64 * word < begin + window; ++word) {
+        if (std::uint64_t bits = feeds[word]) {
+            std::size_t offset =
+                64 * word + static_cast<std::size_t>(std::countr_zero(bits)) - begin;
             return offset < window ? offset : window;
         }
     }
     return window;
+}
+
+inline std::size_t line_feed_after(const std::uint64_t* feeds, std::size_t begin,
+                                   std::size_t window) {
+    std::size_t word = begin / 64;
+    std::size_t shift = begin % 64;
+    std::uint64_t here = feeds[word] >> shift;
+    // A word without a line feed counts as one far off, so the nearer of the
+    // two is the smaller.
+    auto in_here = static_cast<std::size_t>(std::countr_zero(here)) +
+                   (static_cast<std::size_t>(here == 0) << 8);
+    auto in_next = 64 - shift + static_cast<std::size_t>(std::countr_zero(feeds[word + 1]));
+    std::size_t offset = std::min(in_here, in_next);
+    if (offset < 128 - shift) return offset < window ? offset : window;
+    return line_feed_further(feeds, begin, window);
+}
+
+std::size_t next_line_feed(const LineCutter& lines, std::size_t window) {
+    return line_feed_after(lines.feeds, lines.begin, window);
 }
 
 // The size of the next line and how many bytes of the chunk it uses up, or
@@ -243,11 +252,14 @@ std::size_t cut_line(LineCutter& lines, std::size_t& used, std::uint8_t& last) {
     std::size_t before = next_line_feed(lines, window);
     last = '\n';
     if (before < window) {
-        if (before > 0 && start[before - 1] == '\r') {
+        // Worked out rather than tested, as half the lines of a source may
+        // end with CR LF and half with LF alone. Before a line feed at the
+        // line's start stands nothing of the line: its own byte is looked at.
+        bool carriage_return = start[before - (before > 0 ? 1 : 0)] == '\r';
+        if (carriage_return || before < max_line_bytes) {
             used = before + 1;
-            return before;
+            return before + 1 - std::size_t{carriage_return};
         }
-        if (before < max_line_bytes) return used = before + 1;
     }
     // Until the byte after the 253rd is read, a carriage return as the 253rd
     // may still turn out to stand before a line feed.
@@ -258,12 +270,13 @@ std::size_t cut_line(LineCutter& lines, std::size_t& used, std::uint8_t& last) {
 }
 
 // Whether the line at `at` is passed over without a closer look. A line
-// that starts with a carriage return may stand for a line feed alone, so the
-// full cutting rules decide it.
+// that starts with a carriage return is handed out by its first byte, or,
+// where the carriage return stands before its line feed, as the empty line
+// whose first byte is that line feed.
 bool passed_over(const LineCutter& lines, std::size_t at, const FirstBytes& wanted) {
     if (at + max_line_bytes >= lines.marked) return false;
     std::uint8_t first = lines.chunk[at];
-    return !wanted[first] && first != '\r';
+    return !wanted[first] && !(first == '\r' && wanted['\n']);
 }
 
 // Passes over the unwanted lines ahead that end with a line feed within 253
@@ -274,14 +287,23 @@ void pass_over_short_lines(LineCutter& lines, const FirstBytes& wanted) {
     std::size_t begin = lines.begin;
     if (lines.column != 1 || !passed_over(lines, begin, wanted)) return;
     std::int64_t line_number = lines.line_number;
+    // The line feeds of two words are at hand, so that a line feed in the
+    // next word is taken without a branch on where it lies, which the
+    // varying lengths of lines would make the processor guess wrong.
     std::size_t word = begin / 64;
-    std::uint64_t feeds = lines.feeds[word] & (~std::uint64_t{0} << (begin % 64));
+    std::uint64_t here = lines.feeds[word] & (~std::uint64_t{0} << (begin % 64));
+    std::uint64_t next = lines.feeds[word + 1];
     for (;;) {
-        while (feeds == 0 && 64 * (word + 1) < begin + max_line_bytes) feeds = lines.feeds[++word];
-        if (feeds == 0) break;
-        std::size_t feed = 64 * word + static_cast<std::size_t>(std::countr_zero(feeds));
-        if (feed - begin >= max_line_bytes) break;
-        feeds &= feeds - 1;
+        bool in_next = here == 0;
+        std::uint64_t bits = in_next ? next : here;
+        std::size_t feed =
+            64 * (word + std::size_t{in_next}) + static_cast<std::size_t>(std::countr_zero(bits));
+        if (bits == 0 || feed - begin >= max_line_bytes) break;  // none near enough
+        word += std::size_t{in_next};
+        // Passed over, the line's bytes lie far enough before the last
+        // marked byte that the word after the next is marked.
+        next = in_next ? lines.feeds[word + 1] : next;
+        here = bits & (bits - 1);
         begin = feed + 1;
         ++line_number;
         if (!passed_over(lines, begin, wanted)) break;
@@ -336,6 +358,41 @@ LineStatus SourceLines::next(const FirstBytes& wanted, SourceLine& line) {
     }
 }
 
+std::size_t SourceLines::next_plain_lines(const FirstBytes& wanted, SourceLine* lines,
+                                          std::size_t room) {
+    LineCutter& cut = cut_;
+    if (cut.column != 1 || has_fault() || cut.question_marks_taken < cut.question_mark_count)
+        return 0;
+    constexpr std::size_t window = max_line_bytes + 1;
+    // Kept apart from the cutter's own, which the lines handed out might
+    // share memory with as far as the compiler can tell.
+    std::size_t begin = cut.begin;
+    std::int64_t line_number = cut.line_number;
+    std::size_t handed = 0;
+    while (handed < room) {
+        if (begin + window > cut.marked) {
+            if (cut.marked == cut.end) break;
+            cut.begin = begin;
+            cut.line_number = line_number;
+            mark_line_feeds(cut);
+            continue;
+        }
+        std::size_t before = line_feed_after(cut.feeds, begin, window);
+        const std::uint8_t* start = cut.chunk + begin;
+        // As cut_line has it, without its tests of how much is read.
+        bool carriage_return = start[before - (before > 0 ? 1 : 0)] == '\r';
+        if (before == window || (before == max_line_bytes && !carriage_return)) break;
+        std::size_t size = before + 1 - std::size_t{carriage_return};
+        std::uint8_t first = size > 1 ? start[0] : std::uint8_t{'\n'};
+        if (wanted[first]) lines[handed++] = {start, size, '\n', line_number, 1};
+        begin += before + 1;
+        ++line_number;
+    }
+    cut.begin = begin;
+    cut.line_number = line_number;
+    return handed;
+}
+
 bool SourceLines::take_fault(const SourceLine& line, SourceFault& fault) {
     LineCutter& lines = cut_;
     if (lines.faults_taken == lines.fault_count) return false;
@@ -358,7 +415,7 @@ bool SourceLines::take_passed_fault(SourceFault& fault) {
     return true;
 }
 
-bool SourceLines::take_question_mark(const SourceLine& line, std::size_t& offset) {
+bool SourceLines::take_waiting_question_mark(const SourceLine& line, std::size_t& offset) {
     LineCutter& lines = cut_;
     auto start = static_cast<std::size_t>(line.bytes - lines.chunk);
     while (lines.question_marks_taken < lines.question_mark_count) {

@@ -143,6 +143,14 @@ public:
     // which keeps a source of comments quick to read.
     LineStatus next(const FirstBytes& wanted, SourceLine& line);
 
+    // Hands out, as next() would, up to `room` of the wanted lines ahead,
+    // while each lies whole in the bytes read and ends with a line feed
+    // within 253 bytes, no fault and no Greek question mark waits, and the
+    // line before was not cut; returns how many, 0 where next() must take
+    // the next line. Most lines of a long source are of this kind, and
+    // cutting them many at a time costs a few operations each.
+    std::size_t next_plain_lines(const FirstBytes& wanted, SourceLine* lines, std::size_t room);
+
     // Whether a fault waits to be taken: a test per line, as most sources
     // have none.
     bool has_fault() const { return cut_.faults_taken < cut_.fault_count; }
@@ -159,7 +167,11 @@ public:
     // Takes the place, from the start of `line`, of the next Greek question
     // mark that lies in it, passing over those before it; false when none is
     // left in it.
-    bool take_question_mark(const SourceLine& line, std::size_t& offset);
+    bool take_question_mark(const SourceLine& line, std::size_t& offset) {
+        // Most sources have none, and so cost a test per line.
+        return cut_.question_marks_taken < cut_.question_mark_count &&
+               take_waiting_question_mark(line, offset);
+    }
 
     // What the bytes read so far show of the file; all but the first are
     // told in full once the input has ended.
@@ -173,5 +185,7 @@ public:
     bool is_utf8_text(FirstMultibyte& first) const;
 
 private:
+    bool take_waiting_question_mark(const SourceLine& line, std::size_t& offset);
+
     LineCutter cut_;
 };

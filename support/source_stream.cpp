@@ -339,7 +339,14 @@ void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room, 
     const std::uint8_t* in_end = stream.raw + stream.raw_ctrl_z;
     std::uint8_t* to = into + out;
     std::uint8_t* to_end = into + room;
-    while (in_end - in >= read_ahead && to_end - to >= written_ahead) {
+    auto has_room = [&] { return in_end - in >= read_ahead && to_end - to >= written_ahead; };
+    while (has_room()) {
+#if defined(__SSE2__)
+        if (stream.pair_window != nullptr) {
+            convert_pair_blocks(*stream.pair_window, in, in_end, to, to_end);
+            if (!has_room()) break;
+        }
+#endif
         Utf8Masks masks = utf8_masks(in);
         std::uint32_t leads = masks.upper & ~masks.continuation;
         bool pairs_within = (leads & 0x8000) == 0 && masks.continuation == ((leads << 1) & 0xffff);
@@ -611,7 +618,7 @@ constexpr std::size_t pair_table_size = std::size_t{1} << 16;
 
 // The table of pairs: a plain byte other than 0 stands for itself whatever
 // follows it, and a character of two bytes for its byte in the page.
-void fill_pair_bytes(const CodePage& page, std::uint16_t* pair_bytes) {
+void fill_pair_bytes(SourceStream& stream, const CodePage& page, std::uint16_t* pair_bytes) {
     std::fill_n(pair_bytes, pair_table_size, not_given);
     for (std::size_t first = 1; first < 128; ++first)
         for (std::size_t second = 0; second < 256; ++second)
@@ -619,6 +626,7 @@ void fill_pair_bytes(const CodePage& page, std::uint16_t* pair_bytes) {
     for (char32_t character = 0x80; character < 0x800; ++character) {
         std::int16_t byte = code_page_byte(page, character);
         bool given = goes_on_as_its_byte(character, byte);
+        stream.short_bytes[character] = given ? static_cast<std::uint8_t>(byte) : 0;
         std::size_t lead = 0xc0 | character >> 6;
         std::size_t continuation = 0x80 | (character & 0x3f);
         pair_bytes[continuation << 8 | lead] = given ? static_cast<std::uint16_t>(byte) : not_given;
@@ -640,6 +648,22 @@ void fill_unit_bytes(const CodePage& page, std::uint16_t* unit_bytes) {
     }
 }
 
+// The window of the most characters that the blocks can give, the
+// highest of those of as many.
+char32_t best_window(const SourceStream& stream) {
+    char32_t best = 0x80;
+    std::size_t best_count = 0;
+    for (char32_t first = 0x80; first + pair_window_size <= 0x800; ++first) {
+        auto count = static_cast<std::size_t>(
+            std::count_if(stream.short_bytes + first, stream.short_bytes + first + pair_window_size,
+                          [](std::uint8_t byte) { return byte != 0; }));
+        if (count < best_count) continue;
+        best = first;
+        best_count = count;
+    }
+    return best;
+}
+
 }  // namespace
 
 void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* code_page,
@@ -654,11 +678,18 @@ void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* 
     stream.raw = raw;
     if (code_page == nullptr) return;
     static std::uint16_t pair_bytes[pair_table_size];
-    fill_pair_bytes(*code_page, pair_bytes);
+    fill_pair_bytes(stream, *code_page, pair_bytes);
     static std::uint16_t unit_bytes[unit_table_size];
     fill_unit_bytes(*code_page, unit_bytes);
     stream.unit_bytes = unit_bytes;
     stream.pair_bytes = pair_bytes;
+#if defined(__SSE2__)
+    if (!pair_blocks_supported()) return;
+    static PairWindow pair_window;
+    char32_t first = best_window(stream);
+    pair_window = make_pair_window(first, stream.short_bytes + first);
+    stream.pair_window = &pair_window;
+#endif
 }
 
 bool read_source_stream(SourceStream& stream, std::uint8_t* into, std::size_t room,

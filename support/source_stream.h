@@ -19,6 +19,7 @@
 #include <string_view>
 
 struct CodePage;
+struct PairWindow;
 
 // A byte that is not UTF-8, or a character that the code page lacks: it
 // goes on as this one byte, which the reader takes as it takes any byte of
@@ -66,14 +67,21 @@ struct SourceStream {
     std::size_t pending_size = 0;
     char32_t first_multibyte = 0;
 
-    // With a code page: the byte of each UTF-16 unit, a plain one as itself
-    // (0x100: the page lacks it, it is Ctrl-Z or one that goes a character
-    // at a time, or it is U+0800 or above); the same by the first two bytes
-    // of a character in UTF-8, a plain byte but 0 for itself (0x100: none
-    // such); and the bytes read from the file and not yet converted, with
-    // the place of the first Ctrl-Z among them in UTF-8, else their end.
+    // With a code page: the byte of each character below U+0800 (0: the page
+    // lacks it, or it is one that goes a character at a time); the same by
+    // UTF-16 unit, a plain one as itself (0x100: the page lacks it, it is
+    // Ctrl-Z or one that goes a character at a time, or it is U+0800 or
+    // above); the same by the first two bytes of a character in UTF-8, a
+    // plain byte but 0 for itself (0x100: none such); and the bytes read
+    // from the file and not yet converted, with the place of the first
+    // Ctrl-Z among them in UTF-8, else their end.
+    std::uint8_t short_bytes[0x800] = {};
     const std::uint16_t* unit_bytes = nullptr;
     const std::uint16_t* pair_bytes = nullptr;
+    // The window of the characters of two bytes that the page has most of,
+    // for blocks converted at once; null where the processor lacks what
+    // that takes.
+    const PairWindow* pair_window = nullptr;
     std::uint8_t* raw = nullptr;
     std::size_t raw_begin = 0;
     std::size_t raw_end = 0;

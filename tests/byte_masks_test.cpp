@@ -4,6 +4,7 @@
 
 #include <array>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -95,6 +96,40 @@ TEST(ByteMasks, WideMaskOfLineFeedsAndUpperBytes) {
         EXPECT_EQ(wide_byte_mask_plain<'\n'>(block.data(), plain_upper), feeds);
         EXPECT_EQ(fast_upper != 0, upper);
         EXPECT_EQ(plain_upper != 0, upper);
+    }
+}
+
+// The marking of many words at once, 16 bytes at a time and, where the
+// processor has AVX2, 32, against the byte-at-a-time mask of each word.
+TEST(ByteMasks, LineFeedWordsAsEachWordsMask) {
+    std::mt19937 random(20270102);
+    const std::uint8_t alphabet[] = {'\n', 'a', '\r', 0, 0x7f, 0x80, 0xc3, 0xff};
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::uint8_t> chunk(64 * 12);
+        bool plain = round % 2 == 0;
+        for (std::uint8_t& byte : chunk) byte = alphabet[random() % (plain ? 5 : sizeof alphabet)];
+        std::size_t first = random() % 6;
+        std::size_t last = first + random() % 7;
+        std::vector<std::uint64_t> expected(12);
+        std::uint32_t expected_upper = 0;
+        for (std::size_t word = first; word < last; ++word)
+            expected[word] = wide_byte_mask_plain<'\n'>(&chunk[64 * word], expected_upper);
+        std::vector<std::vector<std::uint64_t>> marked(3, std::vector<std::uint64_t>(12));
+        std::uint32_t uppers[3] = {};
+        line_feed_words(chunk.data(), marked[0].data(), first, last, uppers[0]);
+        line_feed_words_sse2(chunk.data(), marked[1].data(), first, last, uppers[1]);
+#if defined(__SSE2__)
+        if (__builtin_cpu_supports("avx2"))
+            line_feed_words_avx2(chunk.data(), marked[2].data(), first, last, uppers[2]);
+        else
+            line_feed_words_sse2(chunk.data(), marked[2].data(), first, last, uppers[2]);
+#else
+        line_feed_words_sse2(chunk.data(), marked[2].data(), first, last, uppers[2]);
+#endif
+        for (std::size_t way = 0; way < 3; ++way) {
+            EXPECT_EQ(marked[way], expected) << "way " << way << " round " << round;
+            EXPECT_EQ(uppers[way] != 0, expected_upper != 0) << "way " << way;
+        }
     }
 }
 

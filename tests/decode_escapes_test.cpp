@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -184,6 +185,32 @@ TEST(DecodeEscapes, StopsAtEveryPlaceOfABlockDecodeAsTheRuleDoes) {
             ASSERT_EQ(d.before_zero, length_before_zero(expected.decoded)) << place;
             ASSERT_EQ(d.first_unknown, expected.first_unknown) << place;
         }
+    }
+}
+
+// The stops of a window, 16 bytes at a time and, where the processor has
+// AVX2, 32, against the stops read a byte at a time.
+TEST(DecodeEscapes, WindowsOfStopsAsByteByByte) {
+    std::mt19937 random(20270103);
+    const std::string alphabet = "\\;\n\0a\x80\xff["s;
+    for (int round = 0; round < 4000; ++round) {
+        std::array<std::uint8_t, escape_decoding::window_size> window;
+        std::uint64_t ends = 0;
+        std::uint64_t backslashes = 0;
+        for (std::size_t i = 0; i < window.size(); ++i) {
+            window[i] = static_cast<std::uint8_t>(alphabet[random() % alphabet.size()]);
+            ends |= std::uint64_t{window[i] == ';' || window[i] == '\n' || window[i] == 0} << i;
+            backslashes |= std::uint64_t{window[i] == '\\'} << i;
+        }
+        escape_decoding::StopWindow sse2 = escape_decoding::stop_window_sse2(window.data());
+        EXPECT_EQ(sse2.ends, ends);
+        EXPECT_EQ(sse2.backslashes, backslashes);
+#if defined(__SSE2__)
+        if (!__builtin_cpu_supports("avx2")) continue;
+        escape_decoding::StopWindow avx2 = escape_decoding::stop_window_avx2(window.data());
+        EXPECT_EQ(avx2.ends, ends);
+        EXPECT_EQ(avx2.backslashes, backslashes);
+#endif
     }
 }
 

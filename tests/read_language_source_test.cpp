@@ -438,4 +438,82 @@ TEST(ReadLanguageSource, FailedReadIsNotTakenForTheEndOfTheSource) {
     EXPECT_EQ(r.out, "Error reading input file /proc/self/mem\n");
 }
 
+// Messages that give every warning a message can, among lines of the other
+// kinds, with both line ends: after a full storage they are only measured,
+// and most are cut many at a time, but each must still say what it would
+// say stored. Greek in UTF-8, and with the Greek page the question mark.
+std::string warning_messages() {
+    return "L plain message\r\n"
+           "L with an unknown \\t escape\n"
+           "L\r\n"
+           "L;only a remark\n"
+           "L\\x1b[1;2m cut in the sequence\n"
+           "L\\x1b[1m whole ; remark\r\n"
+           "Lend\\x1b[0;5\n"
+           "L\\033[1; octal\n"
+           "L\\X1B[; upper\n"
+           "Lraw \x1b[1;3 byte\r\n"
+           "L\xce\xb1; the rest after a Greek letter\n"
+           "L\xce\xb1\xcd\xbe the Greek question mark; and a remark\n"
+           "L text\\0more\n"
+           "L \\x00 zero\r\n"
+           "L\\x 41 blank before the digits\n"
+           "L\\x0x41 prefix\n"
+           "L\\0777 \\x41BC long numbers\n"
+           "L a backslash last\\\n"
+           "?DOSL after a prefix \\q\r\n"
+           "L" +
+           std::string(300, 'x') + "\\t\n" +
+           "T1 2\n"
+           "P5 product\n"
+           "; remark\n"
+           "L\\x1b[; \\x1b\n";
+}
+
+constexpr std::int64_t warning_message_lines = 24;
+
+// The warnings of the lines from `first` on that the block of warning
+// messages takes, renumbered from 1.
+std::vector<std::string> block_warnings(const ReadOutcome& r, std::int64_t first) {
+    std::vector<std::string> kept;
+    for (const std::string& warning : r.warnings) {
+        std::int64_t line = std::stoll(warning);
+        if (line < first || line >= first + warning_message_lines) continue;
+        kept.push_back(std::to_string(line - first + 1) + warning.substr(warning.find(':')));
+    }
+    return kept;
+}
+
+TEST(ReadLanguageSource, MessagesPastAFullStorageWarnAsStoredOnes) {
+    for (std::uint16_t code_page : {std::uint16_t{0}, std::uint16_t{737}}) {
+        SCOPED_TRACE("code page " + std::to_string(code_page));
+        ReadOutcome stored = read_source("L19\n" + warning_messages(), code_page);
+        std::vector<std::string> expected = block_warnings(stored, 2);
+        ASSERT_EQ(stored.result, SourceRead::read) << stored.out;
+        ASSERT_GT(expected.size(), 10u);
+        // Full by the count of messages, by the bytes of their texts, and
+        // with a zero byte at the end, which has every line read one at a
+        // time.
+        const std::string by_count = messages(1001);
+        const std::string by_bytes = messages(170, std::string(200, 'b'));
+        struct Full {
+            std::string before;
+            std::int64_t before_lines;
+            std::string after;
+        } fulls[] = {
+            {by_count, 1001, ""}, {by_bytes, 170, ""}, {by_count, 1001, "; a zero byte \0\n"s}};
+        for (const Full& full : fulls) {
+            ReadOutcome r =
+                read_source("L5000\n" + full.before + warning_messages() + full.after, code_page);
+            EXPECT_EQ(block_warnings(r, 2 + full.before_lines), expected);
+        }
+        // What the stored ones took is what the measured ones are counted at.
+        ReadOutcome r = read_source("L5000\n" + by_bytes + warning_messages(), code_page);
+        std::int64_t required = 170 * 201 + stored.tables.message_text_bytes;
+        EXPECT_NE(r.out.find("Required memory of " + std::to_string(required) + " bytes"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
 }  // namespace

@@ -73,19 +73,36 @@ struct Noticed {
     bool fault_left = false;  // a fault that no one took
 };
 
+Line line_of(const SourceLine& line) {
+    return {std::string(reinterpret_cast<const char*>(line.bytes), line.size - 1) +
+                static_cast<char>(line.last),
+            line.number, line.column};
+}
+
+// How the reader takes the lines: one at a time, or many at a time where
+// the cutter can hand them out so, in batches of `batch`, and one at a time
+// where it cannot.
+enum class Taking { one_by_one, in_batches };
+
 // `after` receives what the cutter noticed of the bytes by the end.
 std::vector<Line> cut_lines(const std::string& raw, const FirstBytes& wanted,
-                            Noticed* after = nullptr, const CodePage* code_page = nullptr) {
+                            Noticed* after = nullptr, const CodePage* code_page = nullptr,
+                            Taking taking = Taking::one_by_one, std::size_t batch = 64) {
     TempDir dir;
     write_file(dir.file("source"), raw);
     std::FILE* stream = std::fopen(dir.file("source").c_str(), "rb");
     SourceLines lines(stream, code_page);
     std::vector<Line> cut;
     SourceLine line;
-    while (lines.next(wanted, line) == LineStatus::line)
-        cut.push_back({std::string(reinterpret_cast<const char*>(line.bytes), line.size - 1) +
-                           static_cast<char>(line.last),
-                       line.number, line.column});
+    std::vector<SourceLine> plain(batch);
+    for (;;) {
+        std::size_t count =
+            taking == Taking::in_batches ? lines.next_plain_lines(wanted, plain.data(), batch) : 0;
+        for (std::size_t i = 0; i < count; ++i) cut.push_back(line_of(plain[i]));
+        if (count > 0) continue;
+        if (lines.next(wanted, line) != LineStatus::line) break;
+        cut.push_back(line_of(line));
+    }
     std::fclose(stream);
     if (after != nullptr) {
         SourceFault fault;
@@ -156,11 +173,42 @@ TEST(SourceLines, CutsRandomSourcesAcrossChunkEdgesAsTheRuleDoes) {
         }
         std::vector<Line> all_lines = model_lines(raw);
         std::vector<Line> expected = wanted_lines(all_lines, wanted);
-        Noticed after;
-        std::vector<Line> cut = cut_lines(raw, wanted, &after);
+        for (Taking taking : {Taking::one_by_one, Taking::in_batches}) {
+            Noticed after;
+            std::vector<Line> cut =
+                cut_lines(raw, wanted, &after, nullptr, taking, 1 + random() % 70);
+            ASSERT_EQ(cut.size(), expected.size()) << "round " << round;
+            for (std::size_t i = 0; i < cut.size(); ++i)
+                ASSERT_EQ(cut[i], expected[i]) << "line " << i;
+            EXPECT_EQ(after.zero_byte_line, model_zero_byte_line(all_lines)) << "round " << round;
+        }
+    }
+}
+
+// Lines handed out many at a time are cut as one at a time, at the limits
+// of a line's length, with CR LF and CR alone, and across the ends of the
+// chunk and of the marked bytes.
+TEST(SourceLines, CutsManyAtATimeAsTheRuleDoes) {
+    std::mt19937 random(20270102);
+    FirstBytes every_byte;
+    every_byte.fill(true);
+    const FirstBytes wanted_sets[] = {every_byte, first_bytes("L"), first_bytes("L\r"),
+                                      first_bytes("L\n")};
+    const std::string endings[] = {"\n", "\r\n", "\r\r\n", "\r"};
+    for (int round = 0; round < 8; ++round) {
+        const FirstBytes& wanted = wanted_sets[round % 4];
+        std::string raw;
+        while (raw.size() < std::size_t{600} * 1024) {
+            std::size_t length = random() % 8 == 0 ? 248 + random() % 10 : random() % 130;
+            std::string line(length, 'x');
+            if (length > 0) line[0] = "L;C\r"[random() % 4];
+            raw += line + endings[random() % 4];
+        }
+        std::vector<Line> expected = wanted_lines(model_lines(raw), wanted);
+        std::vector<Line> cut =
+            cut_lines(raw, wanted, nullptr, nullptr, Taking::in_batches, 1 + random() % 70);
         ASSERT_EQ(cut.size(), expected.size()) << "round " << round;
         for (std::size_t i = 0; i < cut.size(); ++i) ASSERT_EQ(cut[i], expected[i]) << "line " << i;
-        EXPECT_EQ(after.zero_byte_line, model_zero_byte_line(all_lines)) << "round " << round;
     }
 }
 

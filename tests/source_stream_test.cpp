@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_masks.h"
 #include "code_pages.h"
 #include "process.h"
 
@@ -127,13 +128,22 @@ Converted model(const std::string& source, const CodePage& page) {
     return c;
 }
 
+// The ways of the stream to convert the characters of two bytes: by blocks
+// of the page's window where the processor has what that takes, and by
+// the paths that every processor has.
+enum class PairPath : std::uint8_t { blocks, common };
+
 // Reads the whole stream in pieces of at most `room` bytes, or of random
 // sizes up to it.
 Converted read_file(const std::string& path, const CodePage* page, std::size_t room,
-                    std::mt19937* sizes = nullptr) {
+                    std::mt19937* sizes = nullptr, PairPath path_taken = PairPath::blocks) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     SourceStream stream;
     start_source_stream(stream, file, page);
+    switch (path_taken) {
+    case PairPath::blocks: break;
+    case PairPath::common: stream.pair_window = nullptr; break;
+    }
     Converted c;
     std::vector<std::uint8_t> into(room);
     for (;;) {
@@ -156,11 +166,13 @@ Converted read_file(const std::string& path, const CodePage* page, std::size_t r
 }
 
 Converted read_all(const std::string& source, const CodePage* page, std::size_t room,
-                   std::mt19937* sizes = nullptr) {
+                   std::mt19937* sizes = nullptr, PairPath path_taken = PairPath::blocks) {
     TempDir dir;
     write_file(dir.file("source"), source);
-    return read_file(dir.file("source"), page, room, sizes);
+    return read_file(dir.file("source"), page, room, sizes, path_taken);
 }
+
+constexpr PairPath pair_paths[] = {PairPath::blocks, PairPath::common};
 
 void expect_same(const Converted& got, const Converted& want) {
     EXPECT_EQ(got.bytes.size(), want.bytes.size());
@@ -216,8 +228,10 @@ TEST(SourceStream, ConvertsAsTheRuleReadOneCharacterAtATime) {
         std::string source = random_source(random, 1000 + random() % 3000, with_faults);
         Converted want = model(source, page(number));
         SCOPED_TRACE("code page " + std::to_string(number) + " round " + std::to_string(round));
-        expect_same(read_all(source, &page(number), 1 << 18), want);
-        expect_same(read_all(source, &page(number), 70, &random), want);
+        for (PairPath path_taken : pair_paths) {
+            expect_same(read_all(source, &page(number), 1 << 18, nullptr, path_taken), want);
+            expect_same(read_all(source, &page(number), 70, &random, path_taken), want);
+        }
     }
 }
 
@@ -286,9 +300,15 @@ TEST(SourceStream, ConvertsTheLettersOfEveryPageAsTheRule) {
             Converted want = model(text, page(number));
             TempDir dir;
             write_file(dir.file("source"), text);
-            expect_same(read_file(dir.file("source"), &page(number), 1 << 18), want);
-            for (std::size_t room = 1; room <= 80; ++room)
-                expect_same(read_file(dir.file("source"), &page(number), room), want);
+            for (PairPath path_taken : pair_paths) {
+                expect_same(
+                    read_file(dir.file("source"), &page(number), 1 << 18, nullptr, path_taken),
+                    want);
+                for (std::size_t room = 1; room <= 80; ++room)
+                    expect_same(
+                        read_file(dir.file("source"), &page(number), room, nullptr, path_taken),
+                        want);
+            }
         }
     }
     auto numbers = code_page_numbers();
@@ -297,7 +317,59 @@ TEST(SourceStream, ConvertsTheLettersOfEveryPageAsTheRule) {
         std::string text = std::string(shift, 'x') +
                            random_page_text(random, page(number), 140000, shift % 3 != 0);
         SCOPED_TRACE("code page " + std::to_string(number) + " shift " + std::to_string(shift));
-        expect_same(read_all(text, &page(number), 1 << 18), model(text, page(number)));
+        for (PairPath path_taken : pair_paths)
+            expect_same(read_all(text, &page(number), 1 << 18, nullptr, path_taken),
+                        model(text, page(number)));
+    }
+}
+
+// The characters of the window that the stream converts by blocks, or none
+// where the processor lacks what that takes.
+std::vector<char32_t> window_letters(const CodePage& code_page) {
+    SourceStream stream;
+    start_source_stream(stream, nullptr, &code_page);
+    std::vector<char32_t> letters;
+    if (stream.pair_window == nullptr) return letters;
+    for (std::size_t i = 0; i < pair_window_size; ++i)
+        if (stream.pair_window->bytes[i] != 0) letters.push_back(stream.pair_window->first + i);
+    return letters;
+}
+
+// A text in the letters of the page's window and plain words, which the
+// blocks convert whole, with now and then what they leave to the other
+// paths, and a Ctrl-Z at every place of the blocks around it.
+TEST(SourceStream, ConvertsTheLettersOfThePairWindowAsTheRule) {
+    std::mt19937 random(20270531);
+    const std::vector<std::string> breaks = {"Ì", "Í¾", "â", "Ã", "", "Â§", "Ñ", "ÿ"};
+    for (std::uint16_t number : code_page_numbers()) {
+        std::vector<char32_t> letters = window_letters(page(number));
+        if (letters.empty()) GTEST_SKIP() << "the processor converts no blocks of pairs";
+        auto text_of = [&](std::size_t size, unsigned breaks_in) {
+            std::string text;
+            while (text.size() < size) {
+                unsigned kind = random() % breaks_in;
+                if (kind == 0)
+                    text += breaks[random() % breaks.size()];
+                else if (kind % 5 == 0)
+                    text += std::string(1 + random() % 12, static_cast<char>('a' + random() % 26));
+                else
+                    append_utf8(text, letters[random() % letters.size()]);
+                if (kind % 7 == 0) text += random() % 2 == 0 ? "\n" : " ";
+            }
+            return text;
+        };
+        SCOPED_TRACE("code page " + std::to_string(number));
+        for (unsigned breaks_in : {20U, 400U, 100000U}) {
+            std::string text = text_of(200000, breaks_in);
+            expect_same(read_all(text, &page(number), 1 << 18), model(text, page(number)));
+            expect_same(read_all(text, &page(number), 300, &random), model(text, page(number)));
+        }
+        std::string before = text_of(64, 100000);
+        std::string after = text_of(200, 100000);
+        for (std::size_t at = 0; at <= before.size(); ++at) {
+            std::string text = before.substr(0, at) + "\x1a" + before.substr(at) + after;
+            expect_same(read_all(text, &page(number), 1 << 18), model(text, page(number)));
+        }
     }
 }
 
@@ -344,8 +416,10 @@ TEST(SourceStream, ConvertsUtf16AsTheRuleReadOneCharacterAtATime) {
         std::string source = random_utf16_source(random, 1000 + random() % 3000, round % 2 == 0);
         Converted want = model(source, page(number));
         SCOPED_TRACE("code page " + std::to_string(number) + " round " + std::to_string(round));
-        expect_same(read_all(source, &page(number), 1 << 18), want);
-        expect_same(read_all(source, &page(number), 70, &random), want);
+        for (PairPath path_taken : pair_paths) {
+            expect_same(read_all(source, &page(number), 1 << 18, nullptr, path_taken), want);
+            expect_same(read_all(source, &page(number), 70, &random, path_taken), want);
+        }
     }
     for (std::size_t shift = 0; shift < 6; ++shift) {
         std::string source = random_utf16_source(random, 300000 + 2 * shift, shift % 2 == 0);
