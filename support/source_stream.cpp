@@ -18,6 +18,9 @@ constexpr std::uint8_t byte_order_mark[] = {0xef, 0xbb, 0xbf};
 // bytes go straight into the line cutter's chunk.
 constexpr std::size_t raw_size = std::size_t{64} * 1024;
 
+constexpr std::size_t unit_table_size = std::size_t{1} << 16;
+void fill_unit_bytes(const CodePage& page, std::uint16_t* unit_bytes);
+
 // The start of the file, where the few marks that tell its encoding stand.
 // Returns how many of the bytes to pass over.
 std::size_t look_at_start(SourceStream& stream, const std::uint8_t* bytes, std::size_t size) {
@@ -25,7 +28,14 @@ std::size_t look_at_start(SourceStream& stream, const std::uint8_t* bytes, std::
     if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe) stream.utf16_mark = 0xfffe;
     if (size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff) stream.utf16_mark = 0xfeff;
     stream.utf16 = stream.utf16_mark != 0 && stream.code_page != nullptr;
-    if (stream.utf16) return 2;
+    if (stream.utf16) {
+        // Filled only here, so that a source in UTF-8 leaves the table's
+        // pages untouched.
+        static std::uint16_t unit_bytes[unit_table_size];
+        fill_unit_bytes(*stream.code_page, unit_bytes);
+        stream.unit_bytes = unit_bytes;
+        return 2;
+    }
     bool marked = size >= sizeof byte_order_mark &&
                   std::memcmp(bytes, byte_order_mark, sizeof byte_order_mark) == 0;
     return marked ? sizeof byte_order_mark : 0;
@@ -633,8 +643,6 @@ void fill_pair_bytes(SourceStream& stream, const CodePage& page, std::uint16_t* 
     }
 }
 
-constexpr std::size_t unit_table_size = std::size_t{1} << 16;
-
 // The table of units: a plain unit stands for itself, and a character from
 // U+0080 to U+07FF for its byte in the page.
 void fill_unit_bytes(const CodePage& page, std::uint16_t* unit_bytes) {
@@ -679,9 +687,6 @@ void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* 
     if (code_page == nullptr) return;
     static std::uint16_t pair_bytes[pair_table_size];
     fill_pair_bytes(stream, *code_page, pair_bytes);
-    static std::uint16_t unit_bytes[unit_table_size];
-    fill_unit_bytes(*code_page, unit_bytes);
-    stream.unit_bytes = unit_bytes;
     stream.pair_bytes = pair_bytes;
 #if defined(__SSE2__)
     if (!pair_blocks_supported()) return;
