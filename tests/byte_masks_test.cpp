@@ -105,7 +105,7 @@ TEST(ByteMasks, LineFeedWordsAsEachWordsMask) {
     std::mt19937 random(20270102);
     const std::uint8_t alphabet[] = {'\n', 'a', '\r', 0, 0x7f, 0x80, 0xc3, 0xff};
     for (int round = 0; round < 400; ++round) {
-        std::vector<std::uint8_t> chunk(64 * 12);
+        std::vector<std::uint8_t> chunk(std::size_t{64} * 12);
         bool plain = round % 2 == 0;
         for (std::uint8_t& byte : chunk) byte = alphabet[random() % (plain ? 5 : sizeof alphabet)];
         std::size_t first = random() % 6;
