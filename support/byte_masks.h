@@ -300,51 +300,58 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const Pai
 }
 #endif
 
-// A block of 32 bytes of UTF-16, 16 units in the byte order given: their
-// low bytes go to `to`, all 16 of them, and the count of the units at its
-// start that are plain (below 128 and no Ctrl-Z) is returned; the bytes past
-// that count are to be written over.
-inline std::size_t narrow_utf16_block_plain(const std::uint8_t* block, std::uint8_t* to,
-                                            bool big_endian) {
-    std::size_t plain = 0;
-    bool stopped = false;
+// A block of 32 bytes of UTF-16, 16 units in the byte order given: a mask
+// with bit i set where unit i is not plain (128 or above, or Ctrl-Z), a
+// unit at a time.
+inline std::uint32_t utf16_stop_mask_plain(const std::uint8_t* block, bool big_endian) {
+    std::uint32_t stops = 0;
     for (std::size_t i = 0; i < mask_block_size; ++i) {
         std::uint8_t high = block[2 * i + (big_endian ? 0 : 1)];
         std::uint8_t low = block[2 * i + (big_endian ? 1 : 0)];
-        to[i] = low;
-        stopped |= high != 0 || low >= 128 || low == 26;
-        plain += stopped ? 0 : 1;
+        stops |= std::uint32_t{high != 0 || low >= 128 || low == 26} << i;
     }
-    return plain;
+    return stops;
+}
+
+// The low bytes of the 16 units of such a block go to `to`, a unit at a
+// time.
+inline void narrow_utf16_block_plain(const std::uint8_t* block, std::uint8_t* to, bool big_endian) {
+    for (std::size_t i = 0; i < mask_block_size; ++i) to[i] = block[2 * i + (big_endian ? 1 : 0)];
 }
 
 #if defined(__SSE2__)
-// The 8 units of 16 bytes in the order of the host, and a lane of all ones
-// for each that is not plain.
+// The 8 units of 16 bytes in the order of the host.
 inline __m128i utf16_units(const std::uint8_t* bytes, bool big_endian) {
     __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     return big_endian ? _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8)) : units;
 }
-
-inline __m128i utf16_stops(__m128i units) {
-    __m128i above = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xff80)));
-    __m128i not_above = _mm_cmpeq_epi16(_mm_setzero_si128(), above);
-    return _mm_or_si128(_mm_xor_si128(not_above, _mm_set1_epi8(-1)),
-                        _mm_cmpeq_epi16(units, _mm_set1_epi16(26)));
-}
 #endif
 
-// The same, 16 units at once where the host has SSE2.
-inline std::size_t narrow_utf16_block(const std::uint8_t* block, std::uint8_t* to,
-                                      bool big_endian) {
+// The same mask, 16 units at once where the host has SSE2. Packing takes
+// the units as signed: to bytes without sign, those from 256 to 32767 go to
+// 255 and those above to 0; to bytes with sign, those from 128 to 32767 go
+// to 127 and those above to -128. Or'ed, the units that are not plain are
+// those of the upper half and Ctrl-Z, as in a block of bytes.
+inline std::uint32_t utf16_stop_mask(const std::uint8_t* block, bool big_endian) {
 #if defined(__SSE2__)
     __m128i first = utf16_units(block, big_endian);
     __m128i second = utf16_units(block + 16, big_endian);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(first, second));
-    __m128i stops = _mm_packs_epi16(utf16_stops(first), utf16_stops(second));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops)) | 0x10000U;
-    return static_cast<std::size_t>(std::countr_zero(mask));
+    __m128i kinds = _mm_or_si128(_mm_packus_epi16(first, second), _mm_packs_epi16(first, second));
+    __m128i stops = _mm_or_si128(kinds, _mm_cmpeq_epi8(kinds, _mm_set1_epi8(26)));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(stops));
 #else
-    return narrow_utf16_block_plain(block, to, big_endian);
+    return utf16_stop_mask_plain(block, big_endian);
+#endif
+}
+
+// The same low bytes, 16 at once where the host has SSE2: packing leaves
+// those of the plain units as they are.
+inline void narrow_utf16_block(const std::uint8_t* block, std::uint8_t* to, bool big_endian) {
+#if defined(__SSE2__)
+    __m128i bytes =
+        _mm_packus_epi16(utf16_units(block, big_endian), utf16_units(block + 16, big_endian));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+#else
+    narrow_utf16_block_plain(block, to, big_endian);
 #endif
 }

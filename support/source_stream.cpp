@@ -18,6 +18,9 @@ constexpr std::uint8_t byte_order_mark[] = {0xef, 0xbb, 0xbf};
 // bytes go straight into the line cutter's chunk.
 constexpr std::size_t raw_size = std::size_t{64} * 1024;
 
+constexpr std::size_t unit_table_size = std::size_t{1} << 16;
+void fill_unit_bytes(const CodePage& page, std::uint16_t* unit_bytes);
+
 // The start of the file, where the few marks that tell its encoding stand.
 // Returns how many of the bytes to pass over.
 std::size_t look_at_start(SourceStream& stream, const std::uint8_t* bytes, std::size_t size) {
@@ -25,7 +28,14 @@ std::size_t look_at_start(SourceStream& stream, const std::uint8_t* bytes, std::
     if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe) stream.utf16_mark = 0xfffe;
     if (size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff) stream.utf16_mark = 0xfeff;
     stream.utf16 = stream.utf16_mark != 0 && stream.code_page != nullptr;
-    if (stream.utf16) return 2;
+    if (stream.utf16) {
+        // Filled only here, so that a source in UTF-8 leaves the table's
+        // pages untouched.
+        static std::uint16_t unit_bytes[unit_table_size];
+        fill_unit_bytes(*stream.code_page, unit_bytes);
+        stream.unit_bytes = unit_bytes;
+        return 2;
+    }
     bool marked = size >= sizeof byte_order_mark &&
                   std::memcmp(bytes, byte_order_mark, sizeof byte_order_mark) == 0;
     return marked ? sizeof byte_order_mark : 0;
@@ -104,7 +114,9 @@ bool read_raw(SourceStream& stream) {
     stream.file_ended = got == 0;
     stream.raw_end = kept + got;
     if (!stream.started) stream.raw_begin = look_at_start(stream, stream.raw, stream.raw_end);
-    const void* ctrl_z_found = std::memchr(stream.raw, ctrl_z, stream.raw_end);
+    // A byte 26 in UTF-16 is no Ctrl-Z of its own: the units tell it.
+    const void* ctrl_z_found =
+        stream.utf16 ? nullptr : std::memchr(stream.raw, ctrl_z, stream.raw_end);
     stream.raw_ctrl_z =
         ctrl_z_found != nullptr
             ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z_found) - stream.raw)
@@ -396,32 +408,90 @@ char32_t utf16_unit(const SourceStream& stream, const std::uint8_t* at) {
 bool is_high_surrogate(char32_t unit) { return unit >= 0xd800 && unit < 0xdc00; }
 bool is_low_surrogate(char32_t unit) { return unit >= 0xdc00 && unit < 0xe000; }
 
-// Converts the units below 128 at the start of the raw bytes, a block of 16
-// at a time, which is what most of a source is, and between the blocks the
-// characters below U+0800 that the page has, which are most of the rest.
-// Each block writes 16 bytes, of which those past its plain units are
-// written over.
-void narrow_plain_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
+template <bool big_endian>
+char32_t unit_at(const std::uint8_t* at) {
+    return big_endian ? char32_t{at[0]} << 8 | at[1] : char32_t{at[1]} << 8 | at[0];
+}
+
+template <bool big_endian>
+std::uint16_t unit_entry_at(const std::uint16_t* unit_bytes, const std::uint8_t* at) {
+    return unit_bytes[unit_at<big_endian>(at)];
+}
+
+// A block of 16 units in which every unit is in the table of units, which
+// is most blocks of a text in a Latin alphabet: its low bytes go on, then
+// the table's byte in place of each unit that is not plain. The first two
+// such units are looked up whatever their count, without a branch on it
+// that the processor could not predict; where there are fewer, the last
+// unit of the block, plain or not, stands for the missing ones. Returns
+// false where a unit is not in the table; then the bytes written count for
+// nothing.
+template <bool big_endian>
+bool narrow_short_block(const std::uint16_t* unit_bytes, const std::uint8_t* in, std::uint8_t* to) {
+    std::uint32_t stops = utf16_stop_mask(in, big_endian);
+    std::uint32_t after_first = stops & (stops - 1);
+    auto first = static_cast<std::size_t>(std::countr_zero(stops | 0x8000));
+    auto second = static_cast<std::size_t>(std::countr_zero(after_first | 0x8000));
+    std::uint16_t first_entry = unit_entry_at<big_endian>(unit_bytes, in + 2 * first);
+    std::uint16_t second_entry = unit_entry_at<big_endian>(unit_bytes, in + 2 * second);
+    narrow_utf16_block(in, to, big_endian);
+    to[first] = static_cast<std::uint8_t>(first_entry);
+    to[second] = static_cast<std::uint8_t>(second_entry);
+    unsigned entries = first_entry | second_entry;
+    for (std::uint32_t rest = after_first & (after_first - 1); rest != 0; rest &= rest - 1) {
+        auto at = static_cast<std::size_t>(std::countr_zero(rest));
+        std::uint16_t entry = unit_entry_at<big_endian>(unit_bytes, in + 2 * at);
+        to[at] = static_cast<std::uint8_t>(entry);
+        entries |= entry;
+    }
+    return (entries & not_given) == 0;
+}
+
+// Converts the units of the table of units at the start of the raw bytes,
+// a block of 16 at a time, which is what most of a source is; a block with
+// a unit that the table lacks goes on up to that unit.
+template <bool big_endian>
+void narrow_short_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
                         std::size_t& out) {
-    bool big_endian = stream.utf16_mark == 0xfeff;
+    const std::uint16_t* unit_bytes = stream.unit_bytes;
     const std::uint8_t* in = stream.raw + stream.raw_begin;
     const std::uint8_t* in_end = stream.raw + stream.raw_end;
     std::uint8_t* to = into + out;
     std::uint8_t* to_end = into + room;
     while (in_end - in >= 2 * static_cast<std::ptrdiff_t>(mask_block_size) &&
            to_end - to >= static_cast<std::ptrdiff_t>(mask_block_size)) {
-        std::size_t plain = narrow_utf16_block(in, to, big_endian);
+        // As many blocks as both sides have room for, counted once.
+        auto blocks = static_cast<std::size_t>(
+            std::min((in_end - in) / static_cast<std::ptrdiff_t>(2 * mask_block_size),
+                     (to_end - to) / static_cast<std::ptrdiff_t>(mask_block_size)));
+        for (; blocks > 0 && narrow_short_block<big_endian>(unit_bytes, in, to); --blocks) {
+            in += 2 * mask_block_size;
+            to += mask_block_size;
+        }
+        if (blocks == 0) continue;
+        // The unit that the table lacks is not plain, so the block stops
+        // before its end.
+        narrow_utf16_block(in, to, big_endian);
+        auto plain = static_cast<std::size_t>(std::countr_zero(utf16_stop_mask(in, big_endian)));
         to += plain;
         in += 2 * plain;
-        if (plain == mask_block_size) continue;
-        char32_t unit = big_endian ? char32_t{in[0]} << 8 | in[1] : char32_t{in[1]} << 8 | in[0];
-        std::uint8_t byte = unit < 0x800 ? stream.short_bytes[unit] : 0;
-        if (byte == 0) break;
-        *to++ = byte;
+        std::uint16_t entry = unit_entry_at<big_endian>(unit_bytes, in);
+        if (entry == not_given) break;
+        *to++ = static_cast<std::uint8_t>(entry);
         in += 2;
     }
     stream.raw_begin = static_cast<std::size_t>(in - stream.raw);
     out = static_cast<std::size_t>(to - into);
+}
+
+// The byte order chooses the code of the blocks once, rather than being
+// tested in every block.
+void narrow_plain_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
+                        std::size_t& out) {
+    if (stream.utf16_mark == 0xfeff)
+        narrow_short_units<true>(stream, into, room, out);
+    else
+        narrow_short_units<false>(stream, into, room, out);
 }
 
 // After the Ctrl-Z a unit goes on as one byte, only for telling the lines
@@ -453,9 +523,9 @@ bool convert_unit(SourceStream& stream, std::uint8_t* into, std::size_t& out, St
     // Most other characters of a text are of the table of those below
     // U+0800, which the page has; the marks that compose and the Greek
     // question mark are not in it.
-    std::uint8_t short_byte = unit < 0x800 ? stream.short_bytes[unit] : 0;
-    if (short_byte != 0) {
-        into[out++] = short_byte;
+    std::uint16_t entry = stream.unit_bytes[unit];
+    if (entry != not_given) {
+        into[out++] = static_cast<std::uint8_t>(entry);
         stream.raw_begin += 2;
         return true;
     }
@@ -570,6 +640,19 @@ void fill_pair_bytes(SourceStream& stream, const CodePage& page, std::uint16_t* 
         std::size_t lead = 0xc0 | character >> 6;
         std::size_t continuation = 0x80 | (character & 0x3f);
         pair_bytes[continuation << 8 | lead] = given ? static_cast<std::uint16_t>(byte) : not_given;
+    }
+}
+
+// The table of units: a plain unit stands for itself, and a character from
+// U+0080 to U+07FF for its byte in the page.
+void fill_unit_bytes(const CodePage& page, std::uint16_t* unit_bytes) {
+    std::fill_n(unit_bytes, unit_table_size, not_given);
+    for (char32_t unit = 0; unit < 128; ++unit)
+        unit_bytes[unit] = unit != ctrl_z ? static_cast<std::uint16_t>(unit) : not_given;
+    for (char32_t character = 0x80; character < 0x800; ++character) {
+        std::int16_t byte = code_page_byte(page, character);
+        bool given = goes_on_as_its_byte(character, byte);
+        unit_bytes[character] = given ? static_cast<std::uint16_t>(byte) : not_given;
     }
 }
 

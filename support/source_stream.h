@@ -69,11 +69,15 @@ struct SourceStream {
 
     // With a code page: the byte of each character below U+0800 (0: the page
     // lacks it, or it is one that goes a character at a time); the same by
-    // the first two bytes of a character in UTF-8, a plain byte but 0 for
-    // itself (0x100: none such); and the bytes read from the file and not
-    // yet converted, with the place of the first Ctrl-Z among them, else
-    // their end.
+    // UTF-16 unit, a plain one as itself (0x100: the page lacks it, it is
+    // Ctrl-Z or one that goes a character at a time, or it is U+0800 or
+    // above), from when the mark has been seen; the same by the first two
+    // bytes of a character in UTF-8, a plain byte but 0 for itself (0x100:
+    // none such); and the bytes read from the file and not yet converted,
+    // with the place of the first Ctrl-Z among them in UTF-8, else their
+    // end.
     std::uint8_t short_bytes[0x800] = {};
+    const std::uint16_t* unit_bytes = nullptr;
     const std::uint16_t* pair_bytes = nullptr;
     // The window of the characters of two bytes that the page has most of,
     // for blocks converted at once; null where the processor lacks what

@@ -133,4 +133,64 @@ TEST(ByteMasks, LineFeedWordsAsEachWordsMask) {
     }
 }
 
+// A block of UTF-16 units in either byte order: its mask and its low bytes,
+// at once and a unit at a time, against the units themselves.
+using Units = std::array<std::uint16_t, mask_block_size>;
+
+void expect_same_utf16(const Units& units, bool big_endian) {
+    std::array<std::uint8_t, 2 * mask_block_size> block;
+    std::uint32_t stops = 0;
+    for (std::size_t i = 0; i < mask_block_size; ++i) {
+        auto high = static_cast<std::uint8_t>(units[i] >> 8);
+        auto low = static_cast<std::uint8_t>(units[i] & 0xff);
+        block[2 * i] = big_endian ? high : low;
+        block[2 * i + 1] = big_endian ? low : high;
+        stops |= std::uint32_t{units[i] >= 128 || units[i] == 26} << i;
+    }
+    EXPECT_EQ(utf16_stop_mask(block.data(), big_endian), stops);
+    EXPECT_EQ(utf16_stop_mask_plain(block.data(), big_endian), stops);
+    Block fast;
+    Block plain;
+    fast.fill(0);
+    plain.fill(0);
+    narrow_utf16_block(block.data(), fast.data(), big_endian);
+    narrow_utf16_block_plain(block.data(), plain.data(), big_endian);
+    for (std::size_t i = 0; i < mask_block_size; ++i) {
+        if (units[i] >= 128) continue;
+        EXPECT_EQ(fast[i], units[i]) << i;
+        EXPECT_EQ(plain[i], units[i]) << i;
+    }
+}
+
+// Units at the edges of what is plain and of what packing into bytes
+// saturates, with and without their sign.
+const std::uint16_t edge_units[] = {0,      1,      26,     'a',    0x7f,   0x80,   0xc4,
+                                    0xff,   0x100,  0x11a,  0x17f,  0x180,  0x1a00, 0x7fff,
+                                    0x8000, 0x801a, 0xd800, 0xdc00, 0xfeff, 0xff1a, 0xffff};
+
+TEST(ByteMasks, Utf16UnitsAtTheEdgesAtEveryPlaceOfABlock) {
+    for (bool big_endian : {false, true}) {
+        for (std::uint16_t unit : edge_units) {
+            for (std::size_t place = 0; place < mask_block_size; ++place) {
+                SCOPED_TRACE("unit " + std::to_string(unit) + " at " + std::to_string(place));
+                Units units;
+                units.fill('a');
+                units[place] = unit;
+                expect_same_utf16(units, big_endian);
+            }
+        }
+    }
+}
+
+TEST(ByteMasks, Utf16BlocksDenseWithUnitsThatAreNotPlain) {
+    std::mt19937 random(20260419);
+    for (int round = 0; round < 4000; ++round) {
+        Units units;
+        for (std::uint16_t& unit : units)
+            unit = random() % 2 == 0 ? edge_units[random() % std::size(edge_units)]
+                                     : static_cast<std::uint16_t>(random());
+        expect_same_utf16(units, round % 2 == 0);
+    }
+}
+
 }  // namespace

@@ -373,6 +373,17 @@ TEST(SourceStream, ConvertsTheLettersOfThePairWindowAsTheRule) {
     }
 }
 
+// The units with the mark of their byte order in front.
+std::string in_utf16(const std::u16string& text, bool big_endian) {
+    std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
+    for (char16_t unit : text) {
+        auto high = static_cast<char>(unit >> 8);
+        auto low = static_cast<char>(unit & 0xff);
+        bytes += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
 // The same texts in UTF-16, with surrogate pairs and halves of them.
 std::string random_utf16_source(std::mt19937& random, std::size_t size, bool big_endian) {
     const std::vector<std::u16string> pieces = {u"L",
@@ -394,12 +405,7 @@ std::string random_utf16_source(std::mt19937& random, std::size_t size, bool big
                                                 u"0123456789abcdef"};
     std::u16string text;
     while (text.size() < size / 2) text += pieces[random() % pieces.size()];
-    std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
-    for (char16_t unit : text) {
-        auto high = static_cast<char>(unit >> 8);
-        auto low = static_cast<char>(unit & 0xff);
-        bytes += big_endian ? std::string{high, low} : std::string{low, high};
-    }
+    std::string bytes = in_utf16(text, big_endian);
     return random() % 4 == 0 ? bytes + "x" : bytes;
 }
 
@@ -418,6 +424,75 @@ TEST(SourceStream, ConvertsUtf16AsTheRuleReadOneCharacterAtATime) {
     for (std::size_t shift = 0; shift < 6; ++shift) {
         std::string source = random_utf16_source(random, 300000 + 2 * shift, shift % 2 == 0);
         expect_same(read_all(source, &page(437), 1 << 18), model(source, page(437)));
+    }
+}
+
+// A text in the letters of the page in UTF-16, as random_page_text makes
+// one in UTF-8, so that blocks of 16 units hold many letters that are not
+// plain; now and then what the fast path leaves to the unit at a time:
+// combining marks, the Greek question mark, a zero unit, characters that
+// the page lacks below U+0800 and above, surrogate pairs and halves of them.
+std::u16string random_page_units(std::mt19937& random, const CodePage& code_page, std::size_t size,
+                                 bool dense) {
+    std::u16string letters;
+    for (unsigned byte = 128; byte < 256; ++byte) {
+        char32_t character = code_page_character(code_page, static_cast<std::uint8_t>(byte));
+        if (character != 0 && (character < 0x800 || !dense || random() % 8 == 0))
+            letters += static_cast<char16_t>(character);
+    }
+    const std::vector<std::u16string> breaks = {
+        u"\u0301", u"\u0308", u"\u0306", u"\u036f", u"\u037e",     std::u16string(1, u'\0'),
+        u"\u0531", u"\u07ff", u"\u0800", u"\u4e00", u"\U0001F600", u"\xd83d",
+        u"\xde00", u"\ufeff", u"\uffff"};
+    std::u16string text;
+    while (text.size() < size) {
+        unsigned kind = random() % 100;
+        if (kind < 3) {
+            text += breaks[random() % breaks.size()];
+        } else if (kind < 15) {
+            text += random() % 2 == 0 ? u"\r\n" : u"L";
+        } else if (kind < (dense ? 20U : 35U)) {
+            text += std::u16string(1 + random() % 12, static_cast<char16_t>(u'a' + random() % 26));
+            text += u' ';
+        } else {
+            for (std::size_t length = 1 + random() % 12; length > 0; --length)
+                text += letters[random() % letters.size()];
+            text += random() % 4 == 0 ? u"," : u" ";
+        }
+    }
+    return text;
+}
+
+// Every page in both byte orders, against the rule, in reads of every size
+// up to past a block of 16 units and more, and with the stream's own reads
+// of the file ending at every place of a block.
+TEST(SourceStream, ConvertsTheLettersOfEveryPageInUtf16AsTheRule) {
+    std::mt19937 random(20260420);
+    for (std::uint16_t number : code_page_numbers()) {
+        for (bool big_endian : {false, true}) {
+            for (bool dense : {true, false}) {
+                SCOPED_TRACE("code page " + std::to_string(number) + (big_endian ? " FE FF" : "") +
+                             (dense ? " dense" : ""));
+                std::string source =
+                    in_utf16(random_page_units(random, page(number), 3000, dense), big_endian);
+                Converted want = model(source, page(number));
+                TempDir dir;
+                write_file(dir.file("source"), source);
+                expect_same(read_file(dir.file("source"), &page(number), 1 << 18), want);
+                for (std::size_t room = 1; room <= 40; ++room)
+                    expect_same(read_file(dir.file("source"), &page(number), room), want);
+            }
+        }
+    }
+    auto numbers = code_page_numbers();
+    for (std::size_t shift = 0; shift < 34; ++shift) {
+        std::uint16_t number = numbers[shift % numbers.size()];
+        bool big_endian = shift % 2 == 1;
+        std::u16string text = std::u16string(shift, u'x') +
+                              random_page_units(random, page(number), 70000, shift % 3 != 0);
+        std::string source = in_utf16(text, big_endian);
+        SCOPED_TRACE("code page " + std::to_string(number) + " shift " + std::to_string(shift));
+        expect_same(read_all(source, &page(number), 1 << 18), model(source, page(number)));
     }
 }
 
