@@ -12,12 +12,14 @@
 // same code page; and so are its bytes taken as UTF-16 units after that
 // one's mark. Both go round through a PO file too, against the file as it
 // stands: the file itself, and the one in the code page wherever its
-// tables are the other's, come back to the same bytes.
+// tables are the other's, come back to the same bytes. And its lines must
+// warn as they do when they come after a full storage.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check_translation.h"
@@ -356,6 +358,48 @@ void read_reference() {
             "the compiled reference is refused");
 }
 
+// Every warning and its line, in order; the one warning that the file may
+// be no text is left out, as whether it names the control bytes at the
+// file's start or a zero byte depends on that start, which is another one.
+class CollectedWarnings final : public SourceWarnings {
+public:
+    void report(const SourceWarning& warning) override {
+        if (warning.event == SourceEvent::control_bytes || warning.event == SourceEvent::zero_byte)
+            return;
+        lines.emplace_back(warning.line, source_warning_text(warning).text);
+    }
+    std::vector<std::pair<std::int64_t, std::string>> lines;
+};
+
+// The warnings of the lines from `first` on, renumbered from 1.
+std::vector<std::pair<std::int64_t, std::string>> warnings_from(const std::string& source,
+                                                                std::int64_t first) {
+    std::string path = work_file("after_storage.src");
+    write_bytes(path, source);
+    LanguageTables tables;
+    MemoryReport report;
+    require(create_language_tables(tables, obtain_zeroed_block, report.streams()) ==
+                TablesCreated::created,
+            "tables cannot be obtained");
+    CollectedWarnings warnings;
+    read_language_source(path.c_str(), 0, tables, warnings, report.streams());
+    std::vector<std::pair<std::int64_t, std::string>> kept;
+    for (const auto& [line, text] : warnings.lines)
+        if (line >= first) kept.emplace_back(line - first + 1, text);
+    return kept;
+}
+
+// After a full storage the messages are only measured, and most lines are
+// cut many at a time: the input's lines must warn as they do read after a
+// header line alone.
+void check_past_full_storage(const std::string& input) {
+    const std::string header = "L5000\n";
+    std::string filler;
+    for (int message = 0; message < 1001; ++message) filler += "Lm\n";
+    require(warnings_from(header + input, 2) == warnings_from(header + filler + input, 1003),
+            "the lines after a full storage warn otherwise than read alone");
+}
+
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
@@ -418,6 +462,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    check_past_full_storage(std::string(reinterpret_cast<const char*>(data), size));
     write_bytes(source_path, std::string(reinterpret_cast<const char*>(data), size));
     CheckedWarnings warnings(size);
     std::string compiled;
