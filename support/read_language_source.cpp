@@ -694,12 +694,12 @@ void read_taken_line(ReadState& state, SourceLines& lines, const SourceLine& lin
 
 // A line that the line cutter handed out many at a time, for which no fault
 // and no sign of a file that is no text waits.
-void read_plain_line(ReadState& state, SourceLines& lines, const SourceLine& line,
+void read_plain_line(ReadState& state, SourceLines& lines, const PlainLine& line,
                      LineBuffer& buffer) {
     std::size_t prefix = prefix_size(line.bytes);
     if (line_kind(line.bytes[prefix]) != LineKind::message) {
         static const QuestionMarks none{};
-        read_taken_line(state, lines, line, none, buffer);
+        read_taken_line(state, lines, source_line(line), none, buffer);
         return;
     }
     state.line = line.number;
@@ -720,7 +720,7 @@ LinesRead read_lines(ReadState& state, std::FILE* source, std::string_view head)
     LineBuffer buffer{};
     QuestionMarks marks;
     constexpr std::size_t plain_room = 64;
-    std::array<SourceLine, plain_room> plain;
+    std::array<PlainLine, plain_room> plain;
     for (bool first = true;; first = false) {
         std::size_t plain_count =
             first || !reads_plain_lines(lines)

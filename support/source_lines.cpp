@@ -358,7 +358,7 @@ LineStatus SourceLines::next(const FirstBytes& wanted, SourceLine& line) {
     }
 }
 
-std::size_t SourceLines::next_plain_lines(const FirstBytes& wanted, SourceLine* lines,
+std::size_t SourceLines::next_plain_lines(const FirstBytes& wanted, PlainLine* lines,
                                           std::size_t room) {
     LineCutter& cut = cut_;
     if (cut.column != 1 || has_fault() || cut.question_marks_taken < cut.question_mark_count)
@@ -384,7 +384,7 @@ std::size_t SourceLines::next_plain_lines(const FirstBytes& wanted, SourceLine* 
         if (before == window || (before == max_line_bytes && !carriage_return)) break;
         std::size_t size = before + 1 - std::size_t{carriage_return};
         std::uint8_t first = size > 1 ? start[0] : std::uint8_t{'\n'};
-        if (wanted[first]) lines[handed++] = {start, size, '\n', line_number, 1};
+        if (wanted[first]) lines[handed++] = {start, size, line_number};
         begin += before + 1;
         ++line_number;
     }

@@ -123,6 +123,18 @@ struct SourceLine {
     std::size_t column = 1;   // where it starts there: past 1 for the rest of a cut line
 };
 
+// A line handed out many at a time: it starts its physical line and ends
+// with a line feed, so that only its bytes and their number need telling.
+struct PlainLine {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    std::int64_t number = 0;
+};
+
+inline SourceLine source_line(const PlainLine& line) {
+    return {line.bytes, line.size, '\n', line.number, 1};
+}
+
 // The first bytes of the lines a caller wants to see, by byte value.
 using FirstBytes = std::array<bool, 256>;
 
@@ -149,7 +161,7 @@ public:
     // line before was not cut; returns how many, 0 where next() must take
     // the next line. Most lines of a long source are of this kind, and
     // cutting them many at a time costs a few operations each.
-    std::size_t next_plain_lines(const FirstBytes& wanted, SourceLine* lines, std::size_t room);
+    std::size_t next_plain_lines(const FirstBytes& wanted, PlainLine* lines, std::size_t room);
 
     // Whether a fault waits to be taken: a test per line, as most sources
     // have none.

@@ -94,11 +94,11 @@ std::vector<Line> cut_lines(const std::string& raw, const FirstBytes& wanted,
     SourceLines lines(stream, code_page);
     std::vector<Line> cut;
     SourceLine line;
-    std::vector<SourceLine> plain(batch);
+    std::vector<PlainLine> plain(batch);
     for (;;) {
         std::size_t count =
             taking == Taking::in_batches ? lines.next_plain_lines(wanted, plain.data(), batch) : 0;
-        for (std::size_t i = 0; i < count; ++i) cut.push_back(line_of(plain[i]));
+        for (std::size_t i = 0; i < count; ++i) cut.push_back(line_of(source_line(plain[i])));
         if (count > 0) continue;
         if (lines.next(wanted, line) != LineStatus::line) break;
         cut.push_back(line_of(line));
