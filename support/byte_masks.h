@@ -145,10 +145,14 @@ inline void line_feed_words(const std::uint8_t* chunk, std::uint64_t* feeds, std
     line_feed_words_sse2(chunk, feeds, first, last, upper);
 }
 
-// The bytes of a block of UTF-8 by their kinds, a bit for each: the bytes of
-// the upper half, and among them the continuation bytes (128 to 191).
+// The bytes of a block of UTF-8 by their kinds, a bit for each: the bytes
+// that stop a run of plain ones, those of the upper half and Ctrl-Z (26),
+// which ends the input; and among them the continuation bytes (128 to 191).
+// Ctrl-Z stands with the bytes that begin characters, as one that the
+// paths of many bytes at a time do not convert, so that no other search
+// for it is needed.
 struct Utf8Masks {
-    std::uint32_t upper;
+    std::uint32_t stops;
     std::uint32_t continuation;
 };
 
@@ -156,7 +160,7 @@ inline Utf8Masks utf8_masks_plain(const std::uint8_t* block) {
     Utf8Masks masks{};
     for (std::size_t i = 0; i < mask_block_size; ++i) {
         std::uint8_t byte = block[i];
-        masks.upper |= std::uint32_t{byte >= 128} << i;
+        masks.stops |= std::uint32_t{byte >= 128 || byte == 26} << i;
         masks.continuation |= std::uint32_t{byte >= 128 && byte < 192} << i;
     }
     return masks;
@@ -167,8 +171,9 @@ inline Utf8Masks utf8_masks_plain(const std::uint8_t* block) {
 inline Utf8Masks utf8_masks(const std::uint8_t* block) {
 #if defined(__SSE2__)
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    __m128i stops = _mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(26)));
     return {
-        static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)),
+        static_cast<std::uint32_t>(_mm_movemask_epi8(stops)),
         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))))};
 #else
     return utf8_masks_plain(block);
@@ -226,7 +231,8 @@ inline bool pair_blocks_supported() {
 // Converts blocks while they hold only what the window gives, and while 33
 // bytes can be read at `in` (a character may end one byte past its block)
 // and 32 written at `to`; `in` and `to` are moved past what was converted.
-// Plain bytes go on as they stand, so a Ctrl-Z must not be among them.
+// Plain bytes go on as they stand; a Ctrl-Z stops the blocks, taken as a
+// byte that begins a character outside the window.
 __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const PairWindow& window,
                                                                        const std::uint8_t*& in,
                                                                        const std::uint8_t* in_end,
@@ -241,6 +247,7 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const Pai
     const __m256i below_lead = _mm256_set1_epi8(-64);
     const __m256i low_six = _mm256_set1_epi8(0x3f);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i ctrl_z_bytes = _mm256_set1_epi8(26);
     // Held apart from the references, which the bytes written could alias.
     const std::uint8_t* from = in;
     std::uint8_t* out = to;
@@ -252,7 +259,8 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const Pai
     while (in_end - from > static_cast<std::ptrdiff_t>(pair_block_size) &&
            to_end - out >= static_cast<std::ptrdiff_t>(pair_block_size)) {
         __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-        auto upper = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+        auto stops = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(bytes, _mm256_cmpeq_epi8(bytes, ctrl_z_bytes))));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1));
         auto continuation =
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below_lead, bytes)));
@@ -275,7 +283,7 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const Pai
             _mm256_cmpeq_epi8(_mm256_and_si256(distance, _mm256_set1_epi8(-64)), zero));
         auto given = static_cast<std::uint32_t>(
             _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(found, zero), in_window)));
-        std::uint32_t leads = upper & ~continuation;
+        std::uint32_t leads = stops & ~continuation;
         bool whole = (continuation & ~(leads << 1 | carried)) == 0 &&
                      (leads & ~(next_continuation & given)) == 0;
         if (!whole) break;

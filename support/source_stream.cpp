@@ -114,13 +114,6 @@ bool read_raw(SourceStream& stream) {
     stream.file_ended = got == 0;
     stream.raw_end = kept + got;
     if (!stream.started) stream.raw_begin = look_at_start(stream, stream.raw, stream.raw_end);
-    // A byte 26 in UTF-16 is no Ctrl-Z of its own: the units tell it.
-    const void* ctrl_z_found =
-        stream.utf16 ? nullptr : std::memchr(stream.raw, ctrl_z, stream.raw_end);
-    stream.raw_ctrl_z =
-        ctrl_z_found != nullptr
-            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z_found) - stream.raw)
-            : stream.raw_end;
     return true;
 }
 
@@ -259,19 +252,19 @@ constexpr std::array<StartPlaces, 256> start_places = [] {
 
 struct Window {
     std::uint64_t starts;  // a bit for each byte that begins a character
-    std::uint64_t leads;   // and for each of those in the upper half
+    std::uint64_t leads;   // and for each of those in the upper half, and Ctrl-Z
     std::uint64_t strays;  // and for each continuation byte that follows none
 };
 
 Window window_at(const std::uint8_t* in) {
-    std::uint64_t upper = 0;
+    std::uint64_t stops = 0;
     std::uint64_t continuation = 0;
     for (std::size_t i = 0; i < window_size / mask_block_size; ++i) {
         Utf8Masks masks = utf8_masks(in + i * mask_block_size);
-        upper |= std::uint64_t{masks.upper} << (i * mask_block_size);
+        stops |= std::uint64_t{masks.stops} << (i * mask_block_size);
         continuation |= std::uint64_t{masks.continuation} << (i * mask_block_size);
     }
-    std::uint64_t leads = upper & ~continuation;
+    std::uint64_t leads = stops & ~continuation;
     return {~continuation, leads, continuation & ~(leads << 1)};
 }
 
@@ -346,7 +339,7 @@ void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room, 
     constexpr std::ptrdiff_t read_ahead = window_size + 1;
     constexpr std::ptrdiff_t written_ahead = window_size;
     const std::uint8_t* in = stream.raw + stream.raw_begin;
-    const std::uint8_t* in_end = stream.raw + stream.raw_ctrl_z;
+    const std::uint8_t* in_end = stream.raw + stream.raw_end;
     std::uint8_t* to = into + out;
     std::uint8_t* to_end = into + room;
     auto has_room = [&] { return in_end - in >= read_ahead && to_end - to >= written_ahead; };
@@ -358,7 +351,7 @@ void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room, 
         }
 #endif
         Utf8Masks masks = utf8_masks(in);
-        std::uint32_t leads = masks.upper & ~masks.continuation;
+        std::uint32_t leads = masks.stops & ~masks.continuation;
         bool pairs_within = (leads & 0x8000) == 0 && masks.continuation == ((leads << 1) & 0xffff);
         std::uint32_t after_two = leads & (leads - 1);
         after_two &= after_two - 1;
@@ -626,13 +619,14 @@ bool goes_on_as_its_byte(char32_t character, std::int16_t byte) {
 
 constexpr std::size_t pair_table_size = std::size_t{1} << 16;
 
-// The table of pairs: a plain byte other than 0 stands for itself whatever
-// follows it, and a character of two bytes for its byte in the page.
+// The table of pairs: a plain byte other than 0 and Ctrl-Z stands for
+// itself whatever follows it, and a character of two bytes for its byte in
+// the page. Ctrl-Z ends the input, which the character at a time tells.
 void fill_pair_bytes(SourceStream& stream, const CodePage& page, std::uint16_t* pair_bytes) {
     std::fill_n(pair_bytes, pair_table_size, not_given);
     for (std::size_t first = 1; first < 128; ++first)
         for (std::size_t second = 0; second < 256; ++second)
-            pair_bytes[second << 8 | first] = static_cast<std::uint16_t>(first);
+            if (first != ctrl_z) pair_bytes[second << 8 | first] = static_cast<std::uint16_t>(first);
     for (char32_t character = 0x80; character < 0x800; ++character) {
         std::int16_t byte = code_page_byte(page, character);
         bool given = goes_on_as_its_byte(character, byte);

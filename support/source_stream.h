@@ -72,10 +72,9 @@ struct SourceStream {
     // UTF-16 unit, a plain one as itself (0x100: the page lacks it, it is
     // Ctrl-Z or one that goes a character at a time, or it is U+0800 or
     // above), from when the mark has been seen; the same by the first two
-    // bytes of a character in UTF-8, a plain byte but 0 for itself (0x100:
-    // none such); and the bytes read from the file and not yet converted,
-    // with the place of the first Ctrl-Z among them in UTF-8, else their
-    // end.
+    // bytes of a character in UTF-8, a plain byte but 0 and Ctrl-Z for
+    // itself (0x100: none such); and the bytes read from the file and not
+    // yet converted.
     std::uint8_t short_bytes[0x800] = {};
     const std::uint16_t* unit_bytes = nullptr;
     const std::uint16_t* pair_bytes = nullptr;
@@ -86,7 +85,6 @@ struct SourceStream {
     std::uint8_t* raw = nullptr;
     std::size_t raw_begin = 0;
     std::size_t raw_end = 0;
-    std::size_t raw_ctrl_z = 0;
     bool file_ended = false;
 };
 

@@ -323,6 +323,30 @@ TEST(SourceStream, ConvertsTheLettersOfEveryPageAsTheRule) {
     }
 }
 
+// The paths of many bytes at a time look for the Ctrl-Z themselves: one at
+// every place of their blocks and windows, in a text dense in the page's
+// letters and in one of plain words with a few of them.
+TEST(SourceStream, EndsTheInputAtACtrlZAtEveryPlaceOfTheBlocks) {
+    std::mt19937 random(20270917);
+    for (std::uint16_t number : code_page_numbers()) {
+        SCOPED_TRACE("code page " + std::to_string(number));
+        for (bool dense : {true, false}) {
+            std::string before = random_page_text(random, page(number), 140, dense);
+            std::string after = random_page_text(random, page(number), 200, dense);
+            for (std::size_t at = 0; at <= before.size(); ++at) {
+                std::string text = before.substr(0, at) + "\x1a" + before.substr(at) + after;
+                Converted want = model(text, page(number));
+                TempDir dir;
+                write_file(dir.file("source"), text);
+                for (PairPath path_taken : pair_paths)
+                    expect_same(
+                        read_file(dir.file("source"), &page(number), 1 << 18, nullptr, path_taken),
+                        want);
+            }
+        }
+    }
+}
+
 // The characters of the window that the stream converts by blocks, or none
 // where the processor lacks what that takes.
 std::vector<char32_t> window_letters(const CodePage& code_page) {
