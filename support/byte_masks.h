@@ -186,7 +186,8 @@ inline Utf8Masks utf8_masks(const std::uint8_t* block) {
 // bytes of UTF-8 that holds only plain bytes and characters of the window
 // goes on at once: the distance of each character from the window's first
 // picks its byte from four lookups of 16, and the bytes that begin
-// characters are then packed 8 at a time.
+// characters are then packed 8 at a time. A block of 32 UTF-16 units goes
+// on the same way, the units' distances packed to bytes.
 inline constexpr std::size_t pair_window_size = 64;
 inline constexpr std::size_t pair_block_size = 32;
 
@@ -195,9 +196,11 @@ struct PairWindow {
     // The byte of each character by its distance from `first`; 0 for one
     // that the blocks leave to the slower paths.
     std::array<std::uint8_t, pair_window_size> bytes{};
-    // The same in four rows of 16, each with the row before it xor'ed in,
-    // so that the lookups of all four rows xor'ed give the byte: a lookup
-    // by a distance below the row's start gives 0.
+    // The same in four rows of 16, each with the rows after it xor'ed in:
+    // row k is looked up by the distance plus 112 - 16 k (the last row by
+    // the distance plus 64), which has its top bit set, so that the lookup
+    // gives 0, for a distance past the row; the lookups of all four xor'ed
+    // give the byte, and 0 for a distance from 64 to 128.
     alignas(16) std::array<std::array<std::uint8_t, 16>, 4> chained{};
 };
 
@@ -206,8 +209,8 @@ inline PairWindow make_pair_window(char32_t first, const std::uint8_t* bytes) {
     window.first = first;
     for (std::size_t i = 0; i < pair_window_size; ++i) {
         window.bytes[i] = bytes[i];
-        std::uint8_t before = i >= 16 ? bytes[i - 16] : 0;
-        window.chained[i / 16][i % 16] = static_cast<std::uint8_t>(bytes[i] ^ before);
+        std::uint8_t after = i + 16 < pair_window_size ? bytes[i + 16] : 0;
+        window.chained[i / 16][i % 16] = static_cast<std::uint8_t>(bytes[i] ^ after);
     }
     return window;
 }
@@ -224,6 +227,17 @@ inline constexpr std::array<std::array<std::uint8_t, 8>, 256> packed_places = []
     return places;
 }();
 
+// The rows of the window for lookups of 32 bytes at once, with what is
+// added to a distance for each.
+__attribute__((target("avx2"))) inline void load_window_rows(const PairWindow& window,
+                                                             __m256i* rows, __m256i* offsets) {
+    for (std::size_t at = 0; at < 4; ++at) {
+        rows[at] = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(window.chained[at].data())));
+        offsets[at] = _mm256_set1_epi8(static_cast<char>(at < 3 ? 112 - 16 * at : 64));
+    }
+}
+
 inline bool pair_blocks_supported() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
@@ -239,9 +253,8 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const Pai
                                                                        std::uint8_t*& to,
                                                                        const std::uint8_t* to_end) {
     __m256i rows[4];
-    for (std::size_t at = 0; at < 4; ++at)
-        rows[at] = _mm256_broadcastsi128_si256(
-            _mm_load_si128(reinterpret_cast<const __m128i*>(window.chained[at].data())));
+    __m256i row_offsets[4];
+    load_window_rows(window, rows, row_offsets);
     const __m256i lead = _mm256_set1_epi8(static_cast<char>(0xc0 | window.first >> 6));
     const __m256i offset = _mm256_set1_epi8(static_cast<char>(window.first & 0x3f));
     const __m256i below_lead = _mm256_set1_epi8(-64);
@@ -272,12 +285,11 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const Pai
             _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(step, 6), _mm256_set1_epi8(0x40)),
                             _mm256_and_si256(next, low_six)),
             offset);
-        __m256i found = _mm256_shuffle_epi8(rows[0], distance);
-        for (std::size_t at = 1; at < 4; ++at)
+        // The distance is checked below, so the last row needs no offset.
+        __m256i found = _mm256_shuffle_epi8(rows[3], distance);
+        for (std::size_t at = 0; at < 3; ++at)
             found = _mm256_xor_si256(
-                found, _mm256_shuffle_epi8(
-                           rows[at], _mm256_sub_epi8(
-                                         distance, _mm256_set1_epi8(static_cast<char>(16 * at)))));
+                found, _mm256_shuffle_epi8(rows[at], _mm256_add_epi8(distance, row_offsets[at])));
         __m256i in_window = _mm256_and_si256(
             _mm256_cmpeq_epi8(_mm256_min_epu8(step, _mm256_set1_epi8(1)), step),
             _mm256_cmpeq_epi8(_mm256_and_si256(distance, _mm256_set1_epi8(-64)), zero));
@@ -363,3 +375,61 @@ inline void narrow_utf16_block(const std::uint8_t* block, std::uint8_t* to, bool
     narrow_utf16_block_plain(block, to, big_endian);
 #endif
 }
+
+#if defined(__SSE2__)
+// Converts blocks of 32 UTF-16 units in the byte order given while every
+// unit that is not plain is one that the window gives, and while 64 bytes
+// can be read at `in` and 32 written at `to`; `in` and `to` are moved past
+// what was converted. A unit's distance from the window's first goes to a
+// byte, 128 for any past the window, whose lookup gives 0; packing the
+// units to bytes takes them in the order of the halves of the two blocks
+// of 16, which one permutation puts right before the store. A Ctrl-Z stops
+// the blocks, as a unit outside the window.
+template <bool big_endian>
+__attribute__((target("avx2"))) inline void convert_unit_blocks(const PairWindow& window,
+                                                                const std::uint8_t*& in,
+                                                                const std::uint8_t* in_end,
+                                                                std::uint8_t*& to,
+                                                                const std::uint8_t* to_end) {
+    __m256i rows[4];
+    __m256i row_offsets[4];
+    load_window_rows(window, rows, row_offsets);
+    const __m256i first = _mm256_set1_epi16(static_cast<short>(window.first));
+    const __m256i past_window = _mm256_set1_epi16(128);
+    const __m256i swapped = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                             1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m256i ctrl_z_bytes = _mm256_set1_epi8(26);
+    const __m256i zero = _mm256_setzero_si256();
+    const std::uint8_t* from = in;
+    std::uint8_t* out = to;
+    while (in_end - from >= static_cast<std::ptrdiff_t>(2 * pair_block_size) &&
+           to_end - out >= static_cast<std::ptrdiff_t>(pair_block_size)) {
+        __m256i units[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32))};
+        __m256i distances[2];
+        for (std::size_t at = 0; at < 2; ++at) {
+            if constexpr (big_endian) units[at] = _mm256_shuffle_epi8(units[at], swapped);
+            distances[at] = _mm256_min_epu16(_mm256_sub_epi16(units[at], first), past_window);
+        }
+        // As utf16_stop_mask packs them: a byte with its top bit set for a
+        // unit that is not plain.
+        __m256i low = _mm256_packus_epi16(units[0], units[1]);
+        __m256i kinds = _mm256_or_si256(low, _mm256_packs_epi16(units[0], units[1]));
+        __m256i stops = _mm256_or_si256(kinds, _mm256_cmpeq_epi8(kinds, ctrl_z_bytes));
+        __m256i distance = _mm256_packus_epi16(distances[0], distances[1]);
+        __m256i found = zero;
+        for (std::size_t at = 0; at < 4; ++at)
+            found = _mm256_xor_si256(
+                found, _mm256_shuffle_epi8(rows[at], _mm256_add_epi8(distance, row_offsets[at])));
+        __m256i lacking = _mm256_and_si256(stops, _mm256_cmpeq_epi8(found, zero));
+        if (_mm256_movemask_epi8(lacking) != 0) break;
+        __m256i converted = _mm256_blendv_epi8(low, found, stops);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute4x64_epi64(converted, 0xd8));
+        from += 2 * pair_block_size;
+        out += pair_block_size;
+    }
+    in = from;
+    to = out;
+}
+#endif
