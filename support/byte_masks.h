@@ -197,10 +197,10 @@ struct PairWindow {
     // that the blocks leave to the slower paths.
     std::array<std::uint8_t, pair_window_size> bytes{};
     // The same in four rows of 16, each with the rows after it xor'ed in:
-    // row k is looked up by the distance plus 112 - 16 k (the last row by
-    // the distance plus 64), which has its top bit set, so that the lookup
-    // gives 0, for a distance past the row; the lookups of all four xor'ed
-    // give the byte, and 0 for a distance from 64 to 128.
+    // row k is looked up by the distance plus 112 - 16 k, which has its top
+    // bit set, so that the lookup gives 0, for a distance past the row; the
+    // lookups of all four xor'ed give the byte, and 0 for a distance of 64
+    // or more.
     alignas(16) std::array<std::array<std::uint8_t, 16>, 4> chained{};
 };
 
@@ -227,15 +227,27 @@ inline constexpr std::array<std::array<std::uint8_t, 8>, 256> packed_places = []
     return places;
 }();
 
-// The rows of the window for lookups of 32 bytes at once, with what is
-// added to a distance for each.
+// The rows of the window for lookups of 32 bytes at once.
 __attribute__((target("avx2"))) inline void load_window_rows(const PairWindow& window,
-                                                             __m256i* rows, __m256i* offsets) {
-    for (std::size_t at = 0; at < 4; ++at) {
+                                                             __m256i* rows) {
+    for (std::size_t at = 0; at < 4; ++at)
         rows[at] = _mm256_broadcastsi128_si256(
             _mm_load_si128(reinterpret_cast<const __m128i*>(window.chained[at].data())));
-        offsets[at] = _mm256_set1_epi8(static_cast<char>(at < 3 ? 112 - 16 * at : 64));
+}
+
+// The byte of each distance below 64, and 0 for any other: one from 128
+// on keeps its top bit through the saturating addition, and so through
+// the subtractions of the rows after.
+__attribute__((target("avx2"))) inline __m256i look_up_window(const __m256i* rows,
+                                                              __m256i distance) {
+    const __m256i row_step = _mm256_set1_epi8(16);
+    __m256i index = _mm256_adds_epu8(distance, _mm256_set1_epi8(112));
+    __m256i found = _mm256_shuffle_epi8(rows[0], index);
+    for (std::size_t at = 1; at < 4; ++at) {
+        index = _mm256_sub_epi8(index, row_step);
+        found = _mm256_xor_si256(found, _mm256_shuffle_epi8(rows[at], index));
     }
+    return found;
 }
 
 inline bool pair_blocks_supported() {
@@ -253,12 +265,12 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const Pai
                                                                        std::uint8_t*& to,
                                                                        const std::uint8_t* to_end) {
     __m256i rows[4];
-    __m256i row_offsets[4];
-    load_window_rows(window, rows, row_offsets);
+    load_window_rows(window, rows);
     const __m256i lead = _mm256_set1_epi8(static_cast<char>(0xc0 | window.first >> 6));
     const __m256i offset = _mm256_set1_epi8(static_cast<char>(window.first & 0x3f));
     const __m256i below_lead = _mm256_set1_epi8(-64);
     const __m256i low_six = _mm256_set1_epi8(0x3f);
+    const __m256i outside = _mm256_set1_epi8(2);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ctrl_z_bytes = _mm256_set1_epi8(26);
     // Held apart from the references, which the bytes written could alias.
@@ -267,37 +279,29 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const Pai
     // Each block starts 32 bytes past the one before, whatever they hold,
     // so that no block waits for the one before it to be looked at; the
     // continuation byte at the start of a block that a character of the
-    // block before ends in has gone on with that one.
+    // block before ends in has gone on with that one, and is checked with
+    // the block it is in.
     std::uint32_t carried = 0;
     while (in_end - from > static_cast<std::ptrdiff_t>(pair_block_size) &&
            to_end - out >= static_cast<std::ptrdiff_t>(pair_block_size)) {
         __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1));
         auto stops = static_cast<std::uint32_t>(
             _mm256_movemask_epi8(_mm256_or_si256(bytes, _mm256_cmpeq_epi8(bytes, ctrl_z_bytes))));
-        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1));
         auto continuation =
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below_lead, bytes)));
-        auto next_continuation =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below_lead, next)));
-        // The lead's step from the window's first lead, 0 or 1 within it.
-        __m256i step = _mm256_sub_epi8(bytes, lead);
+        // The byte's step from the window's first lead: 0 or 1 for a lead
+        // within it, 2 for any other byte, whose distance is then 65 or
+        // more. A lead without its continuation is caught by the masks.
+        __m256i step = _mm256_min_epu8(_mm256_sub_epi8(bytes, lead), outside);
         __m256i distance = _mm256_sub_epi8(
-            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(step, 6), _mm256_set1_epi8(0x40)),
-                            _mm256_and_si256(next, low_six)),
-            offset);
-        // The distance is checked below, so the last row needs no offset.
-        __m256i found = _mm256_shuffle_epi8(rows[3], distance);
-        for (std::size_t at = 0; at < 3; ++at)
-            found = _mm256_xor_si256(
-                found, _mm256_shuffle_epi8(rows[at], _mm256_add_epi8(distance, row_offsets[at])));
-        __m256i in_window = _mm256_and_si256(
-            _mm256_cmpeq_epi8(_mm256_min_epu8(step, _mm256_set1_epi8(1)), step),
-            _mm256_cmpeq_epi8(_mm256_and_si256(distance, _mm256_set1_epi8(-64)), zero));
-        auto given = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(found, zero), in_window)));
+            _mm256_or_si256(_mm256_slli_epi16(step, 6), _mm256_and_si256(next, low_six)), offset);
+        __m256i found = look_up_window(rows, distance);
+        auto lacking =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(found, zero)));
         std::uint32_t leads = stops & ~continuation;
-        bool whole = (continuation & ~(leads << 1 | carried)) == 0 &&
-                     (leads & ~(next_continuation & given)) == 0;
+        // The lead of the block's last byte is checked by the next block.
+        bool whole = (continuation ^ (leads << 1 | carried)) == 0 && (leads & lacking) == 0;
         if (!whole) break;
         __m256i converted = _mm256_blendv_epi8(bytes, found, bytes);
         __m128i halves[2] = {_mm256_castsi256_si128(converted),
@@ -315,8 +319,11 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const Pai
         carried = leads >> (pair_block_size - 1);
         from += pair_block_size;
     }
-    in = from + carried;
-    to = out;
+    // Where the last lead taken lacks its continuation, its character goes
+    // back to the other paths.
+    bool cut = carried != 0 && (*from < 0x80 || *from >= 0xc0);
+    in = cut ? from - 1 : from + carried;
+    to = cut ? out - 1 : out;
 }
 #endif
 
@@ -392,8 +399,7 @@ __attribute__((target("avx2"))) inline void convert_unit_blocks(const PairWindow
                                                                 std::uint8_t*& to,
                                                                 const std::uint8_t* to_end) {
     __m256i rows[4];
-    __m256i row_offsets[4];
-    load_window_rows(window, rows, row_offsets);
+    load_window_rows(window, rows);
     const __m256i first = _mm256_set1_epi16(static_cast<short>(window.first));
     const __m256i past_window = _mm256_set1_epi16(128);
     const __m256i swapped = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
@@ -417,10 +423,7 @@ __attribute__((target("avx2"))) inline void convert_unit_blocks(const PairWindow
         __m256i kinds = _mm256_or_si256(low, _mm256_packs_epi16(units[0], units[1]));
         __m256i stops = _mm256_or_si256(kinds, _mm256_cmpeq_epi8(kinds, ctrl_z_bytes));
         __m256i distance = _mm256_packus_epi16(distances[0], distances[1]);
-        __m256i found = zero;
-        for (std::size_t at = 0; at < 4; ++at)
-            found = _mm256_xor_si256(
-                found, _mm256_shuffle_epi8(rows[at], _mm256_add_epi8(distance, row_offsets[at])));
+        __m256i found = look_up_window(rows, distance);
         __m256i lacking = _mm256_and_si256(stops, _mm256_cmpeq_epi8(found, zero));
         if (_mm256_movemask_epi8(lacking) != 0) break;
         __m256i converted = _mm256_blendv_epi8(low, found, stops);
