@@ -14,9 +14,10 @@ namespace {
 
 constexpr std::uint8_t byte_order_mark[] = {0xef, 0xbb, 0xbf};
 
-// The file is read this many bytes at a time for converting; the converted
+// The file is read this many bytes at a time for converting, as many as
+// keeps the reads from costing much beside the converting; the converted
 // bytes go straight into the line cutter's chunk.
-constexpr std::size_t raw_size = std::size_t{64} * 1024;
+constexpr std::size_t raw_size = std::size_t{128} * 1024;
 
 constexpr std::size_t unit_table_size = std::size_t{1} << 16;
 constexpr std::size_t pair_table_size = std::size_t{1} << 16;

@@ -236,7 +236,7 @@ TEST(SourceStream, ConvertsAsTheRuleReadOneCharacterAtATime) {
     }
 }
 
-// The stream reads the file 64 KiB at a time: characters and blocks of 16
+// The stream reads the file 128 KiB at a time: characters and blocks of 16
 // bytes fall across the ends of those reads at every place.
 TEST(SourceStream, ConvertsAcrossTheEndsOfItsOwnReads) {
     std::mt19937 random(1871);
