@@ -145,10 +145,14 @@ inline void line_feed_words(const std::uint8_t* chunk, std::uint64_t* feeds, std
     line_feed_words_sse2(chunk, feeds, first, last, upper);
 }
 
-// The bytes of a block of UTF-8 by their kinds, a bit for each: the bytes of
-// the upper half, and among them the continuation bytes (128 to 191).
+// The bytes of a block of UTF-8 by their kinds, a bit for each: the bytes
+// that stop a run of plain ones, those of the upper half and Ctrl-Z (26),
+// which ends the input; and among them the continuation bytes (128 to 191).
+// Ctrl-Z stands with the bytes that begin characters, as one that the
+// paths of many bytes at a time do not convert, so that no other search
+// for it is needed.
 struct Utf8Masks {
-    std::uint32_t upper;
+    std::uint32_t stops;
     std::uint32_t continuation;
 };
 
@@ -156,7 +160,7 @@ inline Utf8Masks utf8_masks_plain(const std::uint8_t* block) {
     Utf8Masks masks{};
     for (std::size_t i = 0; i < mask_block_size; ++i) {
         std::uint8_t byte = block[i];
-        masks.upper |= std::uint32_t{byte >= 128} << i;
+        masks.stops |= std::uint32_t{byte >= 128 || byte == 26} << i;
         masks.continuation |= std::uint32_t{byte >= 128 && byte < 192} << i;
     }
     return masks;
@@ -167,8 +171,9 @@ inline Utf8Masks utf8_masks_plain(const std::uint8_t* block) {
 inline Utf8Masks utf8_masks(const std::uint8_t* block) {
 #if defined(__SSE2__)
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    __m128i stops = _mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(26)));
     return {
-        static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)),
+        static_cast<std::uint32_t>(_mm_movemask_epi8(stops)),
         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))))};
 #else
     return utf8_masks_plain(block);
@@ -181,7 +186,8 @@ inline Utf8Masks utf8_masks(const std::uint8_t* block) {
 // bytes of UTF-8 that holds only plain bytes and characters of the window
 // goes on at once: the distance of each character from the window's first
 // picks its byte from four lookups of 16, and the bytes that begin
-// characters are then packed 8 at a time.
+// characters are then packed 8 at a time. A block of 32 UTF-16 units goes
+// on the same way, the units' distances packed to bytes.
 inline constexpr std::size_t pair_window_size = 64;
 inline constexpr std::size_t pair_block_size = 32;
 
@@ -190,9 +196,11 @@ struct PairWindow {
     // The byte of each character by its distance from `first`; 0 for one
     // that the blocks leave to the slower paths.
     std::array<std::uint8_t, pair_window_size> bytes{};
-    // The same in four rows of 16, each with the row before it xor'ed in,
-    // so that the lookups of all four rows xor'ed give the byte: a lookup
-    // by a distance below the row's start gives 0.
+    // The same in four rows of 16, each with the rows after it xor'ed in:
+    // row k is looked up by the distance plus 112 - 16 k, which has its top
+    // bit set, so that the lookup gives 0, for a distance past the row; the
+    // lookups of all four xor'ed give the byte, and 0 for a distance of 64
+    // or more.
     alignas(16) std::array<std::array<std::uint8_t, 16>, 4> chained{};
 };
 
@@ -201,8 +209,8 @@ inline PairWindow make_pair_window(char32_t first, const std::uint8_t* bytes) {
     window.first = first;
     for (std::size_t i = 0; i < pair_window_size; ++i) {
         window.bytes[i] = bytes[i];
-        std::uint8_t before = i >= 16 ? bytes[i - 16] : 0;
-        window.chained[i / 16][i % 16] = static_cast<std::uint8_t>(bytes[i] ^ before);
+        std::uint8_t after = i + 16 < pair_window_size ? bytes[i + 16] : 0;
+        window.chained[i / 16][i % 16] = static_cast<std::uint8_t>(bytes[i] ^ after);
     }
     return window;
 }
@@ -219,6 +227,29 @@ inline constexpr std::array<std::array<std::uint8_t, 8>, 256> packed_places = []
     return places;
 }();
 
+// The rows of the window for lookups of 32 bytes at once.
+__attribute__((target("avx2"))) inline void load_window_rows(const PairWindow& window,
+                                                             __m256i* rows) {
+    for (std::size_t at = 0; at < 4; ++at)
+        rows[at] = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(window.chained[at].data())));
+}
+
+// The byte of each distance below 64, and 0 for any other: one from 128
+// on keeps its top bit through the saturating addition, and so through
+// the subtractions of the rows after.
+__attribute__((target("avx2"))) inline __m256i look_up_window(const __m256i* rows,
+                                                              __m256i distance) {
+    const __m256i row_step = _mm256_set1_epi8(16);
+    __m256i index = _mm256_adds_epu8(distance, _mm256_set1_epi8(112));
+    __m256i found = _mm256_shuffle_epi8(rows[0], index);
+    for (std::size_t at = 1; at < 4; ++at) {
+        index = _mm256_sub_epi8(index, row_step);
+        found = _mm256_xor_si256(found, _mm256_shuffle_epi8(rows[at], index));
+    }
+    return found;
+}
+
 inline bool pair_blocks_supported() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
@@ -226,58 +257,51 @@ inline bool pair_blocks_supported() {
 // Converts blocks while they hold only what the window gives, and while 33
 // bytes can be read at `in` (a character may end one byte past its block)
 // and 32 written at `to`; `in` and `to` are moved past what was converted.
-// Plain bytes go on as they stand, so a Ctrl-Z must not be among them.
+// Plain bytes go on as they stand; a Ctrl-Z stops the blocks, taken as a
+// byte that begins a character outside the window.
 __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const PairWindow& window,
                                                                        const std::uint8_t*& in,
                                                                        const std::uint8_t* in_end,
                                                                        std::uint8_t*& to,
                                                                        const std::uint8_t* to_end) {
     __m256i rows[4];
-    for (std::size_t at = 0; at < 4; ++at)
-        rows[at] = _mm256_broadcastsi128_si256(
-            _mm_load_si128(reinterpret_cast<const __m128i*>(window.chained[at].data())));
+    load_window_rows(window, rows);
     const __m256i lead = _mm256_set1_epi8(static_cast<char>(0xc0 | window.first >> 6));
     const __m256i offset = _mm256_set1_epi8(static_cast<char>(window.first & 0x3f));
     const __m256i below_lead = _mm256_set1_epi8(-64);
     const __m256i low_six = _mm256_set1_epi8(0x3f);
+    const __m256i outside = _mm256_set1_epi8(2);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i ctrl_z_bytes = _mm256_set1_epi8(26);
     // Held apart from the references, which the bytes written could alias.
     const std::uint8_t* from = in;
     std::uint8_t* out = to;
     // Each block starts 32 bytes past the one before, whatever they hold,
     // so that no block waits for the one before it to be looked at; the
     // continuation byte at the start of a block that a character of the
-    // block before ends in has gone on with that one.
+    // block before ends in has gone on with that one, and is checked with
+    // the block it is in.
     std::uint32_t carried = 0;
     while (in_end - from > static_cast<std::ptrdiff_t>(pair_block_size) &&
            to_end - out >= static_cast<std::ptrdiff_t>(pair_block_size)) {
         __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-        auto upper = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1));
+        auto stops = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(bytes, _mm256_cmpeq_epi8(bytes, ctrl_z_bytes))));
         auto continuation =
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below_lead, bytes)));
-        auto next_continuation =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below_lead, next)));
-        // The lead's step from the window's first lead, 0 or 1 within it.
-        __m256i step = _mm256_sub_epi8(bytes, lead);
+        // The byte's step from the window's first lead: 0 or 1 for a lead
+        // within it, 2 for any other byte, whose distance is then 65 or
+        // more. A lead without its continuation is caught by the masks.
+        __m256i step = _mm256_min_epu8(_mm256_sub_epi8(bytes, lead), outside);
         __m256i distance = _mm256_sub_epi8(
-            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(step, 6), _mm256_set1_epi8(0x40)),
-                            _mm256_and_si256(next, low_six)),
-            offset);
-        __m256i found = _mm256_shuffle_epi8(rows[0], distance);
-        for (std::size_t at = 1; at < 4; ++at)
-            found = _mm256_xor_si256(
-                found, _mm256_shuffle_epi8(
-                           rows[at], _mm256_sub_epi8(
-                                         distance, _mm256_set1_epi8(static_cast<char>(16 * at)))));
-        __m256i in_window = _mm256_and_si256(
-            _mm256_cmpeq_epi8(_mm256_min_epu8(step, _mm256_set1_epi8(1)), step),
-            _mm256_cmpeq_epi8(_mm256_and_si256(distance, _mm256_set1_epi8(-64)), zero));
-        auto given = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(found, zero), in_window)));
-        std::uint32_t leads = upper & ~continuation;
-        bool whole = (continuation & ~(leads << 1 | carried)) == 0 &&
-                     (leads & ~(next_continuation & given)) == 0;
+            _mm256_or_si256(_mm256_slli_epi16(step, 6), _mm256_and_si256(next, low_six)), offset);
+        __m256i found = look_up_window(rows, distance);
+        auto lacking =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(found, zero)));
+        std::uint32_t leads = stops & ~continuation;
+        // The lead of the block's last byte is checked by the next block.
+        bool whole = (continuation ^ (leads << 1 | carried)) == 0 && (leads & lacking) == 0;
         if (!whole) break;
         __m256i converted = _mm256_blendv_epi8(bytes, found, bytes);
         __m128i halves[2] = {_mm256_castsi256_si128(converted),
@@ -295,8 +319,11 @@ __attribute__((target("avx2,popcnt"))) inline void convert_pair_blocks(const Pai
         carried = leads >> (pair_block_size - 1);
         from += pair_block_size;
     }
-    in = from + carried;
-    to = out;
+    // Where the last lead taken lacks its continuation, its character goes
+    // back to the other paths.
+    bool cut = carried != 0 && (*from < 0x80 || *from >= 0xc0);
+    in = cut ? from - 1 : from + carried;
+    to = cut ? out - 1 : out;
 }
 #endif
 
@@ -355,3 +382,57 @@ inline void narrow_utf16_block(const std::uint8_t* block, std::uint8_t* to, bool
     narrow_utf16_block_plain(block, to, big_endian);
 #endif
 }
+
+#if defined(__SSE2__)
+// Converts blocks of 32 UTF-16 units in the byte order given while every
+// unit that is not plain is one that the window gives, and while 64 bytes
+// can be read at `in` and 32 written at `to`; `in` and `to` are moved past
+// what was converted. A unit's distance from the window's first goes to a
+// byte, 128 for any past the window, whose lookup gives 0; packing the
+// units to bytes takes them in the order of the halves of the two blocks
+// of 16, which one permutation puts right before the store. A Ctrl-Z stops
+// the blocks, as a unit outside the window.
+template <bool big_endian>
+__attribute__((target("avx2"))) inline void convert_unit_blocks(const PairWindow& window,
+                                                                const std::uint8_t*& in,
+                                                                const std::uint8_t* in_end,
+                                                                std::uint8_t*& to,
+                                                                const std::uint8_t* to_end) {
+    __m256i rows[4];
+    load_window_rows(window, rows);
+    const __m256i first = _mm256_set1_epi16(static_cast<short>(window.first));
+    const __m256i past_window = _mm256_set1_epi16(128);
+    const __m256i swapped = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                             1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m256i ctrl_z_bytes = _mm256_set1_epi8(26);
+    const __m256i zero = _mm256_setzero_si256();
+    const std::uint8_t* from = in;
+    std::uint8_t* out = to;
+    while (in_end - from >= static_cast<std::ptrdiff_t>(2 * pair_block_size) &&
+           to_end - out >= static_cast<std::ptrdiff_t>(pair_block_size)) {
+        __m256i units[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32))};
+        __m256i distances[2];
+        for (std::size_t at = 0; at < 2; ++at) {
+            if constexpr (big_endian) units[at] = _mm256_shuffle_epi8(units[at], swapped);
+            distances[at] = _mm256_min_epu16(_mm256_sub_epi16(units[at], first), past_window);
+        }
+        // As utf16_stop_mask packs them: a byte with its top bit set for a
+        // unit that is not plain.
+        __m256i low = _mm256_packus_epi16(units[0], units[1]);
+        __m256i kinds = _mm256_or_si256(low, _mm256_packs_epi16(units[0], units[1]));
+        __m256i stops = _mm256_or_si256(kinds, _mm256_cmpeq_epi8(kinds, ctrl_z_bytes));
+        __m256i distance = _mm256_packus_epi16(distances[0], distances[1]);
+        __m256i found = look_up_window(rows, distance);
+        __m256i lacking = _mm256_and_si256(stops, _mm256_cmpeq_epi8(found, zero));
+        if (_mm256_movemask_epi8(lacking) != 0) break;
+        __m256i converted = _mm256_blendv_epi8(low, found, stops);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute4x64_epi64(converted, 0xd8));
+        from += 2 * pair_block_size;
+        out += pair_block_size;
+    }
+    in = from;
+    to = out;
+}
+#endif

@@ -14,12 +14,15 @@ namespace {
 
 constexpr std::uint8_t byte_order_mark[] = {0xef, 0xbb, 0xbf};
 
-// The file is read this many bytes at a time for converting; the converted
+// The file is read this many bytes at a time for converting, as many as
+// keeps the reads from costing much beside the converting; the converted
 // bytes go straight into the line cutter's chunk.
-constexpr std::size_t raw_size = std::size_t{64} * 1024;
+constexpr std::size_t raw_size = std::size_t{128} * 1024;
 
 constexpr std::size_t unit_table_size = std::size_t{1} << 16;
+constexpr std::size_t pair_table_size = std::size_t{1} << 16;
 void fill_unit_bytes(const CodePage& page, std::uint16_t* unit_bytes);
+void fill_pair_bytes(const SourceStream& stream, std::uint16_t* pair_bytes);
 
 // The start of the file, where the few marks that tell its encoding stand.
 // Returns how many of the bytes to pass over.
@@ -28,13 +31,18 @@ std::size_t look_at_start(SourceStream& stream, const std::uint8_t* bytes, std::
     if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe) stream.utf16_mark = 0xfffe;
     if (size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff) stream.utf16_mark = 0xfeff;
     stream.utf16 = stream.utf16_mark != 0 && stream.code_page != nullptr;
+    // Each table is filled only here, so that a source leaves the pages of
+    // the one it does not use untouched.
     if (stream.utf16) {
-        // Filled only here, so that a source in UTF-8 leaves the table's
-        // pages untouched.
         static std::uint16_t unit_bytes[unit_table_size];
         fill_unit_bytes(*stream.code_page, unit_bytes);
         stream.unit_bytes = unit_bytes;
         return 2;
+    }
+    if (stream.code_page != nullptr) {
+        static std::uint16_t pair_bytes[pair_table_size];
+        fill_pair_bytes(stream, pair_bytes);
+        stream.pair_bytes = pair_bytes;
     }
     bool marked = size >= sizeof byte_order_mark &&
                   std::memcmp(bytes, byte_order_mark, sizeof byte_order_mark) == 0;
@@ -114,13 +122,6 @@ bool read_raw(SourceStream& stream) {
     stream.file_ended = got == 0;
     stream.raw_end = kept + got;
     if (!stream.started) stream.raw_begin = look_at_start(stream, stream.raw, stream.raw_end);
-    // A byte 26 in UTF-16 is no Ctrl-Z of its own: the units tell it.
-    const void* ctrl_z_found =
-        stream.utf16 ? nullptr : std::memchr(stream.raw, ctrl_z, stream.raw_end);
-    stream.raw_ctrl_z =
-        ctrl_z_found != nullptr
-            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z_found) - stream.raw)
-            : stream.raw_end;
     return true;
 }
 
@@ -259,19 +260,19 @@ constexpr std::array<StartPlaces, 256> start_places = [] {
 
 struct Window {
     std::uint64_t starts;  // a bit for each byte that begins a character
-    std::uint64_t leads;   // and for each of those in the upper half
+    std::uint64_t leads;   // and for each of those in the upper half, and Ctrl-Z
     std::uint64_t strays;  // and for each continuation byte that follows none
 };
 
 Window window_at(const std::uint8_t* in) {
-    std::uint64_t upper = 0;
+    std::uint64_t stops = 0;
     std::uint64_t continuation = 0;
     for (std::size_t i = 0; i < window_size / mask_block_size; ++i) {
         Utf8Masks masks = utf8_masks(in + i * mask_block_size);
-        upper |= std::uint64_t{masks.upper} << (i * mask_block_size);
+        stops |= std::uint64_t{masks.stops} << (i * mask_block_size);
         continuation |= std::uint64_t{masks.continuation} << (i * mask_block_size);
     }
-    std::uint64_t leads = upper & ~continuation;
+    std::uint64_t leads = stops & ~continuation;
     return {~continuation, leads, continuation & ~(leads << 1)};
 }
 
@@ -346,7 +347,7 @@ void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room, 
     constexpr std::ptrdiff_t read_ahead = window_size + 1;
     constexpr std::ptrdiff_t written_ahead = window_size;
     const std::uint8_t* in = stream.raw + stream.raw_begin;
-    const std::uint8_t* in_end = stream.raw + stream.raw_ctrl_z;
+    const std::uint8_t* in_end = stream.raw + stream.raw_end;
     std::uint8_t* to = into + out;
     std::uint8_t* to_end = into + room;
     auto has_room = [&] { return in_end - in >= read_ahead && to_end - to >= written_ahead; };
@@ -358,7 +359,7 @@ void convert_common(SourceStream& stream, std::uint8_t* into, std::size_t room, 
         }
 #endif
         Utf8Masks masks = utf8_masks(in);
-        std::uint32_t leads = masks.upper & ~masks.continuation;
+        std::uint32_t leads = masks.stops & ~masks.continuation;
         bool pairs_within = (leads & 0x8000) == 0 && masks.continuation == ((leads << 1) & 0xffff);
         std::uint32_t after_two = leads & (leads - 1);
         after_two &= after_two - 1;
@@ -448,8 +449,10 @@ bool narrow_short_block(const std::uint16_t* unit_bytes, const std::uint8_t* in,
 }
 
 // Converts the units of the table of units at the start of the raw bytes,
-// a block of 16 at a time, which is what most of a source is; a block with
-// a unit that the table lacks goes on up to that unit.
+// a block of 16 at a time, which is what most of a source is, or where the
+// processor can, blocks of the window's units first and a block of the
+// table between them; a block with a unit that the table lacks goes on up
+// to that unit.
 template <bool big_endian>
 void narrow_short_units(SourceStream& stream, std::uint8_t* into, std::size_t room,
                         std::size_t& out) {
@@ -458,12 +461,23 @@ void narrow_short_units(SourceStream& stream, std::uint8_t* into, std::size_t ro
     const std::uint8_t* in_end = stream.raw + stream.raw_end;
     std::uint8_t* to = into + out;
     std::uint8_t* to_end = into + room;
-    while (in_end - in >= 2 * static_cast<std::ptrdiff_t>(mask_block_size) &&
-           to_end - to >= static_cast<std::ptrdiff_t>(mask_block_size)) {
+    auto has_room = [&] {
+        return in_end - in >= 2 * static_cast<std::ptrdiff_t>(mask_block_size) &&
+               to_end - to >= static_cast<std::ptrdiff_t>(mask_block_size);
+    };
+    while (has_room()) {
+        std::size_t blocks = 1;
+#if defined(__SSE2__)
+        if (stream.pair_window != nullptr) {
+            convert_unit_blocks<big_endian>(*stream.pair_window, in, in_end, to, to_end);
+            if (!has_room()) break;
+        }
+#endif
         // As many blocks as both sides have room for, counted once.
-        auto blocks = static_cast<std::size_t>(
-            std::min((in_end - in) / static_cast<std::ptrdiff_t>(2 * mask_block_size),
-                     (to_end - to) / static_cast<std::ptrdiff_t>(mask_block_size)));
+        if (stream.pair_window == nullptr)
+            blocks = static_cast<std::size_t>(
+                std::min((in_end - in) / static_cast<std::ptrdiff_t>(2 * mask_block_size),
+                         (to_end - to) / static_cast<std::ptrdiff_t>(mask_block_size)));
         for (; blocks > 0 && narrow_short_block<big_endian>(unit_bytes, in, to); --blocks) {
             in += 2 * mask_block_size;
             to += mask_block_size;
@@ -624,22 +638,29 @@ bool goes_on_as_its_byte(char32_t character, std::int16_t byte) {
     return byte >= 0 && !composing_mark && character != greek_question_mark;
 }
 
-constexpr std::size_t pair_table_size = std::size_t{1} << 16;
-
-// The table of pairs: a plain byte other than 0 stands for itself whatever
-// follows it, and a character of two bytes for its byte in the page.
-void fill_pair_bytes(SourceStream& stream, const CodePage& page, std::uint16_t* pair_bytes) {
-    std::fill_n(pair_bytes, pair_table_size, not_given);
-    for (std::size_t first = 1; first < 128; ++first)
-        for (std::size_t second = 0; second < 256; ++second)
-            pair_bytes[second << 8 | first] = static_cast<std::uint16_t>(first);
+// The byte of each character below U+0800 that the tables give.
+void fill_short_bytes(SourceStream& stream, const CodePage& page) {
     for (char32_t character = 0x80; character < 0x800; ++character) {
         std::int16_t byte = code_page_byte(page, character);
         bool given = goes_on_as_its_byte(character, byte);
         stream.short_bytes[character] = given ? static_cast<std::uint8_t>(byte) : 0;
+    }
+}
+
+// The table of pairs: a plain byte other than 0 and Ctrl-Z stands for
+// itself whatever follows it, and a character of two bytes for its byte in
+// the page. Ctrl-Z ends the input, which the character at a time tells.
+void fill_pair_bytes(const SourceStream& stream, std::uint16_t* pair_bytes) {
+    std::fill_n(pair_bytes, pair_table_size, not_given);
+    for (std::size_t first = 1; first < 128; ++first)
+        for (std::size_t second = 0; second < 256; ++second)
+            if (first != ctrl_z)
+                pair_bytes[second << 8 | first] = static_cast<std::uint16_t>(first);
+    for (char32_t character = 0x80; character < 0x800; ++character) {
+        std::uint8_t byte = stream.short_bytes[character];
         std::size_t lead = 0xc0 | character >> 6;
         std::size_t continuation = 0x80 | (character & 0x3f);
-        pair_bytes[continuation << 8 | lead] = given ? static_cast<std::uint16_t>(byte) : not_given;
+        pair_bytes[continuation << 8 | lead] = byte != 0 ? byte : not_given;
     }
 }
 
@@ -685,9 +706,7 @@ void start_source_stream(SourceStream& stream, std::FILE* file, const CodePage* 
     static std::uint8_t raw[raw_size];
     stream.raw = raw;
     if (code_page == nullptr) return;
-    static std::uint16_t pair_bytes[pair_table_size];
-    fill_pair_bytes(stream, *code_page, pair_bytes);
-    stream.pair_bytes = pair_bytes;
+    fill_short_bytes(stream, *code_page);
 #if defined(__SSE2__)
     if (!pair_blocks_supported()) return;
     static PairWindow pair_window;

@@ -72,21 +72,19 @@ struct SourceStream {
     // UTF-16 unit, a plain one as itself (0x100: the page lacks it, it is
     // Ctrl-Z or one that goes a character at a time, or it is U+0800 or
     // above), from when the mark has been seen; the same by the first two
-    // bytes of a character in UTF-8, a plain byte but 0 for itself (0x100:
-    // none such); and the bytes read from the file and not yet converted,
-    // with the place of the first Ctrl-Z among them in UTF-8, else their
-    // end.
+    // bytes of a character in UTF-8, a plain byte but 0 and Ctrl-Z for
+    // itself (0x100: none such), from when the start has been seen without
+    // the mark; and the bytes read from the file and not yet converted.
     std::uint8_t short_bytes[0x800] = {};
     const std::uint16_t* unit_bytes = nullptr;
     const std::uint16_t* pair_bytes = nullptr;
-    // The window of the characters of two bytes that the page has most of,
-    // for blocks converted at once; null where the processor lacks what
-    // that takes.
+    // The window of the characters of two bytes in UTF-8 that the page has
+    // most of, for blocks of UTF-8 or UTF-16 converted at once; null where
+    // the processor lacks what that takes.
     const PairWindow* pair_window = nullptr;
     std::uint8_t* raw = nullptr;
     std::size_t raw_begin = 0;
     std::size_t raw_end = 0;
-    std::size_t raw_ctrl_z = 0;
     bool file_ended = false;
 };
 

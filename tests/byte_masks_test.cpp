@@ -67,7 +67,7 @@ TEST(ByteMasks, Utf8KindsOfEveryByteValueAtEveryPlace) {
             Utf8Masks fast = utf8_masks(block.data());
             Utf8Masks plain = utf8_masks_plain(block.data());
             for (const Utf8Masks& masks : {fast, plain}) {
-                EXPECT_EQ(masks.upper, value >= 128 ? bit : 0) << value;
+                EXPECT_EQ(masks.stops, value >= 128 || value == 26 ? bit : 0) << value;
                 EXPECT_EQ(masks.continuation, value >= 128 && value < 192 ? bit : 0) << value;
             }
         }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -235,7 +236,7 @@ TEST(SourceStream, ConvertsAsTheRuleReadOneCharacterAtATime) {
     }
 }
 
-// The stream reads the file 64 KiB at a time: characters and blocks of 16
+// The stream reads the file 128 KiB at a time: characters and blocks of 16
 // bytes fall across the ends of those reads at every place.
 TEST(SourceStream, ConvertsAcrossTheEndsOfItsOwnReads) {
     std::mt19937 random(1871);
@@ -320,6 +321,30 @@ TEST(SourceStream, ConvertsTheLettersOfEveryPageAsTheRule) {
         for (PairPath path_taken : pair_paths)
             expect_same(read_all(text, &page(number), 1 << 18, nullptr, path_taken),
                         model(text, page(number)));
+    }
+}
+
+// The paths of many bytes at a time look for the Ctrl-Z themselves: one at
+// every place of their blocks and windows, in a text dense in the page's
+// letters and in one of plain words with a few of them.
+TEST(SourceStream, EndsTheInputAtACtrlZAtEveryPlaceOfTheBlocks) {
+    std::mt19937 random(20270917);
+    for (std::uint16_t number : code_page_numbers()) {
+        SCOPED_TRACE("code page " + std::to_string(number));
+        for (bool dense : {true, false}) {
+            std::string before = random_page_text(random, page(number), 140, dense);
+            std::string after = random_page_text(random, page(number), 200, dense);
+            for (std::size_t at = 0; at <= before.size(); ++at) {
+                std::string text = before.substr(0, at) + "\x1a" + before.substr(at) + after;
+                Converted want = model(text, page(number));
+                TempDir dir;
+                write_file(dir.file("source"), text);
+                for (PairPath path_taken : pair_paths)
+                    expect_same(
+                        read_file(dir.file("source"), &page(number), 1 << 18, nullptr, path_taken),
+                        want);
+            }
+        }
     }
 }
 
@@ -478,9 +503,15 @@ TEST(SourceStream, ConvertsTheLettersOfEveryPageInUtf16AsTheRule) {
                 Converted want = model(source, page(number));
                 TempDir dir;
                 write_file(dir.file("source"), source);
-                expect_same(read_file(dir.file("source"), &page(number), 1 << 18), want);
-                for (std::size_t room = 1; room <= 40; ++room)
-                    expect_same(read_file(dir.file("source"), &page(number), room), want);
+                for (PairPath path_taken : pair_paths) {
+                    expect_same(
+                        read_file(dir.file("source"), &page(number), 1 << 18, nullptr, path_taken),
+                        want);
+                    for (std::size_t room = 1; room <= 40; ++room)
+                        expect_same(
+                            read_file(dir.file("source"), &page(number), room, nullptr, path_taken),
+                            want);
+                }
             }
         }
     }
@@ -492,7 +523,59 @@ TEST(SourceStream, ConvertsTheLettersOfEveryPageInUtf16AsTheRule) {
                               random_page_units(random, page(number), 70000, shift % 3 != 0);
         std::string source = in_utf16(text, big_endian);
         SCOPED_TRACE("code page " + std::to_string(number) + " shift " + std::to_string(shift));
-        expect_same(read_all(source, &page(number), 1 << 18), model(source, page(number)));
+        for (PairPath path_taken : pair_paths)
+            expect_same(read_all(source, &page(number), 1 << 18, nullptr, path_taken),
+                        model(source, page(number)));
+    }
+}
+
+// The same in UTF-16, in both byte orders: units of the page's window and
+// plain words, with now and then what the blocks leave to the other paths
+// (other letters of the page among them), and a Ctrl-Z at every place of
+// the blocks around it.
+TEST(SourceStream, ConvertsTheUnitsOfThePairWindowAsTheRule) {
+    std::mt19937 random(20271104);
+    for (std::uint16_t number : code_page_numbers()) {
+        std::vector<char32_t> letters = window_letters(page(number));
+        if (letters.empty()) GTEST_SKIP() << "the processor converts no blocks of units";
+        std::vector<std::u16string> breaks = {u"\u0301", u"\u037e",     std::u16string(1, u'\0'),
+                                              u"\u4e00", u"\U0001F600", u"\xd83d"};
+        for (unsigned byte = 128; byte < 256; ++byte) {
+            char32_t character = code_page_character(page(number), static_cast<std::uint8_t>(byte));
+            if (std::find(letters.begin(), letters.end(), character) == letters.end())
+                breaks.push_back(std::u16string(1, static_cast<char16_t>(character)));
+        }
+        auto text_of = [&](std::size_t size, unsigned breaks_in) {
+            std::u16string text;
+            while (text.size() < size) {
+                unsigned kind = random() % breaks_in;
+                if (kind == 0)
+                    text += breaks[random() % breaks.size()];
+                else if (kind % 5 == 0)
+                    text += std::u16string(1 + random() % 12,
+                                           static_cast<char16_t>(u'a' + random() % 26));
+                else
+                    text += static_cast<char16_t>(letters[random() % letters.size()]);
+                if (kind % 7 == 0) text += random() % 2 == 0 ? u"\n" : u" ";
+            }
+            return text;
+        };
+        for (bool big_endian : {false, true}) {
+            SCOPED_TRACE("code page " + std::to_string(number) + (big_endian ? " FE FF" : ""));
+            for (unsigned breaks_in : {20U, 400U, 100000U}) {
+                std::string source = in_utf16(text_of(100000, breaks_in), big_endian);
+                expect_same(read_all(source, &page(number), 1 << 18), model(source, page(number)));
+                expect_same(read_all(source, &page(number), 300, &random),
+                            model(source, page(number)));
+            }
+            std::u16string before = text_of(70, 100000);
+            std::u16string after = text_of(100, 100000);
+            for (std::size_t at = 0; at <= before.size(); ++at) {
+                std::string source = in_utf16(
+                    before.substr(0, at) + u"\x1a" + before.substr(at) + after, big_endian);
+                expect_same(read_all(source, &page(number), 1 << 18), model(source, page(number)));
+            }
+        }
     }
 }
 
