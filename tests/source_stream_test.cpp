@@ -14,6 +14,7 @@
 
 #include "byte_masks.h"
 #include "code_pages.h"
+#include "compile_fixture.h"
 #include "process.h"
 
 namespace {
@@ -398,17 +399,6 @@ TEST(SourceStream, ConvertsTheLettersOfThePairWindowAsTheRule) {
     }
 }
 
-// The units with the mark of their byte order in front.
-std::string in_utf16(const std::u16string& text, bool big_endian) {
-    std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
-    for (char16_t unit : text) {
-        auto high = static_cast<char>(unit >> 8);
-        auto low = static_cast<char>(unit & 0xff);
-        bytes += big_endian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
-}
-
 // The same texts in UTF-16, with surrogate pairs and halves of them.
 std::string random_utf16_source(std::mt19937& random, std::size_t size, bool big_endian) {
     const std::vector<std::u16string> pieces = {u"L",
@@ -430,7 +420,7 @@ std::string random_utf16_source(std::mt19937& random, std::size_t size, bool big
                                                 u"0123456789abcdef"};
     std::u16string text;
     while (text.size() < size / 2) text += pieces[random() % pieces.size()];
-    std::string bytes = in_utf16(text, big_endian);
+    std::string bytes = utf16_source(text, big_endian);
     return random() % 4 == 0 ? bytes + "x" : bytes;
 }
 
@@ -499,7 +489,7 @@ TEST(SourceStream, ConvertsTheLettersOfEveryPageInUtf16AsTheRule) {
                 SCOPED_TRACE("code page " + std::to_string(number) + (big_endian ? " FE FF" : "") +
                              (dense ? " dense" : ""));
                 std::string source =
-                    in_utf16(random_page_units(random, page(number), 3000, dense), big_endian);
+                    utf16_source(random_page_units(random, page(number), 3000, dense), big_endian);
                 Converted want = model(source, page(number));
                 TempDir dir;
                 write_file(dir.file("source"), source);
@@ -521,7 +511,7 @@ TEST(SourceStream, ConvertsTheLettersOfEveryPageInUtf16AsTheRule) {
         bool big_endian = shift % 2 == 1;
         std::u16string text = std::u16string(shift, u'x') +
                               random_page_units(random, page(number), 70000, shift % 3 != 0);
-        std::string source = in_utf16(text, big_endian);
+        std::string source = utf16_source(text, big_endian);
         SCOPED_TRACE("code page " + std::to_string(number) + " shift " + std::to_string(shift));
         for (PairPath path_taken : pair_paths)
             expect_same(read_all(source, &page(number), 1 << 18, nullptr, path_taken),
@@ -563,7 +553,7 @@ TEST(SourceStream, ConvertsTheUnitsOfThePairWindowAsTheRule) {
         for (bool big_endian : {false, true}) {
             SCOPED_TRACE("code page " + std::to_string(number) + (big_endian ? " FE FF" : ""));
             for (unsigned breaks_in : {20U, 400U, 100000U}) {
-                std::string source = in_utf16(text_of(100000, breaks_in), big_endian);
+                std::string source = utf16_source(text_of(100000, breaks_in), big_endian);
                 expect_same(read_all(source, &page(number), 1 << 18), model(source, page(number)));
                 expect_same(read_all(source, &page(number), 300, &random),
                             model(source, page(number)));
@@ -571,7 +561,7 @@ TEST(SourceStream, ConvertsTheUnitsOfThePairWindowAsTheRule) {
             std::u16string before = text_of(70, 100000);
             std::u16string after = text_of(100, 100000);
             for (std::size_t at = 0; at <= before.size(); ++at) {
-                std::string source = in_utf16(
+                std::string source = utf16_source(
                     before.substr(0, at) + u"\x1a" + before.substr(at) + after, big_endian);
                 expect_same(read_all(source, &page(number), 1 << 18), model(source, page(number)));
             }
