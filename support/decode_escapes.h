@@ -147,6 +147,7 @@ static_assert(window_size - 1 <= decoding_overrun);
 struct StopWindow {
     std::uint64_t ends = 0;
     std::uint64_t backslashes = 0;
+    std::uint64_t plain_letters = 0;  // the letters of the escapes without a number: b n r \\ ;
 };
 
 // The stops of the 64 bytes at `bytes`, 16 at a time.
@@ -155,6 +156,8 @@ inline StopWindow stop_window_sse2(const std::uint8_t* bytes) {
     for (std::size_t block = 0; block < window_size; block += mask_block_size) {
         window.ends |= std::uint64_t{byte_mask<';', '\n', 0>(bytes + block)} << block;
         window.backslashes |= std::uint64_t{byte_mask<'\\'>(bytes + block)} << block;
+        window.plain_letters |= std::uint64_t{byte_mask<'b', 'n', 'r', '\\', ';'>(bytes + block)}
+                                << block;
     }
     return window;
 }
@@ -170,10 +173,17 @@ __attribute__((target("avx2"))) inline StopWindow stop_window_avx2(const std::ui
                                        _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n')));
         ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(block, _mm256_setzero_si256()));
         __m256i backslashes = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\\'));
+        __m256i letters = _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('b')),
+                                          _mm256_cmpeq_epi8(block, _mm256_set1_epi8('n')));
+        letters = _mm256_or_si256(letters, _mm256_cmpeq_epi8(block, _mm256_set1_epi8('r')));
+        letters = _mm256_or_si256(letters, _mm256_cmpeq_epi8(block, _mm256_set1_epi8(';')));
+        letters = _mm256_or_si256(letters, backslashes);
         window.ends |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(ends))}
                        << half;
         window.backslashes |=
             std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(backslashes))} << half;
+        window.plain_letters |=
+            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(letters))} << half;
     }
     return window;
 }
@@ -190,6 +200,7 @@ inline StopWindow stop_window(RawText raw, std::size_t from) {
     if (left < window_size) {
         window.ends |= std::uint64_t{1} << left;
         window.backslashes &= (std::uint64_t{1} << left) - 1;
+        window.plain_letters &= (std::uint64_t{1} << left) - 1;
     }
     return window;
 }
@@ -203,7 +214,7 @@ inline StopWindow stop_window(RawText raw, std::size_t from) {
 // and which escapes they are, cost no branch the processor cannot foresee
 // but the one that tells an escape from the end.
 template <bool writes>
-DecodedText decode(RawText raw, std::uint8_t* out) {
+DecodedText decode(RawText raw, std::uint8_t* out, const StopWindow& first) {
     const std::uint8_t* bytes = raw.bytes;
     const std::uint8_t* limit = bytes + raw.size;
     // The stops are looked for from just past the letter of the last
@@ -219,7 +230,7 @@ DecodedText decode(RawText raw, std::uint8_t* out) {
     std::uint8_t last_escape_byte = 0;
     DecodedText decoded;
     std::size_t window = 0;
-    StopWindow stops = stop_window(raw, 0);
+    StopWindow stops = first;
     std::size_t end = 0;
     for (;;) {
         if (search - window >= window_size) {
@@ -281,12 +292,53 @@ DecodedText decode(RawText raw, std::uint8_t* out) {
     return decoded;
 }
 
+// The backslashes that start an escape: the first of each run of them, and
+// every other one after it, as each escape takes the byte after it.
+inline std::uint64_t escape_starts(std::uint64_t backslashes) {
+    constexpr std::uint64_t even_places = 0x5555555555555555;
+    std::uint64_t run_starts = backslashes & ~(backslashes << 1);
+    // Adding a run's first bit carries through the run and clears it; the
+    // runs left are those that start at an odd place.
+    std::uint64_t odd_runs = (backslashes + (run_starts & even_places)) & backslashes;
+    return (backslashes & ~odd_runs & even_places) | (odd_runs & ~even_places);
+}
+
+// A text that ends within its first 64 bytes, with only escapes of a byte
+// without a number before its end, which is what most texts are, is
+// measured from the masks of its window alone: where its escapes start,
+// and so where it ends and how much they take, without a branch on how
+// many there are, which the processor could not foresee. False for any
+// other text, which the full decoder takes.
+inline bool measure_from_masks(RawText raw, const StopWindow& window, DecodedText& measured) {
+    std::uint64_t starts = escape_starts(window.backslashes);
+    std::uint64_t escaped = starts << 1;
+    // An escaped ';' ends nothing. A backslash before the zero byte, a line
+    // feed or the end, which ends the text there, has no plain letter.
+    auto end = static_cast<std::size_t>(std::countr_zero(window.ends & ~escaped));
+    std::uint64_t before_end = (std::uint64_t{1} << (end % window_size)) - 1;
+    std::uint64_t letters = escaped & before_end;
+    if (end >= window_size || (letters & ~window.plain_letters) != 0) return false;
+    std::size_t length = end - static_cast<std::size_t>(std::popcount(starts & before_end));
+    bool after_escape = end > 0 && (escaped >> (end - 1) & 1) != 0;
+    std::uint8_t last_raw = end > 0 ? raw.bytes[end - 1] : std::uint8_t{0};
+    measured.end = {end, end < raw.size ? raw.bytes[end] : std::uint8_t{0}};
+    measured.last = after_escape ? escape_entries[last_raw].byte : last_raw;
+    measured.length = length;
+    measured.before_zero = length;
+    measured.first_unknown = 0;
+    measured.escape_gave_esc = false;
+    return true;
+}
+
 }  // namespace escape_decoding
 
 inline DecodedText decode_escapes(RawText raw, std::uint8_t* out) {
-    return escape_decoding::decode<true>(raw, out);
+    return escape_decoding::decode<true>(raw, out, escape_decoding::stop_window(raw, 0));
 }
 
 inline DecodedText measure_escapes(RawText raw) {
-    return escape_decoding::decode<false>(raw, nullptr);
+    escape_decoding::StopWindow window = escape_decoding::stop_window(raw, 0);
+    DecodedText measured;
+    if (escape_decoding::measure_from_masks(raw, window, measured)) return measured;
+    return escape_decoding::decode<false>(raw, nullptr, window);
 }
