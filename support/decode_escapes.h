@@ -292,6 +292,15 @@ DecodedText decode(RawText raw, std::uint8_t* out, const StopWindow& first) {
     return decoded;
 }
 
+// The bits set in a word. A plain x86-64 processor has no instruction for
+// it, and the library's count is a call; this is a dozen operations.
+inline std::size_t count_bits(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0f;
+    return static_cast<std::size_t>((bits * 0x0101010101010101) >> 56);
+}
+
 // The backslashes that start an escape: the first of each run of them, and
 // every other one after it, as each escape takes the byte after it.
 inline std::uint64_t escape_starts(std::uint64_t backslashes) {
@@ -318,7 +327,7 @@ inline bool measure_from_masks(RawText raw, const StopWindow& window, DecodedTex
     std::uint64_t before_end = (std::uint64_t{1} << (end % window_size)) - 1;
     std::uint64_t letters = escaped & before_end;
     if (end >= window_size || (letters & ~window.plain_letters) != 0) return false;
-    std::size_t length = end - static_cast<std::size_t>(std::popcount(starts & before_end));
+    std::size_t length = end - count_bits(starts & before_end);
     bool after_escape = end > 0 && (escaped >> (end - 1) & 1) != 0;
     std::uint8_t last_raw = end > 0 ? raw.bytes[end - 1] : std::uint8_t{0};
     measured.end = {end, end < raw.size ? raw.bytes[end] : std::uint8_t{0}};
