@@ -111,31 +111,50 @@ inline constexpr std::array<std::uint8_t, 256> digit_values = [] {
 
 inline constexpr unsigned x_as_digit = 'x' - 'a' + 10;
 
-// The byte that a backslash and `escaped` stand for. A numeric escape takes
-// its digits from `read` on, not past `limit`, and moves it past them. Nearly
+// An escape as read at once: the byte it gives, where it ends in the raw
+// text, whether its letter starts no escape, and whether its number needs
+// the full reading after all.
+struct QuickEscape {
+    std::uint8_t byte = 0;
+    std::size_t end = 0;
+    bool unknown = false;
+    bool unusual = false;
+};
+
+// The escape whose backslash is at `at`, with `escaped` after it. Nearly
 // every number is one or two digits right after the escape's letter, as in
-// \x1b and \007, or none, which are read here at once and without a branch
-// on which escape it is; blanks, a sign, a "0x" or a third digit take the
-// full reading. The three bytes from `read` on may be read: those past
-// `limit` are never taken.
-inline std::uint8_t unescape(std::uint8_t escaped, const std::uint8_t*& read,
-                             const std::uint8_t* limit, std::uint8_t& first_unknown) {
+// \x1b and \007, or none, which are read here at once, without a branch on
+// which escape it is; blanks, a sign, a "0x" or a third digit make it
+// unusual. The three bytes after the letter may be read: those past the
+// raw text are never taken.
+inline QuickEscape quick_escape(RawText raw, std::size_t at, std::uint8_t escaped) {
     EscapeEntry entry = escape_entries[escaped];
-    first_unknown = entry.unknown && first_unknown == 0 ? escaped : first_unknown;
     unsigned base = entry.base;
-    auto left = static_cast<std::size_t>(limit - read);
-    unsigned first = left > 0 ? digit_values[read[0]] : 99;
-    unsigned second = left > 1 ? digit_values[read[1]] : 99;
-    unsigned third = left > 2 ? digit_values[read[2]] : 99;
+    std::size_t from = at + 2;
+    std::size_t left = raw.size > from ? raw.size - from : 0;
+    const std::uint8_t* digits = raw.bytes + from;
+    unsigned first = left > 0 ? digit_values[digits[0]] : 99;
+    unsigned second = left > 1 ? digit_values[digits[1]] : 99;
+    unsigned third = left > 2 ? digit_values[digits[2]] : 99;
     bool one = first < base;
     bool two = one & (second < base);
     bool prefix = (base == 16) & (first == 0) & (second == x_as_digit);
     bool blank = (base != 0) & (first == leads_digits);
-    if (prefix | (two & (third < base)) | blank) [[unlikely]]
-        return read_escape_number(read, limit, base);
-    read += std::size_t{one} + std::size_t{two};
     unsigned number = two ? first * base + second : one ? first : 0;
-    return base != 0 ? static_cast<std::uint8_t>(number) : entry.byte;
+    return {base != 0 ? static_cast<std::uint8_t>(number) : entry.byte,
+            from + std::size_t{one} + std::size_t{two}, entry.unknown,
+            (prefix | (two & (third < base)) | blank) != 0};
+}
+
+// The same, with an unusual number read in full.
+inline QuickEscape read_escape(RawText raw, std::size_t at, std::uint8_t escaped) {
+    QuickEscape escape = quick_escape(raw, at, escaped);
+    if (escape.unusual) [[unlikely]] {
+        const std::uint8_t* after = raw.bytes + at + 2;
+        escape.byte = read_escape_number(after, raw.bytes + raw.size, escape_entries[escaped].base);
+        escape.end = static_cast<std::size_t>(after - raw.bytes);
+    }
+    return escape;
 }
 
 // The bytes that may end the text, and the backslashes, as a bit for each
@@ -216,7 +235,6 @@ inline StopWindow stop_window(RawText raw, std::size_t from) {
 template <bool writes>
 DecodedText decode(RawText raw, std::uint8_t* out, const StopWindow& first) {
     const std::uint8_t* bytes = raw.bytes;
-    const std::uint8_t* limit = bytes + raw.size;
     // The stops are looked for from just past the letter of the last
     // escape: the digits of a number are never stops, so the next stop
     // does not wait for the number to be read. Only the blanks before the
@@ -264,12 +282,13 @@ DecodedText decode(RawText raw, std::uint8_t* out, const StopWindow& first) {
         // the escapes before took.
         std::size_t place = at - removed;
         if constexpr (writes) std::memmove(out + copied - removed, bytes + copied, at - copied);
-        const std::uint8_t* after = bytes + at + 2;
-        std::uint8_t byte = unescape(escaped, after, limit, decoded.first_unknown);
+        QuickEscape escape = read_escape(raw, at, escaped);
+        std::uint8_t byte = escape.byte;
+        if (escape.unknown && decoded.first_unknown == 0) decoded.first_unknown = escaped;
         first_zero = byte == 0 && first_zero == SIZE_MAX ? place : first_zero;
         decoded.escape_gave_esc |= byte == 0x1b;
         if constexpr (writes) out[place] = byte;
-        auto escape_end = static_cast<std::size_t>(after - bytes);
+        std::size_t escape_end = escape.end;
         if (digit_values[bytes[at + 2]] == leads_digits) [[unlikely]]
             search = escape_end;
         copied = escape_end;
@@ -326,16 +345,38 @@ inline bool measure_from_masks(RawText raw, const StopWindow& window, DecodedTex
     auto end = static_cast<std::size_t>(std::countr_zero(window.ends & ~escaped));
     std::uint64_t before_end = (std::uint64_t{1} << (end % window_size)) - 1;
     std::uint64_t letters = escaped & before_end;
-    if (end >= window_size || (letters & ~window.plain_letters) != 0) return false;
-    std::size_t length = end - count_bits(starts & before_end);
+    if (end >= window_size) return false;
+    // The other escapes, numbers mostly and seldom more than one in a text,
+    // are read one by one: what their digits take, and what they give.
+    std::size_t digits = 0;
+    std::size_t first_zero = SIZE_MAX;
+    bool gave_esc = false;
+    std::size_t last_number_end = SIZE_MAX;
+    std::uint8_t last_number = 0;
+    for (std::uint64_t others = letters & ~window.plain_letters; others != 0;
+         others &= others - 1) {
+        std::size_t at = static_cast<std::size_t>(std::countr_zero(others)) - 1;
+        std::uint8_t letter = raw.bytes[at + 1];
+        QuickEscape escape = quick_escape(raw, at, letter);
+        if (escape.unknown || escape.unusual) return false;
+        std::size_t place = at - count_bits(starts & ((std::uint64_t{1} << at) - 1)) - digits;
+        first_zero = escape.byte == 0 && first_zero == SIZE_MAX ? place : first_zero;
+        gave_esc |= escape.byte == 0x1b;
+        digits += escape.end - at - 2;
+        last_number_end = escape.end;
+        last_number = escape.byte;
+    }
+    std::size_t length = end - count_bits(starts & before_end) - digits;
     bool after_escape = end > 0 && (escaped >> (end - 1) & 1) != 0;
     std::uint8_t last_raw = end > 0 ? raw.bytes[end - 1] : std::uint8_t{0};
     measured.end = {end, end < raw.size ? raw.bytes[end] : std::uint8_t{0}};
-    measured.last = after_escape ? escape_entries[last_raw].byte : last_raw;
+    measured.last = end == last_number_end ? last_number
+                    : after_escape         ? escape_entries[last_raw].byte
+                                           : last_raw;
     measured.length = length;
-    measured.before_zero = length;
+    measured.before_zero = first_zero < length ? first_zero : length;
     measured.first_unknown = 0;
-    measured.escape_gave_esc = false;
+    measured.escape_gave_esc = gave_esc;
     return true;
 }
 
