@@ -4,13 +4,12 @@
 
 namespace escape_decoding {
 
-std::uint8_t read_escape_number(const std::uint8_t*& read, const std::uint8_t* limit,
-                                unsigned base) {
-    const std::uint8_t* after = read;
-    auto number =
-        static_cast<std::uint8_t>(read_number(read, limit, static_cast<int>(base), &after));
-    read = after;
-    return number;
+NumberRead read_escape_number(const std::uint8_t* bytes, std::size_t size, std::size_t from,
+                              unsigned base) {
+    const std::uint8_t* after = nullptr;
+    auto number = static_cast<std::uint8_t>(
+        read_number(bytes + from, bytes + size, static_cast<int>(base), &after));
+    return {number, static_cast<std::size_t>(after - bytes)};
 }
 
 }  // namespace escape_decoding

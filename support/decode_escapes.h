@@ -56,11 +56,17 @@ inline DecodedText measure_escapes(RawText raw);
 // The decoder is inline, so that a reader that measures message after
 // message has it without a call.
 namespace escape_decoding {
-// A number read in full, for the few escapes that the quick reading
-// leaves: out of line, so that the quick reading takes the address of no
+// A number read in full from the raw text's byte `from` on, for the few
+// escapes that the quick reading leaves: its byte, and where its digits
+// end. Out of line, so that the quick reading takes the address of no
 // variable of its own.
-std::uint8_t read_escape_number(const std::uint8_t*& read, const std::uint8_t* limit,
-                                unsigned base);
+struct NumberRead {
+    std::uint8_t byte = 0;
+    std::size_t end = 0;
+};
+
+NumberRead read_escape_number(const std::uint8_t* bytes, std::size_t size, std::size_t from,
+                              unsigned base);
 
 // How each byte after a backslash is read: as the byte it stands for, or
 // as the letter of a number in base 8 or 16 whose digits follow. A byte
@@ -150,16 +156,18 @@ inline QuickEscape quick_escape(RawText raw, std::size_t at, std::uint8_t escape
 inline QuickEscape read_escape(RawText raw, std::size_t at, std::uint8_t escaped) {
     QuickEscape escape = quick_escape(raw, at, escaped);
     if (escape.unusual) [[unlikely]] {
-        const std::uint8_t* after = raw.bytes + at + 2;
-        escape.byte = read_escape_number(after, raw.bytes + raw.size, escape_entries[escaped].base);
-        escape.end = static_cast<std::size_t>(after - raw.bytes);
+        NumberRead number =
+            read_escape_number(raw.bytes, raw.size, at + 2, escape_entries[escaped].base);
+        escape.byte = number.byte;
+        escape.end = number.end;
     }
     return escape;
 }
 
-// The bytes that may end the text, and the backslashes, as a bit for each
-// of the window_size bytes from a place in the raw text on; the end of the
-// raw text counts as a byte that ends it.
+// The bytes that may end the text, the backslashes, and the letters of the
+// escapes that give a byte, as a bit for each of the window_size bytes from
+// a place in the raw text on; the end of the raw text counts as a byte that
+// ends it.
 inline constexpr std::size_t window_size = 64;
 static_assert(window_size - 1 <= decoding_overrun);
 
@@ -237,9 +245,9 @@ DecodedText decode(RawText raw, std::uint8_t* out, const StopWindow& first) {
     const std::uint8_t* bytes = raw.bytes;
     // The stops are looked for from just past the letter of the last
     // escape: the digits of a number are never stops, so the next stop
-    // does not wait for the number to be read. Only the blanks before the
-    // digits of a number may be, a line feed among them, and then the next
-    // stop waits.
+    // does not wait for the number to be read. Only what a number read in
+    // full takes may be, a line feed among the blanks before its digits,
+    // and then the next stop waits.
     std::size_t search = 0;
     std::size_t copied = 0;             // the raw text before it is in the decoded text
     std::size_t removed = 0;            // raw bytes that escapes took beyond the byte each gives
@@ -289,7 +297,7 @@ DecodedText decode(RawText raw, std::uint8_t* out, const StopWindow& first) {
         decoded.escape_gave_esc |= byte == 0x1b;
         if constexpr (writes) out[place] = byte;
         std::size_t escape_end = escape.end;
-        if (digit_values[bytes[at + 2]] == leads_digits) [[unlikely]]
+        if (escape.unusual) [[unlikely]]
             search = escape_end;
         copied = escape_end;
         removed += escape_end - at - 1;
@@ -331,12 +339,12 @@ inline std::uint64_t escape_starts(std::uint64_t backslashes) {
     return (backslashes & ~odd_runs & even_places) | (odd_runs & ~even_places);
 }
 
-// A text that ends within its first 64 bytes, with only escapes of a byte
-// without a number before its end, which is what most texts are, is
-// measured from the masks of its window alone: where its escapes start,
-// and so where it ends and how much they take, without a branch on how
-// many there are, which the processor could not foresee. False for any
-// other text, which the full decoder takes.
+// A text that ends within its first 64 bytes, with escapes before its end
+// that give a byte or a number read at once, which is what most texts are,
+// is measured from the masks of its window: where its escapes start, and
+// so where it ends and how much they take, without a branch on how many
+// there are, which the processor could not foresee. False for any other
+// text, which the full decoder takes.
 inline bool measure_from_masks(RawText raw, const StopWindow& window, DecodedText& measured) {
     std::uint64_t starts = escape_starts(window.backslashes);
     std::uint64_t escaped = starts << 1;
@@ -358,7 +366,8 @@ inline bool measure_from_masks(RawText raw, const StopWindow& window, DecodedTex
         std::size_t at = static_cast<std::size_t>(std::countr_zero(others)) - 1;
         std::uint8_t letter = raw.bytes[at + 1];
         QuickEscape escape = quick_escape(raw, at, letter);
-        if (escape.unknown || escape.unusual) return false;
+        // A backslash as the last byte has its letter past the text.
+        if (escape.unknown || escape.unusual || at + 1 >= raw.size) return false;
         std::size_t place = at - count_bits(starts & ((std::uint64_t{1} << at) - 1)) - digits;
         first_zero = escape.byte == 0 && first_zero == SIZE_MAX ? place : first_zero;
         gave_esc |= escape.byte == 0x1b;

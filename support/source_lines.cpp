@@ -207,10 +207,8 @@ Refill refill(LineCutter& lines) {
     return Refill::done;
 }
 
-// Offset from `begin` of the next line feed, or `window` when none lies
-// within it. The line feed nearly always lies in this word or the next;
-// choosing between the two without a branch keeps the varying length of
-// lines from misleading the processor's branch prediction.
+// The same as line_feed_after below, for a line feed past the word of
+// `begin` and the next.
 std::size_t line_feed_further(const std::uint64_t* feeds, std::size_t begin, std::size_t window) {
     for (std::size_t word = begin / 64 + 2; 64 * word < begin + window; ++word) {
         if (std::uint64_t bits = feeds[word]) {
@@ -222,6 +220,10 @@ std::size_t line_feed_further(const std::uint64_t* feeds, std::size_t begin, std
     return window;
 }
 
+// Offset from `begin` of the next line feed, or `window` when none lies
+// within it. The line feed nearly always lies in this word or the next;
+// choosing between the two without a branch keeps the varying length of
+// lines from misleading the processor's branch prediction.
 inline std::size_t line_feed_after(const std::uint64_t* feeds, std::size_t begin,
                                    std::size_t window) {
     std::size_t word = begin / 64;
@@ -241,6 +243,15 @@ std::size_t next_line_feed(const LineCutter& lines, std::size_t window) {
     return line_feed_after(lines.feeds, lines.begin, window);
 }
 
+// Whether the line feed `before` bytes after `start` ends its line with a
+// carriage return before it, worked out rather than tested, as half the
+// lines of a source may end with CR LF and half with LF alone. Before a
+// line feed at the line's start stands nothing of the line: its own byte
+// is looked at.
+bool carriage_return_before(const std::uint8_t* start, std::size_t before) {
+    return start[before - (before > 0 ? 1 : 0)] == '\r';
+}
+
 // The size of the next line and how many bytes of the chunk it uses up, or
 // a size of 0 when more input is needed to tell. A dropped carriage return
 // does not count towards the 253 bytes, so one more byte is looked at.
@@ -252,10 +263,7 @@ std::size_t cut_line(LineCutter& lines, std::size_t& used, std::uint8_t& last) {
     std::size_t before = next_line_feed(lines, window);
     last = '\n';
     if (before < window) {
-        // Worked out rather than tested, as half the lines of a source may
-        // end with CR LF and half with LF alone. Before a line feed at the
-        // line's start stands nothing of the line: its own byte is looked at.
-        bool carriage_return = start[before - (before > 0 ? 1 : 0)] == '\r';
+        bool carriage_return = carriage_return_before(start, before);
         if (carriage_return || before < max_line_bytes) {
             used = before + 1;
             return before + 1 - std::size_t{carriage_return};
@@ -380,7 +388,7 @@ std::size_t SourceLines::next_plain_lines(const FirstBytes& wanted, PlainLine* l
         std::size_t before = line_feed_after(cut.feeds, begin, window);
         const std::uint8_t* start = cut.chunk + begin;
         // As cut_line has it, without its tests of how much is read.
-        bool carriage_return = start[before - (before > 0 ? 1 : 0)] == '\r';
+        bool carriage_return = carriage_return_before(start, before);
         if (before == window || (before == max_line_bytes && !carriage_return)) break;
         std::size_t size = before + 1 - std::size_t{carriage_return};
         std::uint8_t first = size > 1 ? start[0] : std::uint8_t{'\n'};

@@ -21,7 +21,7 @@ constexpr std::size_t raw_size = std::size_t{128} * 1024;
 
 constexpr std::size_t unit_table_size = std::size_t{1} << 16;
 constexpr std::size_t pair_table_size = std::size_t{1} << 16;
-void fill_unit_bytes(const CodePage& page, std::uint16_t* unit_bytes);
+void fill_unit_bytes(const SourceStream& stream, std::uint16_t* unit_bytes);
 void fill_pair_bytes(const SourceStream& stream, std::uint16_t* pair_bytes);
 
 // The start of the file, where the few marks that tell its encoding stand.
@@ -35,7 +35,7 @@ std::size_t look_at_start(SourceStream& stream, const std::uint8_t* bytes, std::
     // the one it does not use untouched.
     if (stream.utf16) {
         static std::uint16_t unit_bytes[unit_table_size];
-        fill_unit_bytes(*stream.code_page, unit_bytes);
+        fill_unit_bytes(stream, unit_bytes);
         stream.unit_bytes = unit_bytes;
         return 2;
     }
@@ -666,14 +666,13 @@ void fill_pair_bytes(const SourceStream& stream, std::uint16_t* pair_bytes) {
 
 // The table of units: a plain unit stands for itself, and a character from
 // U+0080 to U+07FF for its byte in the page.
-void fill_unit_bytes(const CodePage& page, std::uint16_t* unit_bytes) {
+void fill_unit_bytes(const SourceStream& stream, std::uint16_t* unit_bytes) {
     std::fill_n(unit_bytes, unit_table_size, not_given);
     for (char32_t unit = 0; unit < 128; ++unit)
         unit_bytes[unit] = unit != ctrl_z ? static_cast<std::uint16_t>(unit) : not_given;
     for (char32_t character = 0x80; character < 0x800; ++character) {
-        std::int16_t byte = code_page_byte(page, character);
-        bool given = goes_on_as_its_byte(character, byte);
-        unit_bytes[character] = given ? static_cast<std::uint16_t>(byte) : not_given;
+        std::uint8_t byte = stream.short_bytes[character];
+        unit_bytes[character] = byte != 0 ? byte : not_given;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "read_number.h"
@@ -192,25 +193,46 @@ TEST(DecodeEscapes, StopsAtEveryPlaceOfABlockDecodeAsTheRuleDoes) {
 // AVX2, 32, against the stops read a byte at a time.
 TEST(DecodeEscapes, WindowsOfStopsAsByteByByte) {
     std::mt19937 random(20270103);
-    const std::string alphabet = "\\;\n\0a\x80\xff["s;
+    const std::string alphabet = "\\;\n\0a\x80\xff[bnrx0"s;
     for (int round = 0; round < 4000; ++round) {
         std::array<std::uint8_t, escape_decoding::window_size> window;
         std::uint64_t ends = 0;
         std::uint64_t backslashes = 0;
+        std::uint64_t plain_letters = 0;
         for (std::size_t i = 0; i < window.size(); ++i) {
-            window[i] = static_cast<std::uint8_t>(alphabet[random() % alphabet.size()]);
-            ends |= std::uint64_t{window[i] == ';' || window[i] == '\n' || window[i] == 0} << i;
-            backslashes |= std::uint64_t{window[i] == '\\'} << i;
+            std::uint8_t byte = static_cast<std::uint8_t>(alphabet[random() % alphabet.size()]);
+            window[i] = byte;
+            ends |= std::uint64_t{byte == ';' || byte == '\n' || byte == 0} << i;
+            backslashes |= std::uint64_t{byte == '\\'} << i;
+            plain_letters |= std::uint64_t{std::string_view("bnr\\;").find(
+                                               static_cast<char>(byte)) != std::string_view::npos}
+                             << i;
         }
         escape_decoding::StopWindow sse2 = escape_decoding::stop_window_sse2(window.data());
         EXPECT_EQ(sse2.ends, ends);
         EXPECT_EQ(sse2.backslashes, backslashes);
+        EXPECT_EQ(sse2.plain_letters, plain_letters);
 #if defined(__SSE2__)
         if (!__builtin_cpu_supports("avx2")) continue;
         escape_decoding::StopWindow avx2 = escape_decoding::stop_window_avx2(window.data());
         EXPECT_EQ(avx2.ends, ends);
         EXPECT_EQ(avx2.backslashes, backslashes);
+        EXPECT_EQ(avx2.plain_letters, plain_letters);
 #endif
+    }
+}
+
+// What follows a text in its buffer is never taken, even where a backslash
+// ends the text and the bytes after it would make an escape and an end.
+TEST(DecodeEscapes, BytesPastTheTextAreNeverTaken) {
+    for (const std::string past : {"x1;", "0;", "n;", "\\;", "b\n"}) {
+        std::string buffer = "ab\\" + past + std::string(decoding_overrun, 'A');
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+        DecodedText measured = measure_escapes({bytes, 3});
+        EXPECT_EQ(measured.length, 2u) << past;
+        EXPECT_EQ(measured.end.written, 2u) << past;
+        EXPECT_EQ(measured.end.byte, '\\') << past;
+        EXPECT_EQ(measured.last, 'b') << past;
     }
 }
 
